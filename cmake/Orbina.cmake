@@ -1,0 +1,27 @@
+# orbina_library(<target> [DEPS <libs...>])
+# A library made of every .cpp in the calling folder (subfolders included); its headers are
+# included relative to src/ (e.g. #include "platform/runtime/Task.h").
+function(orbina_library target)
+    cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+    if(ARG_SOURCES)
+        set(srcs ${ARG_SOURCES})
+    else()
+        file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    if(ARG_DEPS)
+        target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    endif()
+endfunction()
+
+# orbina_test(<target> [DEPS <libs...>])
+# One test executable made of every .cpp in the calling folder; each test case runs in its own
+# process under ctest, so static state never leaks from one case into the next.
+function(orbina_test target)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(${target} ${srcs})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} orbina_test_support GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

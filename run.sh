@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the release tree and runs the hub on the bundled sample content.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target orbina-hub
+exec build/release/apps/hub/orbina-hub --package samples "$@"

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test in parallel.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/deps.sh
+PRESET=${PRESET:-release}
+cmake --preset "$PRESET" >/dev/null
+cmake --build --preset "$PRESET"
+jobs=$(nproc)
+ctest --preset "$PRESET" -j "$jobs" --output-on-failure
