@@ -230,7 +230,8 @@ bool CoroutineRunner::IsDue(Routine& r, Pass pass) {
 }
 
 void CoroutineRunner::Step(const RoutinePtr& routine) {
-    RoutinePtr keep = routine; // the step may drop every other reference to it
+    RoutinePtr keep = routine; // NOLINT(performance-unnecessary-copy-initialization): the step may drop every
+                               // other reference to it
     Routine& r = *keep;
     if (r.state == State::Done) {
         return;

@@ -32,7 +32,8 @@ std::shared_ptr<GameObject> OwningGameObject(const std::shared_ptr<Object>& obj)
 
 Object::Object() : instanceId_(NextInstanceId()) {}
 
-Object::Object(const Object& other)
+// A copy is a new object: it gets its own identity, not the original's weak self-reference.
+Object::Object(const Object& other) // NOLINT(bugprone-copy-constructor-init)
     : std::enable_shared_from_this<Object>(), instanceId_(NextInstanceId()), name_(other.name_) {}
 
 void Object::Destroy(const Ref<Object>& obj, float delaySeconds) {

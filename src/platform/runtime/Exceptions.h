@@ -34,11 +34,11 @@ std::string ExceptionText(const std::exception_ptr& e);
 // Message of any exception (Message() or what()).
 std::string ExceptionMessage(const std::exception_ptr& e);
 
-#define ORBINA_EXCEPTION(Name, Base, FullName)                                                              \
-    class Name : public Base {                                                                              \
-    public:                                                                                                 \
-        using Base::Base;                                                                                   \
-        const char* TypeName() const override { return FullName; }                                          \
+#define ORBINA_EXCEPTION(Name, Base, FullName)                                                               \
+    class Name : public Base {                                                                               \
+    public:                                                                                                  \
+        using Base::Base;                                                                                    \
+        const char* TypeName() const override { return FullName; }                                           \
     };
 
 class ArgumentException : public Exception {
@@ -87,7 +87,8 @@ ORBINA_EXCEPTION(EndOfStreamException, IOException, "System.IO.EndOfStreamExcept
 ORBINA_EXCEPTION(UnauthorizedAccessException, Exception, "System.UnauthorizedAccessException")
 ORBINA_EXCEPTION(TimeoutException, Exception, "System.TimeoutException")
 ORBINA_EXCEPTION(OperationCanceledException, Exception, "System.OperationCanceledException")
-ORBINA_EXCEPTION(TaskCanceledException, OperationCanceledException, "System.Threading.Tasks.TaskCanceledException")
+ORBINA_EXCEPTION(TaskCanceledException, OperationCanceledException,
+                 "System.Threading.Tasks.TaskCanceledException")
 ORBINA_EXCEPTION(AmbiguousMatchException, Exception, "System.Reflection.AmbiguousMatchException")
 ORBINA_EXCEPTION(MissingMemberException, Exception, "System.MissingMemberException")
 
