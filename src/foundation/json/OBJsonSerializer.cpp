@@ -1,0 +1,442 @@
+#include "foundation/json/OBJsonSerializer.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "foundation/json/OBJsonCustomSerializers.h"
+#include "foundation/json/OBJsonExceptions.h"
+#include "platform/runtime/BoxedNumberText.h"
+#include "platform/runtime/Text.h"
+
+namespace Orbina {
+
+using Runtime::Boxed;
+using Runtime::BoxedKind;
+using Runtime::TypeInfo;
+using Runtime::TypeKind;
+
+const Runtime::MemberFlags OBJsonSerializer::ignoreAttrType = OBJsonIgnoreAttribute;
+
+const TypeInfo& OBJsonSerializer::obJsonObjType() {
+    static const TypeInfo& t = Runtime::TypeOf<OBJsonObject>();
+    return t;
+}
+
+std::vector<std::shared_ptr<IOBJsonCustomSerializer>>& OBJsonSerializer::CustomSerializers() {
+    static std::vector<std::shared_ptr<IOBJsonCustomSerializer>> list =
+        OBJsonCustomSerializers::DefaultSerializers();
+    return list;
+}
+
+namespace {
+
+const TypeInfo& ListType() {
+    static const TypeInfo& t = Runtime::TypeOf<OBJsonList>();
+    return t;
+}
+const TypeInfo& DictionaryType() {
+    static const TypeInfo& t = Runtime::TypeOf<OBJsonDictionary>();
+    return t;
+}
+const TypeInfo& BoxedListType() {
+    static const TypeInfo& t = Runtime::TypeOf<Runtime::BoxedList>();
+    return t;
+}
+const TypeInfo& BoxedDictionaryType() {
+    static const TypeInfo& t = Runtime::TypeOf<Runtime::BoxedDictionary>();
+    return t;
+}
+
+template <class I>
+void AppendInteger(std::string& out, I v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void PointIfWhole(std::string& out, std::size_t from) {
+    for (std::size_t i = from; i < out.size(); ++i)
+        if (out[i] == '.' || out[i] == 'E')
+            return;
+    out += ".0";
+}
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendEscapedUnit(std::string& out, std::uint32_t unit) {
+    char e[6] = {'\\',           'u', kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15], kHex[(unit >> 4) & 15],
+                 kHex[unit & 15]};
+    out.append(e, 6);
+}
+
+// Bytes that stand for themselves in the default form: printable ASCII other than '"' and '\'.
+struct Plain {
+    bool c[256] = {};
+    constexpr Plain() {
+        for (int i = 32; i <= 126; ++i)
+            c[i] = i != '"' && i != '\\';
+    }
+};
+constexpr Plain kPlain;
+
+} // namespace
+
+void OBJsonSerializer::AppendFloat(std::string& out, float value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    std::size_t from = out.size();
+    Runtime::NumberText::AppendRoundTrip(out, value);
+    PointIfWhole(out, from);
+}
+
+void OBJsonSerializer::AppendDouble(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    std::size_t from = out.size();
+    Runtime::NumberText::AppendRoundTrip(out, value);
+    PointIfWhole(out, from);
+}
+
+std::string OBJsonSerializer::Serialize(const Boxed& value, const std::shared_ptr<OBJsonOptions>& options) {
+    OBJsonSerializer s(options);
+    s.SerializeValue(value);
+    return std::move(s.builder_);
+}
+
+std::string OBJsonSerializer::Serialize(const OBJsonObject& value,
+                                        const std::shared_ptr<OBJsonOptions>& options) {
+    return Serialize(value.Raw(), options);
+}
+
+void OBJsonSerializer::Enter() {
+    if (++depth_ > OBJsonMaxDepth) {
+        try {
+            throw Runtime::InvalidOperationException("The value nests deeper than " +
+                                                     std::to_string(OBJsonMaxDepth) +
+                                                     " levels or contains itself.");
+        } catch (...) {
+            throw OBJsonSerializeException(std::current_exception());
+        }
+    }
+}
+
+const IOBJsonCustomSerializer* OBJsonSerializer::GetCustomSerializer(const TypeInfo& type) {
+    for (const auto& s : CustomSerializers())
+        if (&s->TargetType() == &type)
+            return s.get();
+    return nullptr;
+}
+
+void OBJsonSerializer::SerializeValue(const Boxed& input) {
+    const Boxed* value = &input;
+    while (value->IsObject() && &value->Type() == &obJsonObjType())
+        value = &static_cast<const OBJsonObject*>(value->ObjectAddress())->Raw();
+    const Boxed& v = *value;
+    switch (v.Kind()) {
+    case BoxedKind::Null:
+        builder_ += "null";
+        return;
+    case BoxedKind::String:
+        SerializeString(v.StringView());
+        return;
+    case BoxedKind::Bool:
+        builder_ += v.RawBool() ? "true" : "false";
+        return;
+    case BoxedKind::Object: {
+        const TypeInfo& type = v.Type();
+        if (type.Kind() == TypeKind::Record) {
+            if (const IOBJsonCustomSerializer* custom = GetCustomSerializer(type)) {
+                builder_ += custom->Serialize(v);
+                return;
+            }
+        }
+        if (type.Kind() == TypeKind::List || type.Kind() == TypeKind::Array) {
+            SerializeArray(v);
+            return;
+        }
+        if (type.Kind() == TypeKind::Dictionary) {
+            SerializeObject(v);
+            return;
+        }
+        SerializeOther(v);
+        return;
+    }
+    case BoxedKind::Char: {
+        std::string one;
+        Runtime::Text::AppendUtf16Unit(one, v.RawChar());
+        SerializeString(one);
+        return;
+    }
+    case BoxedKind::Date:
+        SerializeDatetime(v.RawDate());
+        return;
+    default:
+        SerializeOther(v);
+        return;
+    }
+}
+
+void OBJsonSerializer::SerializeString(std::string_view text) {
+    std::string& out = builder_;
+    out += '"';
+    const bool raw = options_ && options_->disableUnicodeString;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const char* run = p;
+        while (p < end && kPlain.c[static_cast<unsigned char>(*p)])
+            ++p;
+        out.append(run, static_cast<std::size_t>(p - run));
+        if (p >= end)
+            break;
+        unsigned char c = static_cast<unsigned char>(*p);
+        switch (c) {
+        case '\b':
+            out += "\\b";
+            ++p;
+            continue;
+        case '\t':
+            out += "\\t";
+            ++p;
+            continue;
+        case '\n':
+            out += "\\n";
+            ++p;
+            continue;
+        case '\f':
+            out += "\\f";
+            ++p;
+            continue;
+        case '\r':
+            out += "\\r";
+            ++p;
+            continue;
+        case '"':
+            out += "\\\"";
+            ++p;
+            continue;
+        case '\\':
+            out += "\\\\";
+            ++p;
+            continue;
+        default:
+            break;
+        }
+        if (raw) {
+            out += static_cast<char>(c);
+            ++p;
+            continue;
+        }
+        if (c < 0x80) {
+            AppendEscapedUnit(out, c);
+            ++p;
+            continue;
+        }
+        std::size_t pos = static_cast<std::size_t>(p - text.data());
+        char32_t cp = Runtime::Text::DecodeCodePoint(text, pos);
+        p = text.data() + pos;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            AppendEscapedUnit(out, 0xD800 + (cp >> 10));
+            AppendEscapedUnit(out, 0xDC00 + (cp & 0x3FF));
+        } else {
+            AppendEscapedUnit(out, cp);
+        }
+    }
+    out += '"';
+}
+
+void OBJsonSerializer::SerializeArray(const Boxed& v) {
+    Enter();
+    builder_ += '[';
+    const TypeInfo& type = v.Type();
+    if (&type == &ListType()) {
+        bool first = true;
+        for (const OBJsonObject& e : *static_cast<const OBJsonList*>(v.ObjectAddress())) {
+            if (!first)
+                builder_ += ',';
+            first = false;
+            SerializeValue(e.Raw());
+        }
+    } else if (&type == &BoxedListType()) {
+        bool first = true;
+        for (const Boxed& e : *static_cast<const Runtime::BoxedList*>(v.ObjectAddress())) {
+            if (!first)
+                builder_ += ',';
+            first = false;
+            SerializeValue(e);
+        }
+    } else {
+        bool first = true;
+        type.Container()->forEach(v.ObjectAddress(), [&](const Boxed& e, const Boxed&) {
+            if (!first)
+                builder_ += ',';
+            first = false;
+            SerializeValue(e);
+        });
+    }
+    builder_ += ']';
+    Leave();
+}
+
+void OBJsonSerializer::SerializeObject(const Boxed& v) {
+    Enter();
+    builder_ += '{';
+    const TypeInfo& type = v.Type();
+    bool first = true;
+    auto entry = [&](std::string_view key, const Boxed& value) {
+        if (!first)
+            builder_ += ',';
+        first = false;
+        SerializeString(key);
+        builder_ += ':';
+        SerializeValue(value);
+    };
+    if (&type == &DictionaryType()) {
+        for (const auto& [key, value] : *static_cast<const OBJsonDictionary*>(v.ObjectAddress()))
+            entry(key, value.Raw());
+    } else if (&type == &BoxedDictionaryType()) {
+        for (const auto& [key, value] : *static_cast<const Runtime::BoxedDictionary*>(v.ObjectAddress()))
+            entry(key, value);
+    } else {
+        type.Container()->forEach(v.ObjectAddress(), [&](const Boxed& key, const Boxed& value) {
+            if (key.IsString())
+                entry(key.StringView(), value);
+            else
+                entry(key.ToString(), value);
+        });
+    }
+    builder_ += '}';
+    Leave();
+}
+
+void OBJsonSerializer::SerializeOther(const Boxed& v) {
+    switch (v.Kind()) {
+    case BoxedKind::SByte:
+    case BoxedKind::Int16:
+    case BoxedKind::Int32:
+    case BoxedKind::Int64:
+        AppendInteger(builder_, v.RawInt64());
+        return;
+    case BoxedKind::Byte:
+    case BoxedKind::UInt16:
+    case BoxedKind::UInt32:
+    case BoxedKind::UInt64:
+        AppendInteger(builder_, v.RawUInt64());
+        return;
+    case BoxedKind::Single:
+        AppendFloat(builder_, v.RawSingle());
+        return;
+    case BoxedKind::Double:
+    case BoxedKind::Decimal:
+        AppendDouble(builder_, v.RawDouble());
+        return;
+    case BoxedKind::Date:
+        SerializeDatetime(v.RawDate());
+        return;
+    default:
+        TrySerializeObject(v);
+        return;
+    }
+}
+
+void OBJsonSerializer::TrySerializeObject(const Boxed& v) {
+    if (v.Kind() == BoxedKind::Enum) {
+        const TypeInfo* underlying = v.Type().UnderlyingType();
+        if (underlying != &Runtime::TypeOf<std::int32_t>())
+            throw Runtime::InvalidCastException("Specified cast is not valid.");
+        AppendInteger(builder_, static_cast<std::int32_t>(v.RawInt64()));
+        return;
+    }
+    if (!v.IsObject())
+        throw Runtime::NotSupportedException("The value cannot be written as JSON.");
+    const TypeInfo& type = v.Type();
+    if (type.Kind() == TypeKind::Set) {
+        SerializeArray(v);
+        return;
+    }
+    Enter();
+    builder_ += '{';
+    std::vector<const std::string*> written;
+    auto member = [&](const Runtime::FieldInfo& m) {
+        for (const std::string* name : written)
+            if (*name == m.Name())
+                throw Runtime::ArgumentException("An item with the same key has already been added. Key: " +
+                                                 m.Name());
+        Boxed value = m.GetBoxed(m.IsStatic() ? nullptr : type.CastTo(v.ObjectAddress(), m.DeclaringType()));
+        if (!written.empty())
+            builder_ += ',';
+        written.push_back(&m.Name());
+        SerializeString(m.Name());
+        builder_ += ':';
+        SerializeValue(value);
+    };
+    const auto* ignored = options_ && options_->ignoredNames ? &*options_->ignoredNames : nullptr;
+    for (const Runtime::FieldInfo* f : type.Fields()) {
+        if (!f->IsPublic() || !f->CanRead())
+            continue;
+        if (!type.IsAnonymous()) {
+            if (f->IsJsonIgnored())
+                continue;
+            if (ignored && std::find(ignored->begin(), ignored->end(), f->Name()) != ignored->end())
+                continue;
+        }
+        member(*f);
+    }
+    for (const Runtime::FieldInfo* p : type.Properties()) {
+        if (!p->IsPublic() || !p->CanRead())
+            continue;
+        if (!type.IsAnonymous() && (p->IsJsonIgnored() || !p->CanWrite()))
+            continue;
+        member(*p);
+    }
+    builder_ += '}';
+    Leave();
+}
+
+std::uint32_t OBJsonSerializer::ToTimeStamp(const Runtime::DateTime& date) {
+    // Dates before 1970 or after 2106-02-07 06:28:15 have no unsigned 32-bit second count: they
+    // fail instead of wrapping around into a wrong date.
+    std::int64_t seconds =
+        (date.Ticks() - Runtime::DateTime::UnixEpochTicks) / Runtime::TimeSpan::TicksPerSecond;
+    if (seconds < 0 || seconds > 0xFFFFFFFFll)
+        throw Runtime::ArgumentOutOfRangeException("date",
+                                                   "The date has no Unix time stamp between 1970 and 2106.");
+    return static_cast<std::uint32_t>(seconds);
+}
+
+void OBJsonSerializer::SerializeDatetime(const Runtime::DateTime& date) {
+    using Format = OBJsonOptions::DateTimeFormat;
+    const OBJsonOptions* o = options_.get();
+    if (o && o->customDatetimeFromatString && !o->customDatetimeFromatString->empty()) {
+        builder_ += '"';
+        builder_ += date.ToString(*o->customDatetimeFromatString);
+        builder_ += '"';
+        return;
+    }
+    Format f = o ? o->datetimeFormat : Format::Unix;
+    switch (f) {
+    case Format::Unix:
+        AppendInteger(builder_, ToTimeStamp(date));
+        return;
+    case Format::UnixMilliseconds:
+        AppendInteger(builder_, static_cast<std::uint64_t>(ToTimeStamp(date)) * 1000);
+        return;
+    case Format::RFC1123:
+        builder_ += '"' + date.ToString("ddd, dd MMM yyyy HH':'mm':'ss 'GMT'") + '"';
+        return;
+    case Format::Sortable:
+        builder_ += '"' + date.ToString("yyyy'-'MM'-'dd'T'HH':'mm':'ss") + '"';
+        return;
+    case Format::Universal:
+        builder_ += '"' + date.ToString("yyyy'-'MM'-'dd HH':'mm':'ss'Z'") + '"';
+        return;
+    }
+    AppendInteger(builder_, ToTimeStamp(date));
+}
+
+} // namespace Orbina

@@ -1,0 +1,63 @@
+#pragma once
+// The JSON writer: any value of the system as compact JSON text (no white space anywhere).
+// Strings are escaped per UTF-16 code unit with lower-case \u escapes; floats and doubles use their
+// round-trip text and always carry a point or an exponent; enums are written as their numbers;
+// registered records as objects of their public fields and read-write properties. Not-a-number
+// and the infinities, which JSON cannot express, are written as null.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/json/OBJsonObject.h"
+#include "foundation/json/OBJsonOptions.h"
+#include "platform/runtime/TypeRegistry.h"
+
+namespace Orbina {
+
+// A writer for one exact type; its text is trusted as JSON and appended as it is.
+class IOBJsonCustomSerializer {
+public:
+    virtual ~IOBJsonCustomSerializer() = default;
+    virtual const Runtime::TypeInfo& TargetType() const = 0;
+    virtual std::string Serialize(const Runtime::Boxed& value) const = 0;
+};
+
+class OBJsonSerializer {
+public:
+    // The custom writers, filled once when first used (the engine value types). Add further
+    // writers only during start-up: the list is read without a lock.
+    static std::vector<std::shared_ptr<IOBJsonCustomSerializer>>& CustomSerializers();
+    static const Runtime::MemberFlags ignoreAttrType;
+    static const Runtime::TypeInfo& obJsonObjType();
+
+    OBJsonSerializer() = default;
+    explicit OBJsonSerializer(std::shared_ptr<OBJsonOptions> options) : options_(std::move(options)) {}
+
+    static std::string Serialize(const Runtime::Boxed& value, const std::shared_ptr<OBJsonOptions>& options);
+    static std::string Serialize(const OBJsonObject& value, const std::shared_ptr<OBJsonOptions>& options);
+
+    // The number texts of the writer: "3.0", "0.1", "1E+20"; NaN and the infinities as null.
+    static void AppendFloat(std::string& out, float value);
+    static void AppendDouble(std::string& out, double value);
+
+private:
+    void SerializeValue(const Runtime::Boxed& value);
+    void SerializeString(std::string_view text);
+    void SerializeArray(const Runtime::Boxed& value);
+    void SerializeObject(const Runtime::Boxed& value);
+    void SerializeOther(const Runtime::Boxed& value);
+    void TrySerializeObject(const Runtime::Boxed& value);
+    void SerializeDatetime(const Runtime::DateTime& date);
+    static std::uint32_t ToTimeStamp(const Runtime::DateTime& date);
+    static const IOBJsonCustomSerializer* GetCustomSerializer(const Runtime::TypeInfo& type);
+    void Enter();
+    void Leave() { --depth_; }
+
+    std::string builder_;
+    std::shared_ptr<OBJsonOptions> options_;
+    int depth_ = 0;
+};
+
+} // namespace Orbina

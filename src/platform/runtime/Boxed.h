@@ -1,0 +1,238 @@
+#pragma once
+// Runtime::Boxed: any value of the system in one small value. Null, bool, char (a UTF-16 code
+// unit), the integer widths, float, double, the decimal stand-in, dates, strings, enumeration
+// members and shared instances of registered types (records, lists, dictionaries). Strings are
+// immutable UTF-8 (WTF-8 where a lone surrogate must survive), stored inline up to 24 bytes and
+// shared by reference count beyond; instances are held by shared_ptr, so a boxed list or record is
+// the same object its owner sees.
+//
+// The To... conversions are the system's general conversion table: null gives 0/false/NUL, bools
+// give 1 or 0, integers and doubles convert with range checks (doubles round half to even),
+// strings parse (white space around allowed), lists and dictionaries do not convert.
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/runtime/BoxedDictionary.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/TypeDecimal.h"
+
+namespace Runtime {
+
+class TypeInfo;
+class Boxed;
+
+// The kinds a boxed value can hold. The primitive kinds double as the primitive type codes of the
+// type registry.
+enum class BoxedKind : std::uint8_t {
+    Null,
+    Bool,
+    Char,
+    SByte,
+    Byte,
+    Int16,
+    UInt16,
+    Int32,
+    UInt32,
+    Int64,
+    UInt64,
+    Single,
+    Double,
+    Decimal,
+    Date,
+    String,
+    Enum,
+    Object,
+};
+
+using BoxedList = std::vector<Boxed>;
+using BoxedDictionary = OrderedDictionary<std::string, Boxed>;
+
+class Boxed {
+public:
+    Boxed() noexcept { Init(BoxedKind::Null); }
+    Boxed(std::nullptr_t) noexcept { Init(BoxedKind::Null); }
+    Boxed(bool v) noexcept { Init(BoxedKind::Bool).b = v; }
+    Boxed(char16_t v) noexcept { Init(BoxedKind::Char).c = v; }
+    Boxed(std::int8_t v) noexcept { Init(BoxedKind::SByte).i = v; }
+    Boxed(std::uint8_t v) noexcept { Init(BoxedKind::Byte).u = v; }
+    Boxed(std::int16_t v) noexcept { Init(BoxedKind::Int16).i = v; }
+    Boxed(std::uint16_t v) noexcept { Init(BoxedKind::UInt16).u = v; }
+    Boxed(std::int32_t v) noexcept { Init(BoxedKind::Int32).i = v; }
+    Boxed(std::uint32_t v) noexcept { Init(BoxedKind::UInt32).u = v; }
+    Boxed(long v) noexcept { Init(BoxedKind::Int64).i = v; }
+    Boxed(long long v) noexcept { Init(BoxedKind::Int64).i = v; }
+    Boxed(unsigned long v) noexcept { Init(BoxedKind::UInt64).u = v; }
+    Boxed(unsigned long long v) noexcept { Init(BoxedKind::UInt64).u = v; }
+    Boxed(float v) noexcept { Init(BoxedKind::Single).f = v; }
+    Boxed(double v) noexcept { Init(BoxedKind::Double).d = v; }
+    Boxed(Decimal v) noexcept { Init(BoxedKind::Decimal).d = v.value; }
+    Boxed(DateTime v) noexcept { std::memcpy(Init(BoxedKind::Date).date, &v, sizeof v); }
+    Boxed(std::string_view s) { InitString(s); }
+    Boxed(const std::string& s) { InitString(s); }
+    Boxed(const char* s) { InitString(std::string_view(s)); }
+    Boxed(char) = delete; // a C++ char is a byte, not a character: say char16_t or a string
+
+    // A member of the registered enumeration `type` with the numeric value `value`.
+    static Boxed Enum(const TypeInfo& type, std::int64_t value) noexcept;
+    // A shared instance of a registered type; a null pointer gives a null value. `type` is the
+    // instance's own (most derived) registered type.
+    static Boxed Object(std::shared_ptr<void> instance, const TypeInfo& type) noexcept;
+    // A new, empty list or dictionary of boxed values.
+    static Boxed NewList(BoxedList items = {});
+    static Boxed NewDictionary(BoxedDictionary items = {});
+    static Boxed List(std::shared_ptr<BoxedList> list);
+    static Boxed Dictionary(std::shared_ptr<BoxedDictionary> dictionary);
+
+    // Boxes any value the registry knows (defined in TypeRegistry.h): scalars, strings, enums,
+    // registered records (a copy; shared_ptr<T> is shared), vectors, dictionaries, Boxed itself.
+    template <class T>
+    static Boxed From(T&& value);
+
+    Boxed(const Boxed& other) noexcept { CopyFrom(other); }
+    Boxed(Boxed&& other) noexcept {
+        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Boxed));
+        other.Init(BoxedKind::Null);
+    }
+    Boxed& operator=(const Boxed& other) noexcept {
+        if (this != &other) {
+            Release();
+            CopyFrom(other);
+        }
+        return *this;
+    }
+    Boxed& operator=(Boxed&& other) noexcept {
+        if (this != &other) {
+            Release();
+            std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Boxed));
+            other.Init(BoxedKind::Null);
+        }
+        return *this;
+    }
+    ~Boxed() { Release(); }
+
+    BoxedKind Kind() const noexcept { return kind_; }
+    bool IsNull() const noexcept { return kind_ == BoxedKind::Null; }
+    bool IsString() const noexcept { return kind_ == BoxedKind::String; }
+    bool IsObject() const noexcept { return kind_ == BoxedKind::Object; }
+    bool IsIntegral() const noexcept { return kind_ >= BoxedKind::SByte && kind_ <= BoxedKind::UInt64; }
+    bool IsNumber() const noexcept { return kind_ >= BoxedKind::SByte && kind_ <= BoxedKind::Decimal; }
+    // True for a list, array or set instance (anything the registry files as a sequence), not text.
+    bool IsSequence() const noexcept;
+    // True for an instance of a dictionary type of any key and value types.
+    bool IsDictionary() const noexcept;
+
+    // The registered type of the value (System.Object's stand-in for null).
+    const TypeInfo& Type() const noexcept;
+
+    // Raw payloads; each is only meaningful for its kind.
+    bool RawBool() const noexcept { return u_.w.p.b; }
+    char16_t RawChar() const noexcept { return u_.w.p.c; }
+    std::int64_t RawInt64() const noexcept { return u_.w.p.i; }   // SByte, Int16, Int32, Int64, Enum
+    std::uint64_t RawUInt64() const noexcept { return u_.w.p.u; } // Byte, UInt16, UInt32, UInt64
+    float RawSingle() const noexcept { return u_.w.p.f; }
+    double RawDouble() const noexcept { return u_.w.p.d; } // Double, Decimal
+    DateTime RawDate() const noexcept {
+        DateTime d;
+        std::memcpy(static_cast<void*>(&d), u_.w.p.date, sizeof d);
+        return d;
+    }
+    // The text of a string (empty for other kinds).
+    std::string_view StringView() const noexcept;
+    // The instance of an Object value (null for other kinds).
+    const std::shared_ptr<void>& ObjectPtr() const noexcept;
+    void* ObjectAddress() const noexcept { return kind_ == BoxedKind::Object ? ObjectPtr().get() : nullptr; }
+
+    // Typed views, exact: the payload of a scalar kind, or the instance cast to T when the
+    // instance's type is T or derives from it. Null when the value is something else.
+    template <class T>
+    const T* TryGet() const noexcept; // defined in TypeRegistry.h
+    template <class T>
+    std::shared_ptr<T> As() const noexcept; // defined in TypeRegistry.h
+    BoxedList* AsList() const noexcept;
+    BoxedDictionary* AsDictionary() const noexcept;
+
+    // The general conversion table. Failures raise InvalidCastException (a kind that does not
+    // convert), OverflowException (out of the target's range) or FormatException (unparsable text).
+    bool ToBoolean() const;
+    char16_t ToChar() const;
+    std::int8_t ToSByte() const;
+    std::uint8_t ToByte() const;
+    std::int16_t ToInt16() const;
+    std::uint16_t ToUInt16() const;
+    std::int32_t ToInt32() const;
+    std::uint32_t ToUInt32() const;
+    std::int64_t ToInt64() const;
+    std::uint64_t ToUInt64() const;
+    float ToSingle() const;
+    double ToDouble() const;
+    Decimal ToDecimal() const;
+    // The default text form: integers in decimal, doubles in general form with 15 significant
+    // digits (1E+15, 1E-05), floats with 7, True/False, a char as itself, enum members by name
+    // (comma-joined names for flag combinations, the number when none fits), dates in the
+    // invariant general form, null as the empty text, instances by their full type name.
+    std::string ToString() const;
+
+    // Value equality for scalars and strings (same kind and value), identity for instances.
+    friend bool operator==(const Boxed& a, const Boxed& b) noexcept;
+    // A hash consistent with ==.
+    std::size_t Hash() const noexcept;
+
+private:
+    struct StringRep;
+    union Payload {
+        bool b;
+        char16_t c;
+        std::int64_t i;
+        std::uint64_t u;
+        float f;
+        double d;
+        alignas(8) unsigned char date[sizeof(DateTime)];
+        StringRep* str;
+        alignas(std::shared_ptr<void>) unsigned char obj[sizeof(std::shared_ptr<void>)];
+    };
+    struct Words {
+        Payload p;
+        const TypeInfo* type;
+    };
+    static constexpr std::size_t kInline = sizeof(Words);
+    static constexpr std::uint8_t kHeap = 0xFF;
+
+    Payload& Init(BoxedKind k) noexcept {
+        kind_ = k;
+        slen_ = 0;
+        u_.w.p.u = 0;
+        u_.w.type = nullptr;
+        return u_.w.p;
+    }
+    void InitString(std::string_view s);
+    void CopyFrom(const Boxed& other) noexcept;
+    void Release() noexcept;
+    std::shared_ptr<void>& Obj() noexcept {
+        return *std::launder(reinterpret_cast<std::shared_ptr<void>*>(u_.w.p.obj));
+    }
+    const std::shared_ptr<void>& Obj() const noexcept {
+        return *std::launder(reinterpret_cast<const std::shared_ptr<void>*>(u_.w.p.obj));
+    }
+
+    union {
+        Words w;
+        char s[kInline];
+    } u_;
+    BoxedKind kind_;
+    std::uint8_t slen_; // inline string length, or kHeap
+};
+
+static_assert(sizeof(Boxed) == 32);
+static_assert(std::is_trivially_copyable_v<DateTime> && sizeof(DateTime) <= 16);
+
+} // namespace Runtime
+
+#include "platform/runtime/BoxedFormat.h"
+#include "platform/runtime/TypeRegistry.h"

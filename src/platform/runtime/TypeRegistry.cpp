@@ -1,0 +1,360 @@
+#include "platform/runtime/TypeRegistry.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+namespace Runtime {
+
+namespace {
+
+struct Registry {
+    std::recursive_mutex lock;
+    std::mutex slotLock;
+    std::unordered_map<std::type_index, std::unique_ptr<TypeInfo>> slots;
+    // Published (ready) types.
+    mutable std::mutex readLock;
+    std::vector<const TypeInfo*> order;
+    std::unordered_map<std::string, const TypeInfo*> byFullName;
+    std::unordered_map<std::type_index, const TypeInfo*> byCpp;
+    std::vector<std::string> modules;
+};
+
+Registry& R() {
+    static Registry* r = new Registry(); // never destroyed: types outlive every static
+    return *r;
+}
+
+thread_local int depth = 0;
+thread_local std::vector<TypeInfo*>* batch = nullptr;
+
+} // namespace
+
+TypeInfo& TypeRegistry::Slot(std::type_index cppType) {
+    Registry& r = R();
+    std::lock_guard g(r.slotLock);
+    auto& slot = r.slots[cppType];
+    if (!slot)
+        slot.reset(new TypeInfo());
+    return *slot;
+}
+
+void TypeRegistry::BeginDescribe() {
+    R().lock.lock();
+    if (depth++ == 0)
+        batch = new std::vector<TypeInfo*>();
+}
+
+void TypeRegistry::EndDescribe(TypeInfo& info) {
+    batch->push_back(&info);
+}
+
+void TypeRegistry::FinishBatch() {
+    Registry& r = R();
+    if (--depth == 0) {
+        std::unique_ptr<std::vector<TypeInfo*>> done(batch);
+        batch = nullptr;
+        for (TypeInfo* info : *done)
+            info->Finish();
+        {
+            std::lock_guard g(r.readLock);
+            for (TypeInfo* info : *done) {
+                r.order.push_back(info);
+                r.byFullName.emplace(info->FullName(), info);
+                r.byCpp.emplace(info->CppType(), info);
+                if (std::find(r.modules.begin(), r.modules.end(), info->Module()) == r.modules.end())
+                    r.modules.push_back(info->Module());
+            }
+        }
+        for (TypeInfo* info : *done)
+            info->state_.store(2, std::memory_order_release);
+    }
+    r.lock.unlock();
+}
+
+const TypeInfo* TypeRegistry::FindByFullName(std::string_view fullName) {
+    Registry& r = R();
+    std::lock_guard g(r.readLock);
+    auto it = r.byFullName.find(std::string(fullName));
+    return it == r.byFullName.end() ? nullptr : it->second;
+}
+
+const TypeInfo* TypeRegistry::Find(std::type_index cppType) {
+    Registry& r = R();
+    std::lock_guard g(r.readLock);
+    auto it = r.byCpp.find(cppType);
+    return it == r.byCpp.end() ? nullptr : it->second;
+}
+
+std::vector<const TypeInfo*> TypeRegistry::FindByName(std::string_view name) {
+    std::vector<const TypeInfo*> out;
+    for (const TypeInfo* t : All())
+        if (t->Name() == name)
+            out.push_back(t);
+    return out;
+}
+
+std::vector<const TypeInfo*> TypeRegistry::All() {
+    Registry& r = R();
+    std::lock_guard g(r.readLock);
+    return r.order;
+}
+
+std::vector<const TypeInfo*> TypeRegistry::TypesInModule(std::string_view module) {
+    std::vector<const TypeInfo*> out;
+    for (const TypeInfo* t : All())
+        if (t->Module() == module)
+            out.push_back(t);
+    return out;
+}
+
+std::vector<std::string> TypeRegistry::Modules() {
+    Registry& r = R();
+    std::lock_guard g(r.readLock);
+    return r.modules;
+}
+
+std::vector<const TypeInfo*> TypeRegistry::SubTypesOf(const TypeInfo& base) {
+    std::vector<const TypeInfo*> out;
+    for (const TypeInfo* t : All())
+        if (t != &base && t->IsAssignableTo(base))
+            out.push_back(t);
+    return out;
+}
+
+// --- TypeInfo --------------------------------------------------------------------------------
+
+void TypeInfo::Finish() {
+    fieldIndex_.clear();
+    propertyIndex_.clear();
+    methodIndex_.clear();
+    enumIndex_.clear();
+    // Own members first so that a derived member hides a base member of the same name.
+    for (const TypeInfo* t = this; t; t = t->base_) {
+        for (const FieldInfo& f : t->fields_)
+            fieldIndex_.emplace(f.Name(), &f);
+        for (const FieldInfo& p : t->properties_)
+            propertyIndex_.emplace(p.Name(), &p);
+    }
+    for (const MethodInfo& m : methods_)
+        methodIndex_[m.Name()].push_back(&m);
+    for (const EnumMember& e : enumMembers_)
+        enumIndex_.emplace(e.name, &e);
+}
+
+bool TypeInfo::IsAssignableTo(const TypeInfo& other) const {
+    for (const TypeInfo* t = this; t; t = t->base_) {
+        if (t == &other)
+            return true;
+        for (const TypeInfo* i : t->interfaces_)
+            if (i->IsAssignableTo(other))
+                return true;
+    }
+    return other.kind_ == TypeKind::Object; // everything is an object
+}
+
+void* TypeInfo::CastTo(void* obj, const TypeInfo& target) const {
+    if (!obj)
+        return nullptr;
+    if (this == &target)
+        return obj;
+    for (std::size_t i = 0; i < interfaces_.size(); ++i)
+        if (void* p = interfaces_[i]->CastTo(toInterface_[i](obj), target))
+            return p;
+    if (base_)
+        return base_->CastTo(toBase_(obj), target);
+    return nullptr;
+}
+
+std::vector<const FieldInfo*> TypeInfo::Fields() const {
+    std::vector<const FieldInfo*> out;
+    for (const TypeInfo* t = this; t; t = t->base_)
+        for (const FieldInfo& f : t->fields_)
+            out.push_back(&f);
+    return out;
+}
+
+std::vector<const FieldInfo*> TypeInfo::Properties() const {
+    std::vector<const FieldInfo*> out;
+    for (const TypeInfo* t = this; t; t = t->base_)
+        for (const FieldInfo& f : t->properties_)
+            out.push_back(&f);
+    return out;
+}
+
+const FieldInfo* TypeInfo::FindField(std::string_view name) const {
+    auto it = fieldIndex_.find(name);
+    return it == fieldIndex_.end() ? nullptr : it->second;
+}
+
+const FieldInfo* TypeInfo::FindProperty(std::string_view name) const {
+    auto it = propertyIndex_.find(name);
+    return it == propertyIndex_.end() ? nullptr : it->second;
+}
+
+std::span<const MethodInfo* const> TypeInfo::FindMethods(std::string_view name) const {
+    for (const TypeInfo* t = this; t; t = t->base_) {
+        auto it = t->methodIndex_.find(name);
+        if (it != t->methodIndex_.end())
+            return it->second;
+    }
+    return {};
+}
+
+const MethodInfo* TypeInfo::FindMethod(std::string_view name, std::span<const TypeInfo* const> params) const {
+    for (const TypeInfo* t = this; t; t = t->base_) {
+        auto it = t->methodIndex_.find(name);
+        if (it == t->methodIndex_.end())
+            continue;
+        for (const MethodInfo* m : it->second)
+            if (std::equal(m->params_.begin(), m->params_.end(), params.begin(), params.end()))
+                return m;
+    }
+    return nullptr;
+}
+
+const ConstructorInfo* TypeInfo::FindConstructor(std::span<const TypeInfo* const> params) const {
+    for (const MethodInfo& m : constructors_)
+        if (std::equal(m.params_.begin(), m.params_.end(), params.begin(), params.end()))
+            return &m;
+    return nullptr;
+}
+
+const ConstructorInfo* TypeInfo::DefaultConstructor() const {
+    return FindConstructor({});
+}
+
+Boxed TypeInfo::CreateInstance() const {
+    if (const ConstructorInfo* c = DefaultConstructor())
+        return c->Invoke(nullptr, std::span<const Boxed>{});
+    if (container_.create)
+        return Boxed::Object(container_.create(), *this);
+    throw MissingMemberException("No parameterless constructor defined for type '" + fullName_ + "'.");
+}
+
+const EnumMember* TypeInfo::FindEnumMember(std::string_view name) const {
+    auto it = enumIndex_.find(name);
+    return it == enumIndex_.end() ? nullptr : it->second;
+}
+
+const EnumMember* TypeInfo::FindEnumValue(std::int64_t value) const {
+    for (const EnumMember& e : enumMembers_)
+        if (e.value == value)
+            return &e;
+    return nullptr;
+}
+
+// --- members ---------------------------------------------------------------------------------
+
+namespace {
+void* TargetFor(const MemberInfo& m, const Boxed& target) {
+    if (m.IsStatic())
+        return nullptr;
+    if (target.IsNull())
+        throw NullReferenceException("Object reference not set to an instance of an object.");
+    if (!target.IsObject())
+        throw InvalidCastException("The target is not an instance of '" + m.DeclaringType().FullName() +
+                                   "'.");
+    void* p = target.Type().CastTo(target.ObjectAddress(), m.DeclaringType());
+    if (!p)
+        throw ArgumentException("The target is not an instance of '" + m.DeclaringType().FullName() + "'.");
+    return p;
+}
+} // namespace
+
+Boxed FieldInfo::GetValue(const Boxed& target) const {
+    return GetBoxed(TargetFor(*this, target));
+}
+
+void FieldInfo::SetValue(const Boxed& target, const Boxed& value) const {
+    SetBoxed(TargetFor(*this, target), value);
+}
+
+Boxed MethodInfo::Invoke(const Boxed& target, std::span<const Boxed> args) const {
+    return invoke_(constructor_ ? nullptr : TargetFor(*this, target), args);
+}
+
+namespace detail {
+
+[[noreturn]] void ThrowArgumentCount(const std::string& name, std::size_t expected, std::size_t given) {
+    throw ArgumentException("Parameter count mismatch calling '" + name + "': expected " +
+                            std::to_string(expected) + ", given " + std::to_string(given) + ".");
+}
+
+std::string CppTypeName(const std::type_info& t) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : t.name();
+    std::free(name);
+    return out;
+}
+
+void SetIdentity(TypeInfo& info, std::string_view fullName, std::string_view module, std::string_view) {
+    info.fullName_ = fullName;
+    info.module_ = module;
+    // The short name follows the last '.' or '+' (nested types) outside generic arguments.
+    std::size_t end = fullName.find('<');
+    std::string_view head = fullName.substr(0, end);
+    std::size_t cut = head.find_last_of(".+");
+    info.name_ = cut == std::string_view::npos ? fullName : fullName.substr(cut + 1);
+    std::string_view outer = head.substr(0, head.find('+'));
+    std::size_t dot = outer.find_last_of('.');
+    info.namespace_ = dot == std::string_view::npos ? std::string_view() : outer.substr(0, dot);
+}
+
+const char* PrimitiveFullName(BoxedKind kind) {
+    switch (kind) {
+    case BoxedKind::Bool:
+        return "System.Boolean";
+    case BoxedKind::Char:
+        return "System.Char";
+    case BoxedKind::SByte:
+        return "System.SByte";
+    case BoxedKind::Byte:
+        return "System.Byte";
+    case BoxedKind::Int16:
+        return "System.Int16";
+    case BoxedKind::UInt16:
+        return "System.UInt16";
+    case BoxedKind::Int32:
+        return "System.Int32";
+    case BoxedKind::UInt32:
+        return "System.UInt32";
+    case BoxedKind::Int64:
+        return "System.Int64";
+    case BoxedKind::UInt64:
+        return "System.UInt64";
+    case BoxedKind::Single:
+        return "System.Single";
+    case BoxedKind::Double:
+        return "System.Double";
+    case BoxedKind::Decimal:
+        return "System.Decimal";
+    case BoxedKind::Date:
+        return "System.DateTime";
+    case BoxedKind::String:
+        return "System.String";
+    default:
+        return "System.Object";
+    }
+}
+
+std::string GenericName(std::string_view definition, std::initializer_list<const TypeInfo*> args) {
+    std::string out(definition);
+    out += '<';
+    bool first = true;
+    for (const TypeInfo* a : args) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += a->FullName();
+    }
+    out += '>';
+    return out;
+}
+
+} // namespace detail
+
+} // namespace Runtime

@@ -1,0 +1,198 @@
+#include "foundation/json/OBJsonParser.h"
+#include "foundation/json/OBJson.h"
+
+#include <gtest/gtest.h>
+
+using namespace Orbina;
+using Runtime::Boxed;
+using Runtime::BoxedKind;
+
+namespace {
+
+// The JSON text the reader makes of `text`, written back without options; "<none>" when the
+// result is null, "<throws>" when reading raises OBJsonDeserializeException.
+std::string ReadBack(std::string_view text) {
+    try {
+        auto o = OBJson::Deserialize(text);
+        if (!o)
+            return "<none>";
+        return OBJson::Serialize(*o);
+    } catch (const OBJsonDeserializeException& e) {
+        EXPECT_STREQ(e.what(), "无法反序列化当前json字符串");
+        EXPECT_TRUE(e.InnerException() != nullptr);
+        return "<throws>";
+    }
+}
+
+} // namespace
+
+TEST(OBJsonParserTest, LenientFormsAndWhatGivesNull) {
+    struct Case {
+        const char* text;
+        const char* result;
+    } cases[] = {
+        {"null", "null"},
+        {"", "<none>"},
+        {"   \t\n", "<none>"},
+        {"\xE3\x80\x80", "<none>"}, // ideographic space only
+        {"1 2", "1"},
+        {"[1,2", "<throws>"},
+        {"[1,2 ", "<none>"},
+        {"[1 2]", "[1,2]"},
+        {"[1,,2]", "[1,2]"},
+        {"[1,2,]", "[1,2]"},
+        {"[,1]", "[1]"},
+        {"{\"a\":1 \"b\":2}", "{\"a\":1,\"b\":2}"},
+        {"{\"a\":1,,\"b\":2,}", "{\"a\":1,\"b\":2}"},
+        {"{\"a\":1,\"b\":2,\"a\":3}", "{\"a\":3,\"b\":2}"},
+        {"{a:1}", "<none>"},
+        {"{\"a\" 1}", "<none>"},
+        {"{\"a\":1", "<throws>"},
+        {"{\"a\":1 ", "<none>"},
+        {"True", "<none>"},
+        {"NULL", "<none>"},
+        {"nul", "<none>"},
+        {",", "<none>"},
+        {":", "<none>"},
+        {"]", "<none>"},
+        {"}", "<none>"},
+        {"[true,false,null]", "[true,false,null]"},
+        {"[1,x]", "<none>"},
+        {"[1:2]", "<none>"},
+        {"\xC2\xA0[\xE2\x80\x83"
+         "1\xE3\x80\x80]",
+         "[1]"}, // Unicode white space between tokens
+        {"[\"a\"", "<throws>"},
+        {"[[[[]]]]", "[[[[]]]]"},
+        {"{\"k\":{\"k\":[{}]}}", "{\"k\":{\"k\":[{}]}}"},
+        {"  {\"a\" : [ 1 , 2 ] }  trailing ]]]", "{\"a\":[1,2]}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadBack(c.text), c.result) << "text: " << c.text;
+}
+
+TEST(OBJsonParserTest, NumberForms) {
+    struct Case {
+        const char* text;
+        BoxedKind kind;
+        double value;
+    } cases[] = {
+        {"3", BoxedKind::Int64, 3},
+        {"-3", BoxedKind::Int64, -3},
+        {"007", BoxedKind::Int64, 7},
+        {"9223372036854775807", BoxedKind::Int64, 9223372036854775807.0},
+        {"-9223372036854775808", BoxedKind::Int64, -9223372036854775808.0},
+        {"9223372036854775808", BoxedKind::Int64, 0},
+        {"12345678901234567890", BoxedKind::Int64, 0}, // twenty digits
+        {"3.0", BoxedKind::Double, 3.0},
+        {"1e5", BoxedKind::Double, 100000.0},
+        {"1E+2", BoxedKind::Double, 100.0},
+        {"-2.5e-3", BoxedKind::Double, -0.0025},
+        {"1.5.2", BoxedKind::Double, 0.0},
+        {"1e", BoxedKind::Double, 0.0},
+        {"1e999", BoxedKind::Double, 0.0},
+        {"12ab", BoxedKind::Int64, 0},
+        {"-", BoxedKind::Int64, 0},
+        {"--1", BoxedKind::Int64, 0},
+        {"1-2", BoxedKind::Int64, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto o = OBJson::Deserialize(c.text);
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->Raw().Kind(), c.kind);
+        EXPECT_EQ(o->Raw().ToDouble(), c.value);
+        // Inside an array the word ends at the next break.
+        auto a = OBJson::Deserialize(std::string("[") + c.text + "]");
+        ASSERT_TRUE(a && a->AsList());
+        EXPECT_EQ((*a->AsList())[0].Raw().Kind(), c.kind);
+    }
+}
+
+TEST(OBJsonParserTest, StringForms) {
+    struct Case {
+        const char* text;
+        std::string value; // UTF-8 (WTF-8 for lone surrogates)
+    } cases[] = {
+        {R"("plain")", "plain"},
+        {R"("a\"b\\c\/d")", "a\"b\\c/d"},
+        {R"("\b\f\n\r\t")", "\b\f\n\r\t"},
+        {R"("\u00e9\u00C9")", "\xC3\xA9\xC3\x89"},
+        {R"("\u4e2d\u6587")", "中文"},
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+        {R"("\ud800")", "\xED\xA0\x80"},
+        {R"("\ude00\ud83d")", "\xED\xB8\x80\xED\xA0\xBD"},
+        {R"("x\qy")", "xy"},
+        {"\"no closing quote", "no closing quote"},
+        {"\"ends in backslash\\", "ends in backslash"},
+        {"\"raw\ttab and \x01 control\"", "raw\ttab and \x01 control"},
+        {"\"中文 text\"", "中文 text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto o = OBJson::Deserialize(c.text);
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->Raw().StringView(), c.value);
+    }
+    for (const char* bad : {R"("\u12")", R"("\u12G4")", R"("\u")", R"(["\uzzzz"])"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(OBJson::Deserialize(bad), OBJsonDeserializeException);
+        EXPECT_FALSE(OBJson::DeserializeSafeMode(bad));
+    }
+}
+
+TEST(OBJsonParserTest, LoneSurrogateRoundTrips) {
+    auto o = OBJson::Deserialize(R"(["\ud800","\udfff x"])");
+    ASSERT_TRUE(o);
+    EXPECT_EQ(OBJson::Serialize(*o), R"(["\ud800","\udfff x"])");
+}
+
+TEST(OBJsonParserTest, WrappedFormSharesOptionsAndContainers) {
+    auto options = std::make_shared<OBJsonOptions>();
+    auto o = OBJson::Deserialize(R"({"list":[1,{"x":null}]})", options);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->Options(), options);
+    auto dict = o->AsDictionary();
+    ASSERT_TRUE(dict);
+    const OBJsonObject& list = dict->At("list");
+    EXPECT_EQ(list.Options(), options);
+    auto items = list.AsList();
+    ASSERT_EQ(items->size(), 2u);
+    EXPECT_EQ((*items)[1].AsDictionary()->At("x").Options(), options);
+    EXPECT_TRUE((*items)[1].AsDictionary()->At("x").Raw().IsNull());
+    // Callers may change the containers they receive.
+    items->push_back(OBJsonObject(Boxed("added")));
+    EXPECT_EQ(list.AsList()->size(), 3u);
+    EXPECT_EQ(o->ToString(), R"({"list":[1,{"x":null},"added"]})");
+}
+
+TEST(OBJsonParserTest, UnwrappedForm) {
+    Boxed v = OBJson::DeserializeWithoutWrapper(R"({"b":[1,"s",{"c":true}],"a":2.5})");
+    auto* d = v.AsDictionary();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->EntryAt(0).first, "b");
+    auto* l = d->At("b").AsList();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ((*l)[1].StringView(), "s");
+    EXPECT_TRUE((*l)[2].AsDictionary()->At("c").RawBool());
+    EXPECT_EQ(d->At("a").RawDouble(), 2.5);
+    EXPECT_THROW(OBJson::DeserializeWithoutWrapper(nullptr), Runtime::NullReferenceException);
+    EXPECT_TRUE(OBJson::DeserializeWithoutWrapperSafeMode(nullptr).IsNull());
+    EXPECT_TRUE(OBJson::DeserializeWithoutWrapper("  ").IsNull());
+    EXPECT_FALSE(OBJson::Deserialize(nullptr));
+    EXPECT_THROW(OBJson::DeserializeWithoutWrapper("[1"), OBJsonDeserializeException);
+}
+
+TEST(OBJsonParserTest, NestingDepthIsLimited) {
+    auto nested = [](int depth, char open, char close) {
+        return std::string(static_cast<std::size_t>(depth), open) +
+               std::string(static_cast<std::size_t>(depth), close);
+    };
+    EXPECT_TRUE(OBJson::Deserialize(nested(OBJsonMaxDepth, '[', ']')));
+    EXPECT_THROW(OBJson::Deserialize(nested(OBJsonMaxDepth + 1, '[', ']')), OBJsonDeserializeException);
+    EXPECT_FALSE(OBJson::DeserializeSafeMode(nested(100000, '[', ']')));
+    std::string objects;
+    for (int i = 0; i < 100000; ++i)
+        objects += "{\"a\":";
+    EXPECT_THROW(OBJson::DeserializeWithoutWrapper(objects), OBJsonDeserializeException);
+}
