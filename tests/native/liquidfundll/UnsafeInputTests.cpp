@@ -1,0 +1,195 @@
+// Inputs that would trip Box2D's live assertions (and abort the process) are made safe or
+// refused. Each case runs in its own process under ctest, so an abort fails exactly that case.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "Scene.h"
+
+using namespace lftest;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct Fixture : ::testing::Test {
+    LfHandle world = CreateWorld(0, -10);
+    LfHandle ground = BoxBody(world, 0, 0, -0.5f, 20, 1, 0);
+    LfHandle a = BoxBody(world, 1, 0, 1, 1, 1, 1);
+    LfHandle b = BoxBody(world, 1, 2, 1, 1, 1, 2);
+    void TearDown() override {
+        for (int i = 0; i < 10; ++i)
+            StepWithParticleIterations(world, kStep, 6, 2, 2);
+        End(world);
+    }
+};
+
+using UnsafeInputs = Fixture;
+
+} // namespace
+
+TEST_F(UnsafeInputs, ARayWithCoincidentEndsHitsNothing) {
+    const float* hits = RaycastWorld(world, 0, 1, 0, 1, 1, 1);
+    EXPECT_EQ(hits[0] + hits[1], 0.0f);
+}
+
+TEST_F(UnsafeInputs, ChainAndPolygonPointsCloserThanTheSlopAreWelded) {
+    const std::vector<float> chain = Verts({-2, 0, -2.001f, 0, 0, 0, 0, 0.0001f, 2, 0, 2, 0});
+    LfHandle shape = GetChainShapeDef(chain.data(), 1);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_NE(AddFixture(ground, 3, shape, 0, 0.5f, 0, 0, 5), nullptr);
+    const std::vector<float> loopOnItself = Verts({1, 1, 1.001f, 1, 1, 1.002f});
+    EXPECT_EQ(GetChainShapeDef(loopOnItself.data(), 1), nullptr);
+    const std::vector<float> quad = Verts({0, 0, 1, 0, 1, 0.0001f, 1, 1, 0, 1, 0.0002f, 0.0002f});
+    EXPECT_NE(GetPolygonShapeDef(quad.data()), nullptr);
+}
+
+TEST_F(UnsafeInputs, DegenerateShapesGiveNoShape) {
+    const std::vector<std::vector<float>> polygons = {
+        Verts({0, 0, 1, 0}),                 // two points
+        Verts({0, 0, 1, 1, 2, 2}),           // collinear
+        Verts({0, 0, 0.001f, 0, 0, 0.001f}), // welded to one point
+        Verts({0, 0, 1, 0, 2, 0.0000001f}),  // no area
+        Verts({0, 0, kNaN, 0, 1, 1}),        // not finite
+        {-3, 0, 0, 1, 0, 0, 1},              // negative count
+        Verts({1, 0, .7f, .7f, 0, 1, -.7f, .7f, -1, 0, -.7f, -.7f, 0, -1, .7f, -.7f, 0.9f,
+               -0.4f}), // 9-point hull
+    };
+    for (const auto& p : polygons)
+        EXPECT_EQ(GetPolygonShapeDef(p.data()), nullptr) << p[0];
+    EXPECT_EQ(GetPolygonShapeDef(nullptr), nullptr);
+    EXPECT_EQ(GetChainShapeDef(nullptr, 0), nullptr);
+    EXPECT_EQ(GetEdgeShapeDef(0, 0, 0.001f, 0), nullptr);
+    EXPECT_EQ(GetCircleShapeDef(0, 0, 0), nullptr);
+    EXPECT_EQ(GetCircleShapeDef(kInf, 0, 0), nullptr);
+    EXPECT_EQ(GetBoxShapeDef(1, 0, 0, 0, 0), nullptr);
+}
+
+TEST_F(UnsafeInputs, BadJointSettingsAreRefused) {
+    LfHandle hinge = CreateRevoluteJoint(world, a, b, 0.5f, 0, -0.5f, 0, 0);
+    SetRevoluteJointLimits(hinge, -0.5f, 0.5f);
+    SetRevoluteJointLimits(hinge, 1.0f, -1.0f);
+    EXPECT_EQ(GetRevoluteJointLowerLimit(hinge), -0.5f);
+    LfHandle slide = CreatePrismaticJoint(world, ground, a, 0, 1, 0, 0, 1, 0, 0);
+    SetPrismaticJointLimits(slide, 0.2f, 0.1f);
+    EXPECT_EQ(GetPrismaticJointUpperLimit(slide), 0.0f);
+    EXPECT_EQ(CreatePulleyJoint(world, a, b, 0, 5, 2, 5, 0, 0, 0, 0, 0.0f, 4, 4, 0), nullptr);
+    EXPECT_EQ(CreatePrismaticJoint(world, ground, a, 0, 0, 0, 0, 0, 0, 0), nullptr); // no axis
+    EXPECT_EQ(CreateWheelJoint(world, ground, a, 0, 0, 0, 0, 0, 0, 0), nullptr);
+    LfHandle mouse = CreateMouseJoint(world, ground, a, 0, 2, 1);
+    SetMouseJointMaxForce(mouse, 100);
+    SetMouseJointMaxForce(mouse, -1);
+    SetMouseJointDampingRatio(mouse, -0.5f);
+    SetMouseJointFrequency(mouse, kNaN);
+    SetMouseJointTarget(mouse, kInf, 0);
+    EXPECT_EQ(GetMouseJointMaxForce(mouse), 100.0f);
+    EXPECT_EQ(GetMouseJointDampingRatio(mouse), 0.7f);
+    EXPECT_EQ(GetMouseJointFrequency(mouse), 5.0f);
+    LfHandle friction = CreateFrictionJoint(world, ground, b, 0, 0, 0, 0, 0);
+    SetFrictionJointMaxForce(friction, -3);
+    SetFrictionJointMaxTorque(friction, -3);
+    EXPECT_EQ(GetFrictionJointMaxForce(friction), 0.0f);
+    SetDistanceJointFrequency(CreateDistanceJoint(world, a, b, 0, 0, 0, 0, 2, 0), -1);
+    EXPECT_EQ(CreateDistanceJoint(world, a, b, 0, 0, 0, 0, -2, 0), nullptr);
+}
+
+TEST_F(UnsafeInputs, EveryJointKindRefusesTheSameBodyTwice) {
+    LfHandle r1 = CreateRevoluteJoint(world, ground, a, 0, 0, 0, 0, 0);
+    LfHandle r2 = CreateRevoluteJoint(world, ground, b, 0, 0, 0, 0, 0);
+    const std::vector<LfHandle> joints = {
+        CreateRevoluteJoint(world, a, a, 0, 0, 0, 0, 0),
+        CreateDistanceJoint(world, a, a, 0, 0, 0, 0, 1, 0),
+        CreatePrismaticJoint(world, a, a, 0, 0, 0, 0, 1, 0, 0),
+        CreatePulleyJoint(world, a, a, 0, 5, 2, 5, 0, 0, 0, 0, 1, 4, 4, 0),
+        CreateGearJoint(world, a, a, r1, 1, r2, 1, 1, 0),
+        CreateWheelJoint(world, a, a, 0, 0, 0, 0, 0, 1, 0),
+        CreateWeldJoint(world, a, a, 0, 0, 0, 0, 0),
+        CreateFrictionJoint(world, a, a, 0, 0, 0, 0, 0),
+        CreateRopeJoint(world, a, a, 0, 0, 0, 0, 1, 0),
+        CreateMouseJoint(world, a, a, 0, 0, 1),
+    };
+    for (size_t i = 0; i < joints.size(); ++i)
+        EXPECT_EQ(joints[i], nullptr) << i;
+    // A gear needs the kinds it is told: a revolute joint is not prismatic.
+    EXPECT_EQ(CreateGearJoint(world, a, b, r1, 0, r2, 1, 1, 0), nullptr);
+    EXPECT_NE(CreateGearJoint(world, a, b, r1, 1, r2, 1, 1, 0), nullptr);
+}
+
+TEST_F(UnsafeInputs, DeletingWhatAGearDependsOnDeletesTheGearFirst) {
+    LfHandle r1 = CreateRevoluteJoint(world, ground, a, 0, 1, 0, 0, 0);
+    LfHandle r2 = CreateRevoluteJoint(world, ground, b, 2, 1, 0, 0, 0);
+    LfHandle p3 = CreatePrismaticJoint(world, ground, BoxBody(world, 1, 5, 1, 1, 1, 3), 5, 1, 0, 0, 1, 0, 0);
+    LfHandle viaJoint = CreateGearJoint(world, a, b, r1, 1, r2, 1, 2, 0);
+    EXPECT_EQ(GetGearJointRatio(viaJoint), 2.0f);
+    EXPECT_EQ(DeleteJoint(world, r1), 1.0f);
+    EXPECT_EQ(GetGearJointRatio(viaJoint), 0.0f); // stale
+    EXPECT_EQ(DeleteJoint(world, viaJoint), 0.0f);
+    StepWithParticleIterations(world, kStep, 6, 2, 1);
+    LfHandle viaBody = CreateGearJoint(world, b, a, r2, 1, p3, 0, 1, 0);
+    ASSERT_NE(viaBody, nullptr);
+    DeleteBody(world, b); // takes r2 and, before it, the gear
+    EXPECT_EQ(GetGearJointRatio(viaBody), 0.0f);
+    EXPECT_EQ(GetRevoluteJointMotorSpeed(r2), 0.0f);
+    EXPECT_EQ(DeleteJoint(world, r2), 0.0f);
+    b = nullptr;
+}
+
+TEST_F(UnsafeInputs, NonFiniteNumbersAreRefused) {
+    EXPECT_EQ(CreateWorld(kNaN, 0), nullptr);
+    EXPECT_EQ(CreateBody(world, 1, kNaN, 0, 0, 0, 0, 1, 0, 0, 1, 0), nullptr);
+    EXPECT_EQ(CreateBody(world, 1, 0, 0, 0, -1, 0, 1, 0, 0, 1, 0), nullptr); // negative damping
+    EXPECT_EQ(CreateBody(world, 7, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0), nullptr);  // no such type
+    SetBodyTransform(a, kNaN, 0, 0);
+    ApplyForceToBody(a, kInf, 0, 0, 0, 1);
+    ApplyLinearImpulseToBody(a, 0, kNaN, 0, 0, 1);
+    SetBodyLinearVelocity(a, kNaN, kNaN);
+    SetWorldGravity(world, kNaN, 0);
+    EXPECT_EQ(StepWithParticleIterations(world, kNaN, 6, 2, 1), 0.0f);
+    EXPECT_EQ(AddFixture(a, 0, GetCircleShapeDef(1, 0, 0), kNaN, 0, 0, 0, 0), nullptr);
+    EXPECT_EQ(AddFixture(a, 0, GetCircleShapeDef(1, 0, 0), 1, -1, 0, 0, 0), nullptr); // negative friction
+    StepWithParticleIterations(world, kStep, 6, 2, 1);
+    const float* pose = GetBodyInfo(a);
+    EXPECT_TRUE(std::isfinite(pose[0]) && std::isfinite(pose[1]));
+    EXPECT_NEAR(pose[0], 0.0f, 1e-3f);
+}
+
+TEST_F(UnsafeInputs, WrongOwnersAndTinyShapesFarFromTheOriginAreRefused) {
+    LfHandle fa = GetBodyFixtures(a)[0];
+    DeleteFixture(b, fa); // not b's fixture
+    EXPECT_EQ(GetBodyFixturesCount(a), 1);
+    // A tiny box very far from its body's origin would cancel the inertia to zero.
+    LfHandle far = CreateBody(world, 1, 0, 5, 0, 0, 0, 1, 0, 0, 1, 9);
+    LfHandle speck = GetBoxShapeDef(0.01f, 0.01f, 5000, 0, 0);
+    LfHandle f = AddFixture(far, 0, speck, 1, 0, 0, 0, 0);
+    if (f) {
+        EXPECT_EQ(GetBodyFixturesCount(far), 1);
+    }
+    DeleteFixture(a, fa);
+    EXPECT_EQ(GetBodyFixturesCount(a), 0);
+    DeleteBody(world, ground);
+    DeleteBody(world, ground);
+    ground = nullptr;
+}
+
+TEST_F(UnsafeInputs, IndexArraysMustFitTheParticleCount) {
+    LfHandle system = CreateParticleSystem(world, 0.1f, 1, 1, 0);
+    WaterBlock(system, -1, 2, 1, 3);
+    const int32_t n = GetNumberOfParticles(system);
+    ASSERT_GT(n, 4);
+    std::vector<int32_t> tooMany{n + 1, 0, 1}; // claims more entries than there are particles
+    std::vector<int32_t> negative{-5};
+    std::vector<int32_t> outOfRange{3, 0, n + 7, -2};
+    EXPECT_EQ(GetSelectedParticlesDetails(system, tooMany.data(), 1, 1, 1, 1, 1, 1)[0], 0.0f);
+    EXPECT_EQ(GetSelectedParticlesDetails(system, negative.data(), 1, 0, 0, 0, 0, 0)[0], 0.0f);
+    EXPECT_EQ(GetSelectedParticlesDetails(system, nullptr, 1, 0, 0, 0, 0, 0)[0], 0.0f);
+    EXPECT_EQ(GetSelectedParticlesDetails(system, outOfRange.data(), 1, 0, 0, 0, 0, 0)[0], 1.0f);
+    ApplyForceToSelectedParticles(system, tooMany.data(), 1, 1);
+    ApplyForceToSelectedParticles(system, outOfRange.data(), kNaN, 1);
+    DestroySelectedParticles(system, outOfRange.data());
+    StepWithParticleIterations(world, kStep, 6, 2, 1);
+    EXPECT_EQ(GetNumberOfParticles(system), n - 1);
+    EXPECT_EQ(CreateParticleGroup(system, 0, 0, 0, 1, 0, 0, 0, GetBoxShapeDef(1e6f, 1e6f, 0, 0, 0), 0, 0, 0,
+                                  0, 0.0f, 0, 0),
+              nullptr); // far too many particles
+}
