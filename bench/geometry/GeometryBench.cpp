@@ -1,0 +1,192 @@
+// Times the Weiler-Atherton clipper beside Clipper on the same polygons (on the same 1/1000 grid),
+// and the convex decomposition of star polygons. Prints one line per case.
+//
+//   geometry_bench [--quick]
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <polyclipping/clipper.hpp>
+
+#include "geometry/PolygonDecomposerAPI.h"
+#include "geometry/WeilerAthertonClipper.h"
+#include "platform/engine/Debug.h"
+
+namespace {
+
+using Orbina::Geometry::PlanePolygon;
+using Orbina::Geometry::PlanePolygonPtr;
+using Orbina::Geometry::PolygonDecomposerAPI;
+using Orbina::Geometry::Vertices;
+using Orbina::Modules::External::Slice2D::PolyCollectionType;
+using Orbina::Modules::External::Slice2D::WeilerAthertonClipper;
+
+struct GridPolygon {
+    std::vector<long long> x, y; // thousandths
+};
+
+// N vertices at radius(angle) around (cx, cy), on the grid, counter-clockwise.
+GridPolygon Radial(int n, double cx, double cy, double phase,
+                   const std::function<double(int, double)>& radius) {
+    GridPolygon g;
+    for (int k = 0; k < n; ++k) {
+        const double a = phase + 2.0 * M_PI * k / n;
+        const double r = radius(k, a);
+        g.x.push_back(std::llround((cx + r * std::cos(a)) * 1000.0));
+        g.y.push_back(std::llround((cy + r * std::sin(a)) * 1000.0));
+    }
+    return g;
+}
+
+PlanePolygonPtr ToPlane(const GridPolygon& g) {
+    auto p = std::make_shared<PlanePolygon>();
+    p->reserve(g.x.size());
+    for (std::size_t i = 0; i < g.x.size(); ++i) {
+        p->emplace_back(static_cast<float>(g.x[i] / 1000.0), static_cast<float>(g.y[i] / 1000.0), 0.0f);
+    }
+    return p;
+}
+
+ClipperLib::Path ToPath(const GridPolygon& g) {
+    ClipperLib::Path path;
+    path.reserve(g.x.size());
+    for (std::size_t i = 0; i < g.x.size(); ++i) {
+        path.emplace_back(g.x[i], g.y[i]);
+    }
+    return path;
+}
+
+// Mean time of one call in microseconds: repeats until minSeconds have passed (at least twice).
+double TimeMicros(const std::function<void()>& call, double minSeconds) {
+    using Clock = std::chrono::steady_clock;
+    call(); // warm-up: the clipper's working lists reach their size
+    int reps = 0;
+    const auto start = Clock::now();
+    double elapsed = 0.0;
+    do {
+        call();
+        ++reps;
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    } while (elapsed < minSeconds || reps < 2);
+    return elapsed * 1e6 / reps;
+}
+
+double SignedArea(const PlanePolygon& p) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const auto& a = p[i];
+        const auto& b = p[(i + 1) % p.size()];
+        s += static_cast<double>(a.x) * b.y - static_cast<double>(a.y) * b.x;
+    }
+    return 0.5 * s;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const double minSeconds = quick ? 0.02 : 0.25;
+    Engine::Debug::SetStdoutEnabled(false);
+
+    struct Shape {
+        const char* name;
+        std::function<GridPolygon(int)> a;
+        std::function<GridPolygon(int)> b;
+    };
+    const Shape shapes[] = {
+        // Smooth five-armed stars, the clip shifted and turned: 10 to 20 crossings whatever N is.
+        {"star",
+         [](int n) {
+             return Radial(n, 0, 0, 0.0, [](int, double a) { return 100.0 * (1.0 + 0.3 * std::sin(5 * a)); });
+         },
+         [](int n) {
+             return Radial(n, 40.0, 15.0, 0.3,
+                           [](int, double a) { return 80.0 * (1.0 + 0.3 * std::sin(5 * a)); });
+         }},
+        // Alternating long and short radii against a circle through the spikes: about N crossings.
+        {"spiky",
+         [](int n) { return Radial(n, 0, 0, 0.0, [](int k, double) { return k % 2 == 0 ? 100.0 : 60.0; }); },
+         [](int n) {
+             return Radial(n, 3.7, 2.1, 0.01, [](int, double) { return 80.0; });
+         }},
+    };
+    struct Op {
+        const char* name;
+        PolyCollectionType ours;
+        ClipperLib::ClipType theirs;
+    };
+    const Op ops[] = {{"A-B", PolyCollectionType::ASUBB, ClipperLib::ctDifference},
+                      {"A+B", PolyCollectionType::AUNIONB, ClipperLib::ctUnion}};
+
+    std::printf(
+        "clipping (mean time of one call; ratio = ours / Clipper; area = |ours - Clipper| / Clipper)\n");
+    std::printf("%-7s %-4s %6s %13s %13s %8s %7s %10s\n", "shape", "op", "N", "ours (us)", "Clipper (us)",
+                "ratio", "rings", "area diff");
+    WeilerAthertonClipper clipper;
+    for (const Shape& shape : shapes) {
+        for (const Op& op : ops) {
+            for (int n = 8; n <= 4096; n *= 2) {
+                const GridPolygon ga = shape.a(n);
+                const GridPolygon gb = shape.b(n);
+                const PlanePolygonPtr a = ToPlane(ga);
+                const PlanePolygonPtr b = ToPlane(gb);
+                const ClipperLib::Path pa = ToPath(ga);
+                const ClipperLib::Path pb = ToPath(gb);
+
+                std::vector<PlanePolygonPtr> ours;
+                const double oursUs = TimeMicros(
+                    [&] {
+                        // Fresh copies: the clipper may reverse its arguments in place.
+                        ours = clipper.WeilerAtherton(std::make_shared<PlanePolygon>(*a),
+                                                      std::make_shared<PlanePolygon>(*b), op.ours);
+                    },
+                    minSeconds);
+                ClipperLib::Paths theirs;
+                const double theirsUs = TimeMicros(
+                    [&] {
+                        ClipperLib::Clipper c;
+                        c.AddPath(pa, ClipperLib::ptSubject, true);
+                        c.AddPath(pb, ClipperLib::ptClip, true);
+                        theirs.clear();
+                        c.Execute(op.theirs, theirs, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+                    },
+                    minSeconds);
+
+                double oursArea = 0.0;
+                for (const auto& p : ours) {
+                    oursArea -= SignedArea(*p); // our rings run clockwise
+                }
+                double theirsArea = 0.0;
+                for (const auto& p : theirs) {
+                    theirsArea += ClipperLib::Area(p) / 1e6;
+                }
+                std::printf("%-7s %-4s %6d %13.1f %13.1f %8.2f %3zu/%-3zu %10.2e\n", shape.name, op.name, n,
+                            oursUs, theirsUs, oursUs / theirsUs, ours.size(), theirs.size(),
+                            std::fabs(oursArea - theirsArea) / std::fabs(theirsArea));
+            }
+        }
+    }
+
+    std::printf(
+        "\nconvex decomposition of star polygons (alternating radii 100 and 60; half the vertices reflex)\n");
+    std::printf("%6s %13s %8s\n", "N", "time (us)", "pieces");
+    for (int n = 16; n <= 1024; n *= 2) {
+        const GridPolygon g = Radial(n, 0, 0, 0.0, [](int k, double) { return k % 2 == 0 ? 100.0 : 60.0; });
+        auto v = std::make_shared<Vertices>();
+        for (std::size_t i = 0; i < g.x.size(); ++i) {
+            v->emplace_back(static_cast<float>(g.x[i] / 1000.0), static_cast<float>(g.y[i] / 1000.0));
+        }
+        std::size_t pieces = 0;
+        const double us =
+            TimeMicros([&] { pieces = PolygonDecomposerAPI::DecomposePolygon(v).size(); }, minSeconds);
+        std::printf("%6d %13.1f %8zu\n", n, us, pieces);
+    }
+    return 0;
+}

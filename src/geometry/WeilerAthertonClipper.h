@@ -1,0 +1,85 @@
+#pragma once
+// Weiler-Atherton clipping of two plane polygons: the crossings of their edges are threaded into two
+// doubly linked rings that share the crossing nodes, and the result polygons are traced through the
+// rings, changing rings at every crossing. The slicer component holds one of these and calls it for
+// the difference of a body and a clip polygon and for the union of a hole and a clip.
+//
+// The working lists are members, reused by every call so that clipping allocates little; they hold
+// nothing between calls. One call runs to completion before the next (main thread only).
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "geometry/DbNode.h"
+#include "geometry/PlanePolygon.h"
+#include "geometry/Vector2D.h"
+
+namespace Orbina::Modules::External::Slice2D {
+
+using Orbina::Geometry::PlanePolygon;
+using Orbina::Geometry::PlanePolygonPtr;
+
+// Which result to trace. Only the union and A minus B are traced; with balanced crossings the
+// intersection and B minus A give an empty result.
+enum class PolyCollectionType { AANDB = 0, AUNIONB = 1, ASUBB = 2, BSUBA = 3 };
+
+class WeilerAthertonClipper {
+public:
+    using Node = DbNode<Vector2D>;
+    using NodePolygon = std::vector<Node*>;
+    // An edge as the vector from its end to its start, with its squared length.
+    struct EdgeVector {
+        float x, y, z, sqrLength;
+    };
+
+    // Clips A (cliped) by B (clip). Both lists are made counter-clockwise in place first, and the
+    // callers' lists stay that way. The result is new point lists with z = 0 (the union and A minus
+    // B come out clockwise, holes counter-clockwise), or a list holding A itself when the crossings
+    // do not pair up (no crossing, touching only, disjoint or nested polygons).
+    std::vector<PlanePolygonPtr> WeilerAtherton(const PlanePolygonPtr& cliped, const PlanePolygonPtr& clip,
+                                                PolyCollectionType collectionType);
+
+    // Drops, in place, crossing nodes that lie within sqrt(0.00005) of their predecessor or successor
+    // in the traced polygon. Vertex and overlap nodes are never dropped.
+    static void OptimizePolygon(NodePolygon& polygon);
+
+    // Drops, in place, every polygon that repeats an earlier one: the same number of nodes and every
+    // node of the earlier one found at exactly the same point in it.
+    void FinalCheckDuplicate(std::vector<NodePolygon>& polys);
+
+private:
+    Node* NewNode(const Vector2D& data);
+    void Reset(std::size_t verticesA, std::size_t verticesB);
+    void Release();
+    void DiscoverCrossings(const PlanePolygon& a, const PlanePolygon& b);
+    Node* BuildRingA(const PlanePolygon& a);
+    Node* BuildRingB(const PlanePolygon& b);
+    // Traces from every node of inList (but those a traced ring already covers, with skipCovered)
+    // into tmpResult; counts the traces that never came back. True when a start node was skipped.
+    bool TraceAll(bool unionTrace, std::size_t maxNodes, bool skipCovered, std::size_t& stopped);
+    // Walks from start until it comes back (true) or has taken maxNodes nodes (false). onRingA gets
+    // the nodes the walk left along ring A, when it came back going on along ring A (a closed walk
+    // that any of those nodes would repeat); otherwise it is empty.
+    bool Trace(Node* start, bool unionTrace, std::size_t maxNodes, NodePolygon& polygon,
+               std::vector<Node*>& onRingA) const;
+
+    std::vector<NodePolygon> tmpResult;
+    std::vector<std::vector<Node*>> intersectList1; // crossing nodes per edge of A
+    std::vector<std::vector<Node*>> intersectList2; // crossing nodes per edge of B
+    std::vector<Node*> inList;
+    std::vector<Node*> outList;
+    std::vector<std::size_t> remove; // indices of duplicate polygons to drop
+    Vector2D v;
+
+    std::vector<EdgeVector> edgesA_;
+    std::vector<EdgeVector> edgesB_;
+
+    // The nodes of the current call, in fixed chunks so that links stay valid while they grow; the
+    // chunks are kept for the next call.
+    static constexpr std::size_t kChunkSize = 1024;
+    std::vector<std::unique_ptr<Node[]>> chunks_;
+    std::size_t usedNodes_ = 0;
+};
+
+} // namespace Orbina::Modules::External::Slice2D

@@ -1,0 +1,435 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GeometryTestUtil.h"
+#include "geometry/PolygonDecomposerAPI.h"
+#include "platform/engine/Debug.h"
+#include "platform/runtime/Exceptions.h"
+
+namespace {
+
+using namespace GeometryTest;
+using Engine::Vector2;
+using API = Orbina::Geometry::PolygonDecomposerAPI;
+
+VerticesPtr RegularPolygon(int n, float r = 1.0f) {
+    auto v = std::make_shared<Vertices>();
+    for (int k = 0; k < n; ++k) {
+        const double a = 2.0 * M_PI * k / n;
+        v->emplace_back(static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a)));
+    }
+    return v;
+}
+
+// Counts the engine log's warnings while alive.
+class WarningCounter {
+public:
+    WarningCounter() {
+        Engine::Debug::SetStdoutEnabled(false);
+        Engine::Debug::SetSink([this](Engine::LogType type, const std::string& message) {
+            if (type == Engine::LogType::Warning) {
+                ++count;
+                last = message;
+            }
+        });
+    }
+    ~WarningCounter() {
+        Engine::Debug::SetSink({});
+        Engine::Debug::SetStdoutEnabled(true);
+    }
+    int count = 0;
+    std::string last;
+};
+
+// Twice the signed area of each consecutive triple, in double precision, must not turn right by
+// more than rounding; the piece itself must have a positive area.
+void ExpectConvexPiece(const Vertices& piece, double tolerance, const std::string& label) {
+    ASSERT_GE(piece.size(), 3u) << label;
+    EXPECT_LE(piece.size(), 8u) << label;
+    EXPECT_GT(SignedArea(piece), 0.0) << label;
+    const std::size_t n = piece.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector2& a = piece[(i + n - 1) % n];
+        const Vector2& b = piece[i];
+        const Vector2& c = piece[(i + 1) % n];
+        const double turn = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - b.y) -
+                            (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - b.x);
+        EXPECT_GE(turn, -tolerance) << label << " vertex " << i;
+    }
+}
+
+TEST(PolygonDecomposerHelpers, AtAndCopyWrapBothWays) {
+    const Vertices v = *Verts({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
+    struct AtCase {
+        int i;
+        float x;
+    };
+    for (const AtCase& c :
+         std::vector<AtCase>{{0, 0}, {4, 4}, {5, 0}, {12, 2}, {-1, 4}, {-5, 0}, {-6, 4}, {-13, 2}}) {
+        EXPECT_EQ(API::At(c.i, v).x, c.x) << c.i;
+    }
+    struct CopyCase {
+        int i, j;
+        std::vector<float> xs;
+    };
+    const std::vector<CopyCase> copies = {
+        {1, 3, {1, 2, 3}},     {3, 1, {3, 4, 0, 1}}, // j raised by n
+        {2, 2, {2}},           {0, 4, {0, 1, 2, 3, 4}},
+        {4, 0, {4, 0}},        {-1, 1, {4, 0, 1}}, // negative start wraps
+        {3, -4, {3, 4, 0, 1}},                     // j raised until not below i
+    };
+    for (const auto& c : copies) {
+        const VerticesPtr copy = API::Copy(c.i, c.j, v);
+        std::vector<float> xs;
+        for (const auto& p : *copy) {
+            xs.push_back(p.x);
+        }
+        EXPECT_EQ(xs, c.xs) << c.i << ".." << c.j;
+    }
+    const Vertices empty;
+    EXPECT_THROW(API::At(0, empty), Runtime::ArgumentOutOfRangeException);
+    EXPECT_THROW(API::Copy(0, 1, empty), Runtime::ArgumentOutOfRangeException);
+}
+
+TEST(PolygonDecomposerHelpers, FloatComparisons) {
+    const float eps = 1.1920929e-7f;
+    EXPECT_TRUE(API::FloatEquals(1.0f, 1.0f));
+    EXPECT_TRUE(API::FloatEquals(0.0f, eps));
+    EXPECT_FALSE(API::FloatEquals(0.0f, std::nextafter(eps, 1.0f)));
+    EXPECT_TRUE(API::FloatEquals(1.0f, 1.5f, 0.5f));
+    EXPECT_TRUE(API::FloatEquals(2.0f, 1.5f, 0.5f));
+    EXPECT_FALSE(API::FloatEquals(2.0f, 1.5f, 0.25f));
+    EXPECT_TRUE(API::FloatInRange(1.0f, 1.0f, 2.0f));
+    EXPECT_TRUE(API::FloatInRange(2.0f, 1.0f, 2.0f));
+    EXPECT_FALSE(API::FloatInRange(0.5f, 1.0f, 2.0f));
+    EXPECT_FALSE(API::FloatInRange(std::nanf(""), 1.0f, 2.0f));
+}
+
+TEST(PolygonDecomposerHelpers, LineIntersectForms) {
+    // Infinite lines.
+    const Vector2 meet = API::LineIntersect({0, 0}, {1, 1}, {0, 2}, {2, 0});
+    EXPECT_EQ(meet.x, 1.0f);
+    EXPECT_EQ(meet.y, 1.0f);
+    const Vector2 beyond = API::LineIntersect({0, 0}, {1, 0}, {3, 1}, {3, 2});
+    EXPECT_EQ(beyond.x, 3.0f);
+    EXPECT_EQ(beyond.y, 0.0f);
+    const Vector2 parallel = API::LineIntersect({0, 0}, {1, 0}, {0, 1}, {5, 1});
+    EXPECT_EQ(parallel.x, 0.0f);
+    EXPECT_EQ(parallel.y, 0.0f);
+
+    struct Case {
+        const char* label;
+        Vector2 p1, p2, p3, p4;
+        bool first, second, expected;
+        Vector2 point;
+    };
+    const std::vector<Case> cases = {
+        {"crossing segments", {0, 0}, {2, 2}, {0, 2}, {2, 0}, true, true, true, {1, 1}},
+        {"parallel", {0, 0}, {2, 0}, {0, 1}, {2, 1}, true, true, false, {0, 0}},
+        {"collinear", {0, 0}, {2, 0}, {1, 0}, {3, 0}, true, true, false, {0, 0}},
+        {"touching only at both start points", {0, 0}, {1, 0}, {0, 0}, {0, 1}, true, true, false, {0, 0}},
+        {"end of the first on the start of the second",
+         {0, 0},
+         {1, 0},
+         {1, 0},
+         {1, 1},
+         true,
+         true,
+         true,
+         {1, 0}},
+        {"start of the first on the end of the second",
+         {0, 0},
+         {1, 0},
+         {0, -1},
+         {0, 0},
+         true,
+         true,
+         true,
+         {0, 0}},
+        {"both ends", {0, 0}, {1, 0}, {1, 1}, {1, 0}, true, true, true, {1, 0}},
+        {"beyond the first segment", {0, 0}, {1, 0}, {2, -1}, {2, 1}, true, true, false, {0, 0}},
+        {"beyond the first, as a line", {0, 0}, {1, 0}, {2, -1}, {2, 1}, false, true, true, {2, 0}},
+        {"beyond the second segment", {0, 0}, {4, 0}, {2, 1}, {2, 2}, true, true, false, {0, 0}},
+        {"beyond the second, as a line", {0, 0}, {4, 0}, {2, 1}, {2, 2}, true, false, true, {2, 0}},
+    };
+    for (const auto& c : cases) {
+        Vector2 point(9, 9);
+        EXPECT_EQ(API::LineIntersect(c.p1, c.p2, c.p3, c.p4, c.first, c.second, point), c.expected)
+            << c.label;
+        EXPECT_EQ(point.x, c.point.x) << c.label;
+        EXPECT_EQ(point.y, c.point.y) << c.label;
+        if (c.first && c.second) {
+            Vector2 same(9, 9);
+            EXPECT_EQ(API::LineIntersect(c.p1, c.p2, c.p3, c.p4, same), c.expected) << c.label;
+            EXPECT_EQ(same.x, c.point.x) << c.label;
+        }
+    }
+}
+
+TEST(PolygonDecomposerHelpers, PredicatesAndVisibility) {
+    EXPECT_EQ(API::Area({0, 0}, {1, 0}, {0, 1}), 1.0f);
+    EXPECT_TRUE(API::Left({0, 0}, {1, 0}, {0, 1}));
+    EXPECT_FALSE(API::Left({0, 0}, {1, 0}, {2, 0}));
+    EXPECT_TRUE(API::LeftOn({0, 0}, {1, 0}, {2, 0}));
+    EXPECT_TRUE(API::RightOn({0, 0}, {1, 0}, {2, 0}));
+    EXPECT_TRUE(API::Right({0, 0}, {1, 0}, {1, -1}));
+    EXPECT_EQ(API::SquareDist({1, 1}, {4, 5}), 25.0f);
+
+    // The L shape: (1, 1) is its only reflex vertex.
+    const Vertices l = *Verts({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(API::Reflex(i, l), i == 3) << i;
+    }
+    EXPECT_TRUE(API::CanSee(3, 0, l));
+    EXPECT_TRUE(API::CanSee(0, 3, l));
+    EXPECT_TRUE(API::CanSee(3, 6, l)) << "indices past the end wrap";
+    EXPECT_FALSE(API::CanSee(3, 2, l)) << "a neighbour is no diagonal";
+    EXPECT_FALSE(API::CanSee(1, 5, l)) << "runs outside through the notch";
+    // A diagonal inside both end cones that crosses an edge.
+    const Vertices zig = *Verts({{0, 0}, {4, 0}, {4, 4}, {2, 1}, {0, 4}});
+    EXPECT_FALSE(API::CanSee(0, 2, zig));
+    EXPECT_TRUE(API::CanSee(0, 3, zig));
+}
+
+TEST(PolygonDecomposerDecompose, PartCases) {
+    // Convex of at most 8 vertices: the same list object, alone.
+    for (int n : {3, 4, 8}) {
+        const VerticesPtr polygon = RegularPolygon(n);
+        const auto pieces = API::DecomposePolygon(polygon);
+        ASSERT_EQ(pieces.size(), 1u) << n;
+        EXPECT_EQ(pieces[0].get(), polygon.get()) << n;
+    }
+    // Convex 10- and 20-gons are halved until they fit.
+    const VerticesPtr ten = RegularPolygon(10);
+    auto pieces = API::DecomposePolygon(ten);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(Points(*pieces[0]), Points(*API::Copy(0, 5, *ten)));
+    EXPECT_EQ(Points(*pieces[1]), Points(*API::Copy(5, 10, *ten)));
+    pieces = API::DecomposePolygon(RegularPolygon(20));
+    std::vector<std::size_t> sizes;
+    for (const auto& p : pieces) {
+        sizes.push_back(p->size());
+    }
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{6, 7, 6, 7}));
+
+    // The L shape splits at (1, 1) towards (0, 0), the part after the reflex vertex first.
+    pieces = API::DecomposePolygon(Verts({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}));
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(Points(*pieces[0]), Points(*Verts({{1, 1}, {1, 2}, {0, 2}, {0, 0}})));
+    EXPECT_EQ(Points(*pieces[1]), Points(*Verts({{0, 0}, {2, 0}, {2, 1}, {1, 1}})));
+
+    // The notched square: no vertex between the two crossings, so the midpoint (2, 0) is added.
+    pieces = API::DecomposePolygon(Verts({{0, 0}, {4, 0}, {4, 4}, {2, 1}, {0, 4}}));
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(Points(*pieces[0]), Points(*Verts({{2, 1}, {0, 4}, {0, 0}, {2, 0}})));
+    EXPECT_EQ(Points(*pieces[1]), Points(*Verts({{4, 0}, {4, 4}, {2, 1}, {2, 0}})));
+
+    EXPECT_THROW(API::DecomposePolygon(nullptr), Runtime::ArgumentNullException);
+    const VerticesPtr empty = std::make_shared<Vertices>();
+    pieces = API::DecomposePolygon(empty);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].get(), empty.get());
+}
+
+// Random simple polygons: star-shaped about a random centre, with random radii, on the 1/1000 grid.
+VerticesPtr RandomStar(std::mt19937& rng, int n) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> angles(n);
+    for (auto& a : angles) {
+        a = unit(rng) * 2.0 * M_PI;
+    }
+    std::sort(angles.begin(), angles.end());
+    const double cx = (unit(rng) - 0.5) * 20.0;
+    const double cy = (unit(rng) - 0.5) * 20.0;
+    const double scale = 0.5 + unit(rng) * 5.0;
+    auto v = std::make_shared<Vertices>();
+    for (double a : angles) {
+        const double r = scale * (0.02 + 0.98 * unit(rng) * unit(rng)); // spiky: many short radii
+        v->emplace_back(static_cast<float>(std::round((cx + r * std::cos(a)) * 1000.0) / 1000.0),
+                        static_cast<float>(std::round((cy + r * std::sin(a)) * 1000.0) / 1000.0));
+    }
+    // With a gap of more than half a turn the centre lies outside and the outline may run clockwise.
+    if (SignedArea(*v) < 0.0) {
+        std::reverse(v->begin(), v->end());
+    }
+    return v;
+}
+
+// Exact simplicity test on the grid's integer coordinates: no two non-adjacent edges meet and no
+// two adjacent edges fold back on each other; no repeated vertex.
+bool IsSimple(const Vertices& v) {
+    const std::size_t n = v.size();
+    std::vector<std::int64_t> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        xs[i] = std::llround(static_cast<double>(v[i].x) * 1000.0);
+        ys[i] = std::llround(static_cast<double>(v[i].y) * 1000.0);
+    }
+    auto orient = [&](std::size_t a, std::size_t b, std::size_t c) {
+        const std::int64_t o = (xs[b] - xs[a]) * (ys[c] - ys[a]) - (ys[b] - ys[a]) * (xs[c] - xs[a]);
+        return (o > 0) - (o < 0);
+    };
+    auto onSeg = [&](std::size_t a, std::size_t b, std::size_t p) {
+        return std::min(xs[a], xs[b]) <= xs[p] && xs[p] <= std::max(xs[a], xs[b]) &&
+               std::min(ys[a], ys[b]) <= ys[p] && ys[p] <= std::max(ys[a], ys[b]);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (xs[i] == xs[j] && ys[i] == ys[j]) {
+                return false;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t i1 = (i + 1) % n;
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const std::size_t j1 = (j + 1) % n;
+            if (j == i1 || j1 == i) {
+                // Adjacent edges: they must not fold back along each other.
+                const std::size_t shared = j == i1 ? i1 : i;
+                const std::size_t a = j == i1 ? i : i1;
+                const std::size_t b = j == i1 ? j1 : j;
+                if (orient(a, shared, b) == 0 && onSeg(shared, a, b)) {
+                    return false;
+                }
+                if (orient(a, shared, b) == 0 && onSeg(shared, b, a)) {
+                    return false;
+                }
+                continue;
+            }
+            const int o1 = orient(i, i1, j), o2 = orient(i, i1, j1), o3 = orient(j, j1, i),
+                      o4 = orient(j, j1, i1);
+            if (o1 != o2 && o3 != o4) {
+                return false;
+            }
+            if ((o1 == 0 && onSeg(i, i1, j)) || (o2 == 0 && onSeg(i, i1, j1)) ||
+                (o3 == 0 && onSeg(j, j1, i)) || (o4 == 0 && onSeg(j, j1, i1))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST(PolygonDecomposerProperties, RandomSimplePolygonsGiveConvexPiecesThatTileThem) {
+    WarningCounter warnings;
+    std::mt19937 rng(20240611u);
+    std::uniform_int_distribution<int> sizes(3, 48);
+    int tested = 0;
+    while (tested < 3000) {
+        const VerticesPtr polygon = RandomStar(rng, sizes(rng));
+        if (!IsSimple(*polygon)) {
+            continue;
+        }
+        ++tested;
+        const double area = SignedArea(*polygon);
+        ASSERT_GT(area, 0.0);
+        const auto pieces = API::DecomposePolygon(polygon);
+        double sum = 0.0;
+        double extent = 0.0;
+        for (const auto& p : *polygon) {
+            extent =
+                std::max({extent, std::fabs(static_cast<double>(p.x)), std::fabs(static_cast<double>(p.y))});
+        }
+        const std::string label =
+            "polygon " + std::to_string(tested) + " of " + std::to_string(polygon->size());
+        for (const auto& piece : pieces) {
+            ExpectConvexPiece(*piece, 1e-5 * extent * extent, label);
+            sum += SignedArea(*piece);
+        }
+        EXPECT_NEAR(sum, area, 1e-5 * std::max(1.0, area) + 1e-6 * extent * extent) << label;
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
+    }
+    EXPECT_EQ(warnings.count, 0) << warnings.last;
+}
+
+TEST(PolygonDecomposerProperties, DegenerateInputEndsInPiecesThePhysicsLibraryAccepts) {
+    WarningCounter warnings;
+    std::vector<VerticesPtr> inputs = {
+        // Collinear points only, more than the vertex limit.
+        Verts({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}}),
+        // A zero-width spike into the square.
+        Verts({{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 1}, {2, 4}, {0, 4}}),
+        // Repeated points at a reflex vertex.
+        Verts({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 2}, {0, 2}}),
+        // Self-intersecting bow tie with extra points.
+        Verts({{0, 0}, {1, 0.5f}, {2, 1}, {3, 1.5f}, {4, 2}, {4, 0}, {3, 0.5f}, {2, 1}, {1, 1.5f}, {0, 2}}),
+        // Clockwise (against the caller's promise).
+        Verts({{0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}, {0, 0}}),
+        // Everything at one point.
+        Verts({{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}}),
+        // Non-finite coordinates.
+        Verts({{0, 0}, {2, 0}, {2, 1}, {std::nanf(""), 1}, {1, 2}, {0, 2}}),
+        Verts({{0, 0}, {INFINITY, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}),
+    };
+    // Random point clouds taken in random order: not simple at all.
+    std::mt19937 rng(7u);
+    std::uniform_real_distribution<float> coord(-5.0f, 5.0f);
+    std::uniform_int_distribution<int> sizes(4, 40);
+    for (int k = 0; k < 400; ++k) {
+        auto v = std::make_shared<Vertices>();
+        const int n = sizes(rng);
+        for (int i = 0; i < n; ++i) {
+            // A coarse grid makes repeated and collinear points common.
+            v->emplace_back(std::round(coord(rng)), std::round(coord(rng)));
+        }
+        inputs.push_back(v);
+    }
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const auto pieces = API::DecomposePolygon(inputs[k]);
+        for (const auto& piece : pieces) {
+            EXPECT_LE(piece->size(), 8u) << "input " << k;
+            // Every piece is convex by the splitter's own test: no vertex turns right.
+            for (int i = 0; i < static_cast<int>(piece->size()); ++i) {
+                EXPECT_FALSE(API::Reflex(i, *piece)) << "input " << k << " vertex " << i;
+            }
+        }
+    }
+    EXPECT_GT(warnings.count, 0) << "some of these inputs must have tripped the guard";
+}
+
+TEST(PolygonDecomposerDecompose, ReflexVertexCollinearWithItsNeighbourUpToRounding) {
+    // At (0.328, -1.333) the extended edge from (0.036, -0.191) runs past (0.474, -1.904) and finds no
+    // crossing with the boundary: the split must still give pieces that tile the polygon.
+    WarningCounter warnings;
+    const VerticesPtr polygon = Verts({{0.036f, -0.191f},
+                                       {0.328f, -1.333f},
+                                       {0.474f, -1.904f},
+                                       {0.442f, -0.837f},
+                                       {0.923f, -1.471f},
+                                       {1.239f, -0.901f},
+                                       {1.218f, -0.802f},
+                                       {1.477f, -0.695f},
+                                       {1.281f, -0.265f}});
+    ASSERT_TRUE(API::Reflex(1, *polygon));
+    const auto pieces = API::DecomposePolygon(polygon);
+    double sum = 0.0;
+    for (const auto& piece : pieces) {
+        ExpectConvexPiece(*piece, 1e-6, "piece");
+        sum += SignedArea(*piece);
+    }
+    EXPECT_NEAR(sum, SignedArea(*polygon), 1e-6);
+    EXPECT_EQ(warnings.count, 0) << warnings.last;
+}
+
+TEST(PolygonDecomposerProperties, StuckSplitFallsBackToHullFansWithOneLogLine) {
+    WarningCounter warnings;
+    // A self-intersecting pentagon whose splits stop shrinking.
+    const VerticesPtr crossed = Verts({{-3, 0}, {3, -2}, {0, 1}, {0, -1}, {-2, 1}});
+    const auto pieces = API::DecomposePolygon(crossed);
+    EXPECT_EQ(warnings.count, 1);
+    EXPECT_NE(warnings.last.find("could not be split cleanly"), std::string::npos) << warnings.last;
+    ASSERT_FALSE(pieces.empty());
+    for (const auto& piece : pieces) {
+        ExpectConvexPiece(*piece, 0.0, "crossed pentagon");
+    }
+}
+
+} // namespace
