@@ -5,4 +5,5 @@ cd "$(dirname "$0")"
 scripts/deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target orbina-hub
-exec build/release/apps/hub/orbina-hub --package samples "$@"
+package=$(scripts/make-sample-package.sh build/samples/base.apk)
+exec build/release/apps/hub/orbina-hub --package "$package" "$@"

@@ -1,8 +1,9 @@
 // orbina-hub: runs the hub headless on an installed-package folder.
 //
-//   orbina-hub --package DIR [--data DIR] [--frames N]
+//   orbina-hub --package BASE.apk [--data DIR] [--frames N]
 //
-// It boots the engine with the package folder as the installed package, loads the first scene
+// It boots the engine with BASE.apk (and the split packages "*.apk" beside it) as the installed
+// package, loads the first scene
 // "_Initialization" and runs frames at the target frame rate, printing the engine log, then quits.
 
 #include <cstdlib>
@@ -31,7 +32,7 @@ struct Options {
 
 [[noreturn]] void Usage(const std::string& error) {
     std::cerr << "orbina-hub: " << error << "\n"
-              << "usage: orbina-hub --package DIR [--data DIR] [--frames N]\n";
+              << "usage: orbina-hub --package BASE.apk [--data DIR] [--frames N]\n";
     std::exit(2);
 }
 
@@ -62,8 +63,8 @@ Options ParseArgs(int argc, char** argv) {
     if (options.package.empty()) {
         Usage("--package is required");
     }
-    if (!fs::is_directory(options.package)) {
-        Usage("no package folder at " + options.package.string());
+    if (!fs::is_regular_file(options.package)) {
+        Usage("no package archive at " + options.package.string());
     }
     if (options.data.empty()) {
         options.data = fs::temp_directory_path() / "orbina-hub";
@@ -85,7 +86,9 @@ public:
 int main(int argc, char** argv) {
     Options options = ParseArgs(argc, argv);
     try {
-        Engine::Application::SetPackageDataPath(fs::absolute(options.package).string());
+        const fs::path base = fs::absolute(options.package);
+        Engine::Application::SetDataPath(base.string());
+        Engine::Application::SetPackageDataPath("jar:file://" + base.string() + "!/assets");
         Engine::Application::SetPersistentDataPath((options.data / "persistent").string());
         Engine::Application::SetTemporaryCachePath((options.data / "cache").string());
         Engine::Application::SetTargetFrameRate(60);

@@ -74,7 +74,9 @@ public:
     // The writable folder the system may clear. Setting it creates the folder.
     static std::string TemporaryCachePath();
     static void SetTemporaryCachePath(const std::string& path);
-    // The installed package's data folder (read-only; not created).
+    // The installed package's data path (read-only; not created). As on Android it names the
+    // assets folder inside the base package, "jar:file://<base package>!/assets": files below it
+    // are read out of the package archives, never from the file system.
     static std::string PackageDataPath();
     static void SetPackageDataPath(const std::string& path);
     // The application's own data path (on Android the installed base package file).
