@@ -1,0 +1,124 @@
+#pragma once
+// The per-frame heartbeat: a component singleton that, once every frame on the main thread, raises
+// UpdateEvent and then advances its timers by the frame's scaled time.
+//
+// Timers run a task after a delay: once (Wait), a number of times (Wait with a count) or for ever
+// (Repeat). A timer fires at most once a frame, on the first frame at which its remaining time has
+// run out; an endless timer then starts its delay anew, dropping the time overshot in that frame.
+// A counted timer only counts down after its first firing, so its later firings come on the frames
+// right after the first one.
+//
+// Adding and removing UpdateEvent handlers and timer task handlers is safe from any thread; every
+// other operation is for the main thread.
+
+#include <cstdint>
+#include <list>
+#include <memory>
+
+#include "foundation/singletons/MonoSingleton.h"
+#include "platform/runtime/Event.h"
+
+namespace Orbina::Framework::Schedulers {
+
+class Scheduler;
+
+class Timer {
+public:
+    using Task = Runtime::Event<>::Handler;
+
+    Timer(float delay, std::int16_t repetTimes, Task task);
+
+    // Advances the timer by `elapsed` seconds and fires it when its time has run out; true when the
+    // timer has finished. A task that throws (or a timer without a task) is logged as an error and
+    // the timer goes on.
+    bool Update(float elapsed) {
+        residueTime -= elapsed;
+        if (residueTime > 0) {
+            return false;
+        }
+        return Fire();
+    }
+    // Back to the full delay and count.
+    void ResetTime();
+
+    // Time from the start (and, for repeating timers, between firings).
+    float delay;
+    // The number of firings: -1 for ever, 1 once, more for that many (0 and other negatives: once).
+    std::int16_t repetTimes;
+    // Time left until the next firing.
+    float residueTime;
+    // Firings left.
+    std::int32_t residueRepetTimes;
+    // What a firing runs; handlers may be added and removed from any thread.
+    Runtime::Event<> task;
+
+    // True while the timer is scheduled (it has a node in a scheduler's list).
+    bool HasListNode() const { return owner_ != nullptr; }
+
+private:
+    friend class Scheduler;
+    // Runs the task and counts the firing; true when the timer has finished.
+    bool Fire();
+    // A node holds its timer until the node goes; a node stopped during a walk stays (not live)
+    // until the walk ends, so the walk can hold plain pointers.
+    struct Node {
+        std::shared_ptr<Timer> timer;
+        bool live;
+    };
+    using List = std::list<Node>;
+
+    // The timer's place while it is scheduled: the list and the node (owner_ null when stopped or
+    // finished).
+    Scheduler* owner_ = nullptr;
+    List::iterator node_;
+};
+
+class Scheduler : public Base::Singleton::MonoSingleton<Scheduler> {
+public:
+    Scheduler() = default;
+    // A copy starts with no timers and no handlers of its own.
+    Scheduler(const Scheduler& other) : MonoSingleton(other) {}
+    ~Scheduler() override;
+
+    // Raised first in every frame's step. A handler that throws ends that frame's step: the
+    // handlers after it and the timers wait for the next frame, and the engine logs the error.
+    Runtime::Event<>& UpdateEvent() { return updateEvent_; }
+
+    // A timer that fires `repetTimes` times (-1: for ever), the first time after `delay` seconds.
+    std::shared_ptr<Timer> Wait(float delay, std::int16_t repetTimes, Timer::Task task);
+    // A one-shot timer.
+    std::shared_ptr<Timer> Wait(float delay, Timer::Task task);
+    // An endless timer firing every `delay` seconds.
+    std::shared_ptr<Timer> Repeat(float delay, Timer::Task task);
+    // Unschedules the timer (nothing when it is null or not scheduled here); it keeps its fields.
+    // A timer stopped during the step never fires afterwards, and the step goes on with the others.
+    void Stop(const std::shared_ptr<Timer>& timer);
+    // Full delay and count again; a timer that is not scheduled is appended to the list, a
+    // scheduled one keeps its place. A null timer is an ArgumentNullException.
+    void ReStart(const std::shared_ptr<Timer>& timer);
+
+    // The number of timers scheduled.
+    std::size_t TimerCount() const { return scheduled_; }
+
+    // The per-frame step.
+    void Update() override;
+
+private:
+    using List = Timer::List;
+
+    void Append(const std::shared_ptr<Timer>& timer);
+    // Takes the timer off the list: at once outside a walk, else by marking its node not live; the
+    // walk skips such nodes and sweeps them away when it ends (so its noted next node stays valid).
+    void Unlink(Timer& timer);
+    // The first scheduled node at or after `it`.
+    List::iterator SkipStopped(List::iterator it);
+    void Sweep();
+
+    List timers;
+    Runtime::Event<> updateEvent_;
+    std::size_t scheduled_ = 0;
+    int walking_ = 0;
+    bool needsSweep_ = false;
+};
+
+} // namespace Orbina::Framework::Schedulers
