@@ -1,12 +1,25 @@
+# Every .cpp below the calling folder, leaving out subfolders that hold a CMakeLists.txt of their
+# own (a library or test executable of their own).
+function(orbina_own_sources out)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    foreach(list IN LISTS lists)
+        get_filename_component(dir ${list} DIRECTORY)
+        list(FILTER srcs EXCLUDE REGEX "^${dir}/")
+    endforeach()
+    set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
 # orbina_library(<target> [DEPS <libs...>])
-# A library made of every .cpp in the calling folder (subfolders included); its headers are
-# included relative to src/ (e.g. #include "platform/runtime/Task.h").
+# A library made of every .cpp in the calling folder (subfolders included, unless they have a
+# CMakeLists.txt of their own); its headers are included relative to src/
+# (e.g. #include "platform/runtime/Task.h").
 function(orbina_library target)
     cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
     if(ARG_SOURCES)
         set(srcs ${ARG_SOURCES})
     else()
-        file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+        orbina_own_sources(srcs)
     endif()
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -20,7 +33,7 @@ endfunction()
 # process under ctest, so static state never leaks from one case into the next.
 function(orbina_test target)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    orbina_own_sources(srcs)
     add_executable(${target} ${srcs})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} orbina_test_support GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
