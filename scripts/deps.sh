@@ -9,7 +9,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
-  zlib1g-dev libpng-dev libbox2d-dev libzip-dev libssl-dev
+  zlib1g-dev libpng-dev libbox2d-dev libzip-dev libssl-dev libcurl4-openssl-dev
   # test and benchmark peers
   libpolyclipping-dev zip unzip
   rapidjson-dev nlohmann-json3-dev

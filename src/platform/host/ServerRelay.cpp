@@ -1,0 +1,140 @@
+#include "platform/host/ServerRelay.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "foundation/json/OBJson.h"
+#include "platform/runtime/Boxed.h"
+
+namespace Host {
+
+namespace {
+
+using Runtime::Boxed;
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+std::string Failure(int status, const std::string& message) {
+    Runtime::BoxedDictionary d;
+    d.Set("status", Boxed(status));
+    d.Set("message", Boxed(message));
+    return Orbina::OBJson::Serialize(Boxed::NewDictionary(std::move(d)));
+}
+
+bool SafeHeaderText(const std::string& s) {
+    return s.find_first_of("\r\n") == std::string::npos && s.find('\0') == std::string::npos;
+}
+
+} // namespace
+
+ServerRelay::ServerRelay(int timeoutSeconds, Done done)
+    : timeoutSeconds_(timeoutSeconds), done_(std::move(done)), worker_([this] { Run(); }) {}
+
+ServerRelay::~ServerRelay() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+void ServerRelay::Enqueue(Request request) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(request));
+    }
+    wake_.notify_one();
+}
+
+void ServerRelay::Run() {
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_)
+                return;
+            request = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        std::string envelope = Perform(request, timeoutSeconds_);
+        if (done_)
+            done_(request.callbackKey, envelope);
+    }
+}
+
+std::string ServerRelay::Perform(const Request& request, int timeoutSeconds) {
+    GlobalInit();
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return Failure(999, "the HTTP client could not be started");
+    std::string body;
+    curl_slist* headers = nullptr;
+    bool hasContentType = false;
+    for (const auto& [name, value] : request.headers) {
+        if (!SafeHeaderText(name) || !SafeHeaderText(value) || name.empty() ||
+            name.find(':') != std::string::npos)
+            continue;
+        if (curl_strequal(name.c_str(), "Content-Type"))
+            hasContentType = true;
+        headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    }
+    if (request.method == "post") {
+        if (!hasContentType)
+            headers = curl_slist_append(headers, "Content-Type: application/json");
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+
+    if (code != CURLE_OK)
+        return Failure(999, curl_easy_strerror(code));
+    if (status < 200 || status > 299)
+        return Failure(static_cast<int>(status), "HTTP " + std::to_string(status));
+    Boxed value;
+    try {
+        value = Orbina::OBJson::DeserializeWithoutWrapper(body);
+    } catch (const std::exception&) {
+        return Failure(999, "the server's answer is not JSON");
+    }
+    if (value.IsNull() && body.find_first_not_of(" \t\r\n") != std::string::npos)
+        return Failure(999, "the server's answer is not JSON");
+    if (value.IsDictionary())
+        return Orbina::OBJson::Serialize(value);
+    Runtime::BoxedDictionary d;
+    d.Set("status", Boxed(1));
+    d.Set("message", Boxed(""));
+    d.Set("data", value);
+    return Orbina::OBJson::Serialize(Boxed::NewDictionary(std::move(d)));
+}
+
+} // namespace Host

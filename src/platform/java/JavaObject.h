@@ -1,0 +1,157 @@
+#pragma once
+// Handles to Java classes and objects, as engine-side code holds them.
+//
+//   Java::JavaClass platform("com.orbina.obmodule.system.jni.PlatformSystem");
+//   if (platform.IsBound()) reply = platform.CallStatic<std::optional<std::string>>("openProtocol", {url});
+//
+// A class handle is bound when it is made: it asks the bridge's current backend for the class and
+// stays unbound when there is none (always so under the "none" backend). Every call on an unbound
+// class raises JavaException ("java.lang.ClassNotFoundException: <name>"); every call on a null
+// object handle raises Runtime::NullReferenceException. Failures on the Java side (a missing
+// method or field, a result of another type than asked for, a Java exception) raise
+// JavaException to the caller; the bridge never swallows them.
+//
+// Typed results: int, bool, float, double, std::string (a null String reads as ""),
+// std::optional<std::string> (null kept) and JavaObject. A method is found by its name, the types
+// of the arguments and the result type asked for, as over JNI: asking for a result of another
+// type than the method's, or calling a method that returns something through the call without a
+// result, is a NoSuchMethodError.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/java/Backend.h"
+#include "platform/java/JavaTypes.h"
+#include "platform/runtime/TypeRegistry.h"
+
+namespace Java {
+
+class JavaObject;
+
+namespace detail {
+template <class T>
+struct ResultOf;
+template <>
+struct ResultOf<int> {
+    static constexpr JavaType type = JavaType::Int;
+    static int From(const Runtime::Boxed& v) { return v.ToInt32(); }
+};
+template <>
+struct ResultOf<bool> {
+    static constexpr JavaType type = JavaType::Boolean;
+    static bool From(const Runtime::Boxed& v) { return v.ToBoolean(); }
+};
+template <>
+struct ResultOf<float> {
+    static constexpr JavaType type = JavaType::Float;
+    static float From(const Runtime::Boxed& v) { return v.ToSingle(); }
+};
+template <>
+struct ResultOf<double> {
+    static constexpr JavaType type = JavaType::Double;
+    static double From(const Runtime::Boxed& v) { return v.ToDouble(); }
+};
+template <>
+struct ResultOf<std::string> {
+    static constexpr JavaType type = JavaType::String;
+    static std::string From(const Runtime::Boxed& v) { return std::string(v.StringView()); }
+};
+template <>
+struct ResultOf<std::optional<std::string>> {
+    static constexpr JavaType type = JavaType::String;
+    static std::optional<std::string> From(const Runtime::Boxed& v) {
+        if (v.IsNull())
+            return std::nullopt;
+        return std::string(v.StringView());
+    }
+};
+template <>
+struct ResultOf<JavaObject> {
+    static constexpr JavaType type = JavaType::Object;
+    static JavaObject From(const Runtime::Boxed& v);
+};
+
+// Checks the arguments' kinds (ArgumentException for a kind Java has no type for).
+void CheckArguments(std::span<const Runtime::Boxed> args);
+// Checks that the backend answered with a value of the expected type (JavaException otherwise).
+void CheckResult(const Runtime::Boxed& value, JavaType expected, std::string_view owner,
+                 std::string_view member);
+} // namespace detail
+
+class JavaObject {
+public:
+    // A null handle.
+    JavaObject() = default;
+    explicit JavaObject(std::shared_ptr<ObjectPeer> peer) : peer_(std::move(peer)) {}
+
+    bool IsNull() const { return peer_ == nullptr; }
+    explicit operator bool() const { return peer_ != nullptr; }
+    const std::shared_ptr<ObjectPeer>& Peer() const { return peer_; }
+    // The object's class name ("" for a null handle).
+    std::string ClassName() const { return peer_ ? peer_->ClassName() : std::string(); }
+
+    // An instance method without a result.
+    void Call(std::string_view method, const std::vector<Runtime::Boxed>& args = {}) const {
+        Invoke(method, JavaType::Void, args);
+    }
+    template <class T>
+    T Call(std::string_view method, const std::vector<Runtime::Boxed>& args = {}) const {
+        return detail::ResultOf<T>::From(Invoke(method, detail::ResultOf<T>::type, args));
+    }
+    // An instance field.
+    template <class T>
+    T Get(std::string_view field) const {
+        return detail::ResultOf<T>::From(Read(field, detail::ResultOf<T>::type));
+    }
+
+    // The handle as an argument or result value (null for a null handle).
+    Runtime::Boxed Box() const;
+
+private:
+    Runtime::Boxed Invoke(std::string_view method, JavaType result,
+                          const std::vector<Runtime::Boxed>& args) const;
+    Runtime::Boxed Read(std::string_view field, JavaType type) const;
+
+    std::shared_ptr<ObjectPeer> peer_;
+};
+
+ORBINA_TYPE(JavaObject, "Java.JavaObject", "orbina_java") {}
+
+class JavaClass {
+public:
+    // An unbound handle.
+    JavaClass() = default;
+    // Binds the class of that name through the bridge's current backend; unbound when it has none.
+    explicit JavaClass(std::string_view className);
+
+    bool IsBound() const { return peer_ != nullptr; }
+    const std::string& ClassName() const { return name_; }
+
+    // A static method without a result.
+    void CallStatic(std::string_view method, const std::vector<Runtime::Boxed>& args = {}) const {
+        Invoke(method, JavaType::Void, args);
+    }
+    template <class T>
+    T CallStatic(std::string_view method, const std::vector<Runtime::Boxed>& args = {}) const {
+        return detail::ResultOf<T>::From(Invoke(method, detail::ResultOf<T>::type, args));
+    }
+    // A static field.
+    template <class T>
+    T GetStatic(std::string_view field) const {
+        return detail::ResultOf<T>::From(Read(field, detail::ResultOf<T>::type));
+    }
+
+private:
+    Runtime::Boxed Invoke(std::string_view method, JavaType result,
+                          const std::vector<Runtime::Boxed>& args) const;
+    Runtime::Boxed Read(std::string_view field, JavaType type) const;
+
+    std::string name_;
+    std::shared_ptr<ClassPeer> peer_;
+};
+
+} // namespace Java

@@ -1,0 +1,41 @@
+#pragma once
+// The Java side's vocabulary: the value types a call can pass or return, the bridge's own error
+// kind, and JNI-style descriptors used in error texts.
+//
+// Arguments and results travel as Runtime::Boxed values: a Java int is an Int32, boolean a Bool,
+// float a Single, double a Double, String a string (or null), and an object a boxed JavaObject (or
+// null).
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/Boxed.h"
+#include "platform/runtime/Exceptions.h"
+
+namespace Java {
+
+enum class JavaType { Void, Int, Boolean, Float, Double, String, Object };
+
+// A failure inside the bridge or thrown by the Java side (a missing class, method or field, a Java
+// exception). The message is the Java throwable's text, e.g.
+// "java.lang.NoSuchMethodError: no static method \"getAppAge()I\" in class ...".
+class JavaException : public Runtime::Exception {
+public:
+    using Runtime::Exception::Exception;
+    const char* TypeName() const override { return "Java.JavaException"; }
+};
+
+// "I", "Z", "F", "D", "Ljava/lang/String;", "Ljava/lang/Object;" or "V".
+std::string_view Descriptor(JavaType type);
+// "(" + the parameters' descriptors + ")" + the result's, e.g. "(Ljava/lang/String;I)V".
+std::string MethodDescriptor(std::span<const JavaType> params, JavaType result);
+
+// The Java type an argument value stands for; an ArgumentException for a value of any other kind
+// (a null stands for a null String or object and matches both).
+JavaType ArgumentType(const Runtime::Boxed& value);
+// True when `value` can be passed where `type` is expected.
+bool Matches(const Runtime::Boxed& value, JavaType type);
+
+} // namespace Java

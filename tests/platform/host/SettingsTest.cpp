@@ -1,0 +1,164 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "HostTestSupport.h"
+#include "foundation/json/OBJson.h"
+#include "platform/engine/Application.h"
+#include "platform/java/Bridge.h"
+#include "support/EngineHarness.h"
+
+namespace HostTests {
+namespace {
+
+using Runtime::Boxed;
+using ::testing::HasSubstr;
+
+void Write(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+std::string Read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SettingsTest : public Orbina::Testing::EngineTest {
+protected:
+    void TearDown() override { Java::Bridge::SetBackend(nullptr); }
+    std::filesystem::path Dir() { return Harness().Root(); }
+};
+
+TEST_F(SettingsTest, TheSettingsFileIsReadWithDefaultsForMissingKeys) {
+    Write(Dir() / "host.json",
+          R"({"networkType": "无网络", "childAge": 9, "sharedPreferencesFile": "prefs/sp.json",
+                                  "somethingElse": 1})");
+    Host::HostSettings s = Host::HostSettings::Load(Dir() / "host.json");
+    EXPECT_EQ(s.networkType, "无网络");
+    EXPECT_EQ(s.childAge, 9);
+    EXPECT_EQ(s.freeSpaceBytes, 4294967296);
+    EXPECT_FALSE(s.debug);
+    EXPECT_EQ(s.callbackDelayFrames, 1);
+    EXPECT_EQ(s.sharedPreferencesFile, Dir() / "prefs/sp.json");
+    EXPECT_TRUE(HasLog("The host setting \"somethingElse\" is not known", Engine::LogType::Warning));
+}
+
+TEST_F(SettingsTest, BadSettingsAreRefusedNamingTheKey) {
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"debug": "yes"})", "\"debug\" must be true or false"},
+        {R"({"childAge": 1.5})", "\"childAge\" must be a whole number"},
+        {R"({"verifyDelayFrames": -1})", "\"verifyDelayFrames\" must be a whole number from 0"},
+        {R"({"persist": []})", "\"persist\" must be an object"},
+        {R"({"sharedPreferences": {"a": 1}})", "\"sharedPreferences.a\" must be a string"},
+        {R"({"installedApps": "a"})", "\"installedApps\" must be an array"},
+        {R"([1])", "must be a JSON object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_THAT([&] { Host::HostSettings::Parse(c.json); },
+                    testing::ThrowsMessage<Runtime::FormatException>(HasSubstr(c.message)));
+    }
+    EXPECT_THROW(Host::HostSettings::Load(Dir() / "missing.json"), Runtime::IOException);
+}
+
+TEST_F(SettingsTest, SharedPreferencesSurviveInTheirFileWrittenWhole) {
+    const auto file = Dir() / "prefs" / "sp.json";
+    Write(Dir() / "host.json",
+          R"({"sharedPreferences": {"seed": "1"}, "sharedPreferencesFile": "prefs/sp.json"})");
+    {
+        auto host = Host::DesktopHost::CreateFromFile(Dir() / "host.json");
+        host->Install();
+        EXPECT_EQ(Command(R"(orbina://base/getSharedPreferences?{"key":"seed"})"),
+                  R"({"status":1,"message":"","data":"\"1\""})");
+        Command(
+            R"(orbina://base/setSharedPreferences?{"key":"child_package_list","value":"[{\"id\":\"a\"}]"})");
+        EXPECT_EQ(Read(file), R"({"seed":"1","child_package_list":"[{\"id\":\"a\"}]"})");
+        EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    }
+    // A new host reads the file back; the file wins over the starting values.
+    Write(Dir() / "host.json",
+          R"({"sharedPreferences": {"seed": "2"}, "sharedPreferencesFile": "prefs/sp.json"})");
+    auto again = Host::DesktopHost::CreateFromFile(Dir() / "host.json");
+    EXPECT_EQ(again->SharedPreference("seed"), "1");
+    EXPECT_EQ(again->OpenProtocol(R"(orbina://base/getSharedPreferences?{"key":"child_package_list"})"),
+              R"({"status":1,"message":"","data":"\"[{\\\"id\\\":\\\"a\\\"}]\""})");
+}
+
+TEST_F(SettingsTest, PersistedValuesAreReadByTypeWithTheCallersDefault) {
+    auto host = Host::DesktopHost::Create(Host::HostSettings::Parse(
+        R"({"persist": {"b": true, "i": 42, "f": 1.5, "d": 2.25, "s": "text", "big": 9999999999}})"));
+    host->Install();
+    Java::JavaClass persist(Host::DesktopHost::kGamePersistHelperClass);
+    ASSERT_TRUE(persist.IsBound());
+    EXPECT_TRUE(persist.CallStatic<bool>("getBoolForKey", {Boxed("b"), Boxed(false)}));
+    EXPECT_EQ(persist.CallStatic<int>("getIntegerForKey", {Boxed("i"), Boxed(7)}), 42);
+    EXPECT_FLOAT_EQ(persist.CallStatic<float>("getFloatForKey", {Boxed("f"), Boxed(0.0f)}), 1.5f);
+    EXPECT_DOUBLE_EQ(persist.CallStatic<double>("getDoubleForKey", {Boxed("d"), Boxed(0.0)}), 2.25);
+    EXPECT_EQ(persist.CallStatic<std::string>("getStringForKey", {Boxed("s"), Boxed("")}), "text");
+    // Missing keys, values of another type and ints out of range give the default.
+    EXPECT_EQ(persist.CallStatic<int>("getIntegerForKey", {Boxed("none"), Boxed(7)}), 7);
+    EXPECT_EQ(persist.CallStatic<int>("getIntegerForKey", {Boxed("s"), Boxed(7)}), 7);
+    EXPECT_EQ(persist.CallStatic<int>("getIntegerForKey", {Boxed("big"), Boxed(7)}), 7);
+    EXPECT_FALSE(persist.CallStatic<bool>("getBoolForKey", {Boxed("i"), Boxed(false)}));
+    EXPECT_EQ(persist.CallStatic<std::optional<std::string>>("getStringForKey", {Boxed("none"), Boxed()}),
+              std::nullopt);
+    EXPECT_EQ(host->Calls().size(), 10u);
+    EXPECT_EQ(host->Calls()[0].className, "com.velmor.orbina.vireo.GamePersistHelper");
+}
+
+// The road the system takes to the manifest meta-data, call by call.
+Java::JavaObject MetaDataBundle() {
+    Java::JavaClass packageManagerClass(Host::DesktopHost::kPackageManagerClass);
+    Java::JavaObject activity =
+        Java::JavaClass(Java::Bridge::kPlayerClassName).GetStatic<Java::JavaObject>("currentActivity");
+    Java::JavaObject packageManager = activity.Call<Java::JavaObject>("getPackageManager");
+    Java::JavaObject info = packageManager.Call<Java::JavaObject>(
+        "getApplicationInfo", {Boxed(Engine::Application::Identifier()),
+                               Boxed(packageManagerClass.GetStatic<int>("GET_META_DATA"))});
+    return info.Get<Java::JavaObject>("metaData");
+}
+
+TEST_F(SettingsTest, TheManifestMetaDataRoadEndsInTheBundleOfTheSettings) {
+    Engine::Application::SetIdentifier("com.orbina.desktop");
+    auto host = Host::DesktopHost::Create(
+        Host::HostSettings::Parse(R"({"metaData": {"on": true, "n": 3, "x": 0.5, "s": "v"}})"));
+    host->Install();
+    Java::JavaObject bundle = MetaDataBundle();
+    ASSERT_FALSE(bundle.IsNull());
+    EXPECT_TRUE(bundle.Call<bool>("getBoolean", {Boxed("on"), Boxed(false)}));
+    EXPECT_EQ(bundle.Call<int>("getInt", {Boxed("n"), Boxed(0)}), 3);
+    EXPECT_FLOAT_EQ(bundle.Call<float>("getFloat", {Boxed("x"), Boxed(0.0f)}), 0.5f);
+    EXPECT_EQ(bundle.Call<std::string>("getString", {Boxed("s"), Boxed("")}), "v");
+    EXPECT_EQ(bundle.Call<std::string>("getString", {Boxed("n"), Boxed("d")}), "d");
+    EXPECT_EQ(bundle.Call<int>("getInt", {Boxed("missing"), Boxed(5)}), 5);
+
+    // Another package name is not found; without GET_META_DATA there is no bundle.
+    Java::JavaObject pm = Java::JavaClass(Java::Bridge::kPlayerClassName)
+                              .GetStatic<Java::JavaObject>("currentActivity")
+                              .Call<Java::JavaObject>("getPackageManager");
+    EXPECT_THAT(
+        [&] {
+            pm.Call<Java::JavaObject>("getApplicationInfo", {Boxed("com.other"), Boxed(128)});
+        },
+        testing::ThrowsMessage<Java::JavaException>(
+            testing::StrEq("android.content.pm.PackageManager$NameNotFoundException: com.other")));
+    EXPECT_TRUE(pm.Call<Java::JavaObject>("getApplicationInfo", {Boxed("com.orbina.desktop"), Boxed(0)})
+                    .Get<Java::JavaObject>("metaData")
+                    .IsNull());
+}
+
+TEST_F(SettingsTest, WithoutMetaDataTheRoadEndsInNull) {
+    auto host = Host::DesktopHost::Create();
+    host->Install();
+    EXPECT_TRUE(MetaDataBundle().IsNull());
+    // Under the "none" backend the road fails at its first static read.
+    Java::Bridge::SetBackend(nullptr);
+    EXPECT_THROW(MetaDataBundle(), Java::JavaException);
+}
+
+} // namespace
+} // namespace HostTests
