@@ -6,4 +6,4 @@ scripts/deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target orbina-hub
 package=$(scripts/make-sample-package.sh build/samples/base.apk)
-exec build/release/apps/hub/orbina-hub --package "$package" "$@"
+exec build/release/apps/hub/orbina-hub --package "$package" --host samples/desktop-host.json "$@"

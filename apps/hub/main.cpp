@@ -1,10 +1,11 @@
-// orbina-hub: runs the hub headless on an installed-package folder.
+// orbina-hub: runs the hub headless on an installed package.
 //
-//   orbina-hub --package BASE.apk [--data DIR] [--frames N]
+//   orbina-hub --package BASE.apk [--host SETTINGS.json] [--data DIR] [--frames N]
 //
 // It boots the engine with BASE.apk (and the split packages "*.apk" beside it) as the installed
-// package, loads the first scene
-// "_Initialization" and runs frames at the target frame rate, printing the engine log, then quits.
+// package and the desktop host (configured by SETTINGS.json, defaults without it) in place of the
+// Android host, loads the first scene "_Initialization" and runs frames at the target frame rate,
+// printing the engine log, then quits.
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "platform/engine/Player.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
+#include "platform/host/DesktopHost.h"
 
 namespace {
 
@@ -27,12 +29,13 @@ namespace fs = std::filesystem;
 struct Options {
     fs::path package;
     fs::path data;
+    fs::path hostSettings;
     int frames = 120;
 };
 
 [[noreturn]] void Usage(const std::string& error) {
     std::cerr << "orbina-hub: " << error << "\n"
-              << "usage: orbina-hub --package BASE.apk [--data DIR] [--frames N]\n";
+              << "usage: orbina-hub --package BASE.apk [--host SETTINGS.json] [--data DIR] [--frames N]\n";
     std::exit(2);
 }
 
@@ -48,6 +51,8 @@ Options ParseArgs(int argc, char** argv) {
         };
         if (arg == "--package") {
             options.package = value();
+        } else if (arg == "--host") {
+            options.hostSettings = value();
         } else if (arg == "--data") {
             options.data = value();
         } else if (arg == "--frames") {
@@ -99,6 +104,9 @@ int main(int argc, char** argv) {
         });
 
         Engine::Player player;
+        auto host = options.hostSettings.empty() ? Host::DesktopHost::Create()
+                                                 : Host::DesktopHost::CreateFromFile(options.hostSettings);
+        host->Install();
         Engine::Debug::Log("engine started, package " + Engine::Application::PackageDataPath());
         Engine::SceneManager::LoadScene("_Initialization");
         for (int i = 0; i < options.frames && !player.HasQuit(); ++i) {
