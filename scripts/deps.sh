@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   zlib1g-dev libpng-dev libbox2d-dev libzip-dev libssl-dev libcurl4-openssl-dev
+  liblua5.4-dev lua-cjson-dev
   # test and benchmark peers
   libpolyclipping-dev zip unzip
   rapidjson-dev nlohmann-json3-dev

@@ -1,0 +1,10 @@
+#pragma once
+// The version-number type as the type registry knows it, so versions can be boxed, stored in
+// configurations and told apart by the preference serializer.
+
+#include "platform/runtime/TypeRegistry.h"
+#include "platform/runtime/Version.h"
+
+namespace Runtime {
+ORBINA_TYPE(Version, "System.Version", "orbina_runtime") {}
+} // namespace Runtime

@@ -1,0 +1,302 @@
+#include "foundation/app/preferences/BinaryFilePreferences.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include "foundation/logging/LogManager.h"
+#include "platform/engine/Debug.h"
+#include "platform/runtime/Text.h"
+
+namespace Orbina::Prefs {
+ORBINA_TYPE(BinaryFilePreferences, "Orbina.Prefs.BinaryFilePreferences", "orbina_foundation_app") {}
+
+namespace fs = std::filesystem;
+using Runtime::Boxed;
+
+namespace {
+
+const std::shared_ptr<Log::ILog>& log() {
+    static const std::shared_ptr<Log::ILog> logger = Log::LogManager::GetLogger<BinaryFilePreferences>();
+    return logger;
+}
+
+// A set name is a relative path of plain components; the last one names the file.
+std::vector<std::string> CheckedParts(const std::string& name) {
+    std::vector<std::string> parts = Runtime::Text::Split(name, U'/');
+    for (const auto& part : parts) {
+        if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string::npos ||
+            part.find('\0') != std::string::npos)
+            throw Runtime::ArgumentException(
+                "A preference set name must be a relative path of plain names (no empty part, \".\", \"..\", "
+                "\"\\\" or NUL): \"" +
+                    name + "\"",
+                "name");
+    }
+    return parts;
+}
+
+void CheckNotLink(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(path, ec)))
+        throw Runtime::UnauthorizedAccessException(
+            "Preference files are not read or written through a symbolic link: " + path.string());
+}
+
+class Reader {
+public:
+    explicit Reader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+
+    std::int32_t ReadInt32() {
+        Need(4);
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<std::uint32_t>(bytes_[pos_ + static_cast<size_t>(i)]) << (8 * i);
+        pos_ += 4;
+        return static_cast<std::int32_t>(v);
+    }
+    std::string ReadString() {
+        std::uint32_t length = 0;
+        for (int shift = 0;; shift += 7) {
+            if (shift > 28)
+                throw Runtime::FormatException(
+                    "Too many bytes in what should have been a 7-bit encoded integer.");
+            Need(1);
+            const std::uint8_t b = bytes_[pos_++];
+            length |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+            if ((b & 0x80) == 0)
+                break;
+        }
+        if (length > 0x7FFFFFFF)
+            throw Runtime::IOException("Invalid string length in the preference file.");
+        Need(length);
+        std::string s(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
+        pos_ += length;
+        return s;
+    }
+
+private:
+    void Need(size_t n) const {
+        if (bytes_.size() - pos_ < n)
+            throw Runtime::EndOfStreamException("Unable to read beyond the end of the stream.");
+    }
+    const std::vector<std::uint8_t>& bytes_;
+    size_t pos_ = 0;
+};
+
+void WriteInt32(std::vector<std::uint8_t>& out, std::int32_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void WriteString(std::vector<std::uint8_t>& out, const std::string& s) {
+    auto length = static_cast<std::uint32_t>(s.size());
+    while (length >= 0x80) {
+        out.push_back(static_cast<std::uint8_t>(length | 0x80));
+        length >>= 7;
+    }
+    out.push_back(static_cast<std::uint8_t>(length));
+    out.insert(out.end(), s.begin(), s.end());
+}
+
+[[noreturn]] void ThrowWriteError(int error, const fs::path& file) {
+    if (error == ENOSPC || error == EDQUOT)
+        throw Runtime::IOException("Disk full. Path: " + file.string());
+    throw Runtime::IOException(std::string(std::strerror(error)) + ": " + file.string());
+}
+
+// Writes a temporary file beside the target and renames it over the target, so a crash leaves the
+// old file or the new one.
+void WriteWhole(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+    const fs::path temp = file.string() + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        ThrowWriteError(errno, file);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            ThrowWriteError(error, file);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        ThrowWriteError(error, file);
+    }
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        ThrowWriteError(error, file);
+    }
+}
+
+} // namespace
+
+BinaryFilePreferences::BinaryFilePreferences(const std::string& name,
+                                             std::shared_ptr<ISerializer> serializer_,
+                                             std::shared_ptr<IEncryptor> encryptor_, std::string root_)
+    : Preferences(name), root(std::move(root_)), serializer(std::move(serializer_)),
+      encryptor(std::move(encryptor_)) {
+    CheckedParts(Name());
+    Load();
+}
+
+std::string BinaryFilePreferences::GetDirectory() const {
+    std::vector<std::string> parts = CheckedParts(Name());
+    std::string builder = root;
+    builder += '/';
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        builder += parts[i];
+        builder += '/';
+    }
+    return builder;
+}
+
+std::string BinaryFilePreferences::GetFullFileName() const {
+    return GetDirectory() + CheckedParts(Name()).back() + ".dat";
+}
+
+fs::path BinaryFilePreferences::CheckedFile() const {
+    const std::vector<std::string> parts = CheckedParts(Name());
+    fs::path path = root;
+    CheckNotLink(path);
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        path /= parts[i];
+        CheckNotLink(path);
+    }
+    path /= parts.back() + ".dat";
+    CheckNotLink(path);
+    return path;
+}
+
+void BinaryFilePreferences::Load() {
+    try {
+        const fs::path file = CheckedFile();
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec))
+            return;
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            throw Runtime::IOException("The preference file could not be opened: " + file.string());
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        if (in.bad())
+            throw Runtime::IOException("The preference file could not be read: " + file.string());
+        if (bytes.empty())
+            return;
+        if (encryptor)
+            bytes = encryptor->Decode(bytes);
+        dict.Clear();
+        Reader reader(bytes);
+        const std::int32_t count = reader.ReadInt32();
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::string key = reader.ReadString();
+            std::string value = reader.ReadString();
+            if (dict.ContainsKey(key))
+                throw Runtime::ArgumentException("An item with the same key has already been added. Key: " +
+                                                 key);
+            dict[std::move(key)] = std::move(value);
+        }
+    } catch (const std::exception& e) {
+        if (log()->IsWarnEnabled())
+            log()->WarnFormat("Load failed,{0}", Runtime::ExceptionText(e));
+    }
+}
+
+Boxed BinaryFilePreferences::GetObject(const std::string& key, const Runtime::TypeInfo& type,
+                                       const Boxed& defaultValue) {
+    std::string text;
+    if (!dict.TryGetValue(key, text) || text.empty())
+        return defaultValue;
+    return serializer->Deserialize(text, type);
+}
+
+void BinaryFilePreferences::SetObject(const std::string& key, const Boxed& value) {
+    if (value.IsNull()) {
+        dict.Remove(key);
+        return;
+    }
+    std::string text = serializer->Serialize(value);
+    dict[key] = std::move(text);
+}
+
+std::optional<BoxedArray> BinaryFilePreferences::GetArray(const std::string& key,
+                                                          const Runtime::TypeInfo& elementType,
+                                                          const std::optional<BoxedArray>& defaultValue) {
+    std::string text;
+    if (!dict.TryGetValue(key, text) || text.empty())
+        return defaultValue;
+    BoxedArray out;
+    for (const auto& piece : Runtime::Text::Split(text, static_cast<char32_t>(ARRAY_SEPARATOR)))
+        out.push_back(piece.empty() ? Boxed() : serializer->Deserialize(piece, elementType));
+    return out;
+}
+
+void BinaryFilePreferences::SetArray(const std::string& key, const std::optional<BoxedArray>& values) {
+    if (!values || values->empty()) {
+        dict.Remove(key);
+        return;
+    }
+    std::string text;
+    for (size_t i = 0; i < values->size(); ++i) {
+        if (i > 0)
+            text += ARRAY_SEPARATOR;
+        text += serializer->Serialize((*values)[i]);
+    }
+    dict[key] = std::move(text);
+}
+
+void BinaryFilePreferences::Save() {
+    if (dict.empty()) {
+        Delete();
+        return;
+    }
+    const fs::path file = CheckedFile();
+    const fs::path directory = file.parent_path();
+    std::error_code ec;
+    if (!fs::exists(directory, ec)) {
+        fs::create_directories(directory, ec);
+        if (ec)
+            throw Runtime::IOException("The preference folder could not be created: " + ec.message());
+    }
+    std::vector<std::uint8_t> bytes;
+    WriteInt32(bytes, static_cast<std::int32_t>(dict.size()));
+    for (const auto& [key, value] : dict) {
+        WriteString(bytes, key);
+        WriteString(bytes, value);
+    }
+    if (encryptor)
+        bytes = encryptor->Encode(bytes);
+    try {
+        WriteWhole(file, bytes);
+    } catch (const Runtime::IOException& e) {
+        if (Runtime::Text::ToLowerInvariant(e.Message()).starts_with("disk full"))
+            Engine::Debug::LogWarning(e.Message() + "\n");
+        else
+            Engine::Debug::LogException(e);
+    }
+}
+
+void BinaryFilePreferences::Delete() {
+    dict.Clear();
+    const fs::path file = CheckedFile();
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(file, ec)) && !fs::remove(file, ec) && ec)
+        throw Runtime::IOException("The preference file could not be deleted: " + ec.message());
+}
+
+} // namespace Orbina::Prefs

@@ -1,0 +1,33 @@
+#pragma once
+// The serializer of the store: a primitive, a version and a JSON encoder, asked highest priority
+// first; an encoder that fails (in IsSupport, Encode or Decode) is passed over. Each conversion
+// runs under the serializer's lock, so conversions through one serializer never overlap.
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "foundation/app/preferences/ISerializer.h"
+
+namespace Orbina::Prefs {
+
+class DefaultSerializer : public ISerializer {
+public:
+    DefaultSerializer();
+
+    // Adds the encoder unless it is listed, keeping the list sorted by priority, highest first.
+    void AddTypeEncoder(const std::shared_ptr<ITypeEncoder>& encoder) override;
+    void RemoveTypeEncoder(const std::shared_ptr<ITypeEncoder>& encoder) override;
+    // NotSupportedException "This value "<input>" cannot be converted to the type "<Name>"" when
+    // no encoder gives a result.
+    Runtime::Boxed Deserialize(std::string_view input, const Runtime::TypeInfo& type) override;
+    // NotSupportedException "Unsupported type, this value "<value>" cannot be serialized" when no
+    // encoder gives a result (a null value included).
+    std::string Serialize(const Runtime::Boxed& value) override;
+
+private:
+    std::mutex _lock;
+    std::vector<std::shared_ptr<ITypeEncoder>> encoders;
+};
+
+} // namespace Orbina::Prefs

@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/app/VersionType.h"
+#include "foundation/app/preferences/BinaryFilePreferences.h"
+#include "foundation/app/preferences/DefaultEncryptor.h"
+#include "foundation/app/preferences/DefaultSerializer.h"
+#include "foundation/app/preferences/Factories.h"
+#include "foundation/app/preferences/PlayerPrefsPreferences.h"
+#include "framework/package/PackageFixture.h"
+#include "platform/engine/PlayerPrefs.h"
+#include "platform/runtime/Base64.h"
+#include "support/EngineHarness.h"
+
+namespace Orbina::Prefs {
+
+// A record stored as JSON.
+struct Profile {
+    std::string name;
+    int age = 0;
+    std::vector<int> scores;
+};
+ORBINA_TYPE(Profile, "Orbina.Tests.Profile", "foundation_app_tests") {
+    ORBINA_FIELD(name);
+    ORBINA_FIELD(age);
+    ORBINA_FIELD(scores);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using Runtime::Boxed;
+using StreamingAssets::Testing::Quote;
+using StreamingAssets::Testing::RunCommand;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+void WriteBytes(const fs::path& p, const Bytes& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+Bytes Ascii(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
+std::string Hex(const Bytes& b) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (auto c : b) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The plain layout of a set: count, then 7-bit-length-prefixed key and value texts.
+Bytes Plain(const std::vector<std::pair<std::string, std::string>>& entries) {
+    Bytes out;
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(count >> (8 * i)));
+    auto str = [&](const std::string& s) {
+        auto n = static_cast<std::uint32_t>(s.size());
+        while (n >= 0x80) {
+            out.push_back(static_cast<std::uint8_t>(n | 0x80));
+            n >>= 7;
+        }
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.insert(out.end(), s.begin(), s.end());
+    };
+    for (const auto& [k, v] : entries) {
+        str(k);
+        str(v);
+    }
+    return out;
+}
+
+class PreferencesTest : public Orbina::Testing::EngineTest {
+protected:
+    fs::path SaveData() { return fs::path(Preferences::RootPath()); }
+    fs::path FileOf(const std::string& name) { return SaveData() / (name + ".dat"); }
+    // A plain (unencrypted) binary set.
+    std::shared_ptr<BinaryFilePreferences> PlainSet(const std::string& name) {
+        return std::make_shared<BinaryFilePreferences>(name, std::make_shared<DefaultSerializer>(), nullptr,
+                                                       Preferences::RootPath());
+    }
+};
+
+TEST_F(PreferencesTest, SetsAreCachedByNameAndStoredUnderSaveData) {
+    EXPECT_EQ(Preferences::RootPath(), Harness().PersistentPath().string() + "/SaveData");
+    auto global = Preferences::GetGlobalPreferences();
+    EXPECT_EQ(global->Name(), "_GLOBAL_");
+    EXPECT_EQ(Preferences::GetPreferences("_GLOBAL_"), global);
+    auto empty = Preferences::GetPreferences("");
+    EXPECT_EQ(empty->Name(), "_GLOBAL_");
+    EXPECT_NE(empty, global) << "cached under the empty name: a second object over the same file";
+    EXPECT_EQ(Preferences::GetPreferences(""), empty);
+
+    auto cache =
+        std::dynamic_pointer_cast<BinaryFilePreferences>(Preferences::GetPreferences("_CACHE_/_CACHE_"));
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(cache->GetDirectory(), Preferences::RootPath() + "/_CACHE_/");
+    EXPECT_EQ(cache->GetFullFileName(), Preferences::RootPath() + "/_CACHE_/_CACHE_.dat");
+    cache->SetString("OB_STRING_HAS_AD", "1");
+    cache->SetBool("IS_IGNORE_NATIVE_AD", true);
+    EXPECT_FALSE(fs::exists(FileOf("_CACHE_/_CACHE_"))) << "nothing reaches the file before Save";
+    Preferences::SaveAll();
+    EXPECT_TRUE(fs::exists(FileOf("_CACHE_/_CACHE_")));
+    EXPECT_FALSE(fs::exists(FileOf("_GLOBAL_"))) << "an empty set has no file";
+    EXPECT_EQ(fs::file_size(FileOf("_CACHE_/_CACHE_")) % 16, 0u);
+
+    global->SetInt("n", 5);
+    global->Save();
+    auto reread = std::make_shared<BinaryFilePreferences>("", std::make_shared<DefaultSerializer>(),
+                                                          std::make_shared<DefaultEncryptor>(),
+                                                          Preferences::RootPath());
+    EXPECT_EQ(reread->GetInt("n"), 5);
+    Preferences::DeleteAll();
+    EXPECT_FALSE(fs::exists(FileOf("_GLOBAL_")));
+    EXPECT_FALSE(fs::exists(FileOf("_CACHE_/_CACHE_")));
+    auto again = Preferences::GetPreferences("_CACHE_/_CACHE_");
+    EXPECT_NE(again, cache);
+    EXPECT_FALSE(again->ContainsKey("OB_STRING_HAS_AD"));
+}
+
+TEST_F(PreferencesTest, TheFileLayoutIsCountThenLengthPrefixedTexts) {
+    auto set = PlainSet("plain");
+    const std::string longValue(200, 'x'); // a two-byte length
+    set->SetString("k", "v");
+    set->SetString("long", longValue);
+    set->SetInt("i", -3);
+    set->Save();
+    EXPECT_EQ(ReadBytes(FileOf("plain")), Plain({{"k", "v"}, {"long", longValue}, {"i", "-3"}}));
+
+    // Another reader of the same layout sees the same entries.
+    WriteBytes(FileOf("handmade"), Plain({{"a", "1"}, {"b", "True"}, {"c", "x|y"}}));
+    auto handmade = PlainSet("handmade");
+    EXPECT_EQ(handmade->GetInt("a"), 1);
+    EXPECT_TRUE(handmade->GetBool("b"));
+    EXPECT_EQ(handmade->GetArray<std::optional<std::string>>("c"),
+              (std::vector<std::optional<std::string>>{"x", "y"}));
+}
+
+TEST_F(PreferencesTest, EncryptedFilesAreAesCbcCiphertextAlone) {
+    auto set = Preferences::GetPreferences("one");
+    set->SetString("a", "b"); // 4 + 2 + 2 = 8 plain bytes
+    set->Save();
+    const Bytes cipher = ReadBytes(FileOf("one"));
+    EXPECT_EQ(cipher.size(), 16u);
+
+    // openssl decrypts it with the documented defaults.
+    const std::string out =
+        RunCommand("openssl enc -d -aes-128-cbc -K " + Hex(Ascii("Orb1naPrefsK3y07")) + " -iv " +
+                   Hex(Ascii("SaveDataIv2024aZ")) + " -in " + Quote(FileOf("one").string()));
+    EXPECT_EQ(Bytes(out.begin(), out.end()), Plain({{"a", "b"}}));
+
+    set->SetString("a", std::string(9, 'b')); // 16 plain bytes: one block more for the padding
+    set->Save();
+    EXPECT_EQ(ReadBytes(FileOf("one")).size(), 32u);
+}
+
+TEST_F(PreferencesTest, LoadingNeverFailsOutward) {
+    // Missing and empty files: an empty set without a log line.
+    WriteBytes(FileOf("empty"), {});
+    EXPECT_FALSE(Preferences::GetPreferences("missing")->ContainsKey("x"));
+    EXPECT_FALSE(Preferences::GetPreferences("empty")->ContainsKey("x"));
+    EXPECT_FALSE(HasLog("Load failed"));
+
+    // A file that does not decrypt.
+    WriteBytes(FileOf("garbage"), Bytes(32, 0x5A));
+    EXPECT_FALSE(Preferences::GetPreferences("garbage")->ContainsKey("x"));
+    EXPECT_TRUE(HasLog("Load failed,"));
+
+    // A repeated key keeps the entries before it; a cut file keeps what was whole.
+    Bytes repeated = Plain({{"a", "1"}, {"b", "2"}, {"a", "3"}, {"c", "4"}});
+    WriteBytes(FileOf("repeated"), repeated);
+    auto r = PlainSet("repeated");
+    EXPECT_EQ(r->GetInt("a"), 1);
+    EXPECT_EQ(r->GetInt("b"), 2);
+    EXPECT_FALSE(r->ContainsKey("c"));
+
+    Bytes cut = Plain({{"a", "1"}, {"b", "22"}});
+    cut.pop_back();
+    WriteBytes(FileOf("cut"), cut);
+    auto c = PlainSet("cut");
+    EXPECT_EQ(c->GetInt("a"), 1);
+    EXPECT_FALSE(c->ContainsKey("b"));
+}
+
+TEST_F(PreferencesTest, BinaryValuesRoundTrip) {
+    auto set = Preferences::GetPreferences("values");
+    set->SetFloat("f", 0.1f);
+    set->SetDouble("d", 0.1 + 0.2);
+    set->SetLong("l", -9000000000LL);
+    set->SetBool("b", true);
+    set->SetObject("v", Runtime::Version(1, 2, 3));
+    set->SetObject("p", Profile{"Ann", 7, {1, 2}});
+    set->SetObject("when", Runtime::DateTime(2024, 5, 6, 7, 8, 9));
+    set->Save();
+
+    auto back = std::make_shared<BinaryFilePreferences>("values", std::make_shared<DefaultSerializer>(),
+                                                        std::make_shared<DefaultEncryptor>(),
+                                                        Preferences::RootPath());
+    EXPECT_EQ(back->GetFloat("f"), 0.1f);
+    EXPECT_EQ(back->GetDouble("d"), 0.1 + 0.2);
+    EXPECT_EQ(back->GetLong("l"), -9000000000LL);
+    EXPECT_TRUE(back->GetBool("b"));
+    EXPECT_EQ(back->GetObject<Runtime::Version>("v"), Runtime::Version(1, 2, 3));
+    const auto p = back->GetObject<std::shared_ptr<Profile>>("p");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->name, "Ann");
+    EXPECT_EQ(p->age, 7);
+    EXPECT_EQ(p->scores, (std::vector<int>{1, 2}));
+    EXPECT_EQ(back->GetObject<Runtime::DateTime>("when"), Runtime::DateTime(2024, 5, 6, 7, 8, 9));
+}
+
+TEST_F(PreferencesTest, BinaryEdgeCases) {
+    auto set = PlainSet("edges");
+    set->SetString("empty", "");
+    EXPECT_EQ(set->GetString("empty", "dflt"), "dflt") << "an empty text reads as the default";
+    set->SetString("s", "x");
+    set->SetString("s", std::nullopt);
+    EXPECT_FALSE(set->ContainsKey("s")) << "null removes the key";
+
+    set->SetArray<std::optional<std::string>>("arr", std::vector<std::optional<std::string>>{"a", "", "c"});
+    set->SetArray<std::optional<std::string>>("pipe", std::vector<std::optional<std::string>>{"a|b"});
+    set->SetArray<std::int32_t>("ints", std::vector<std::int32_t>{1, 2});
+    set->Save();
+    auto back = PlainSet("edges");
+    EXPECT_EQ(back->GetArray<std::optional<std::string>>("arr"),
+              (std::vector<std::optional<std::string>>{"a", std::nullopt, "c"}));
+    EXPECT_EQ(back->GetArray<std::optional<std::string>>("pipe")->size(), 2u);
+    EXPECT_EQ(back->GetArray<std::int32_t>("ints"), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(ReadBytes(FileOf("edges")),
+              Plain({{"empty", ""}, {"arr", "a||c"}, {"pipe", "a|b"}, {"ints", "1|2"}}));
+
+    EXPECT_THROW(set->SetArray("bad", BoxedArray{Boxed("a"), Boxed()}), Runtime::NotSupportedException);
+    EXPECT_FALSE(set->ContainsKey("bad"));
+    set->SetArray<std::int32_t>("ints", std::vector<std::int32_t>{});
+    EXPECT_FALSE(set->ContainsKey("ints"));
+
+    set->SetString("abc", "abc");
+    try {
+        set->GetInt("abc");
+        FAIL();
+    } catch (const Runtime::NotSupportedException& e) {
+        EXPECT_EQ(e.Message(), "This value \"abc\" cannot be converted to the type \"Int32\"");
+    }
+
+    set->RemoveAll();
+    EXPECT_TRUE(fs::exists(FileOf("edges"))) << "RemoveAll empties the memory only";
+    set->Save();
+    EXPECT_FALSE(fs::exists(FileOf("edges")));
+}
+
+TEST_F(PreferencesTest, SetNamesStayInsideSaveData) {
+    for (const std::string& bad : std::vector<std::string>{"../escape", "a/../../b", "/abs", "a//b", "a/",
+                                                           "./a", "a\\..\\b", std::string("a\0b", 3)}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(Preferences::GetPreferences(bad), Runtime::ArgumentException);
+    }
+    EXPECT_FALSE(fs::exists(Harness().PersistentPath() / "escape.dat"));
+
+    // A folder of SaveData that is a symbolic link is refused at save.
+    const fs::path outside = Harness().Root() / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(SaveData());
+    fs::create_symlink(outside, SaveData() / "linked");
+    auto set = Preferences::GetPreferences("linked/name");
+    set->SetInt("x", 1);
+    EXPECT_THROW(set->Save(), Runtime::UnauthorizedAccessException);
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST_F(PreferencesTest, SaveErrorsOfTheWriteAreLogged) {
+    auto set = PlainSet("blocked");
+    set->SetInt("x", 1);
+    fs::create_directories(FileOf("blocked")); // a folder where the file should go
+    set->Save();
+    EXPECT_TRUE(HasLog("IOException", Engine::LogType::Exception));
+    EXPECT_EQ(set->GetInt("x"), 1) << "the map is unchanged";
+}
+
+TEST_F(PreferencesTest, DeleteSaveDataRemovesTheFolderAndKeepsMemory) {
+    auto set = Preferences::GetPreferences("sub/set");
+    set->SetInt("x", 4);
+    set->Save();
+    Preferences::DeleteSaveData();
+    EXPECT_FALSE(fs::exists(SaveData()));
+    EXPECT_EQ(set->GetInt("x"), 4);
+    Preferences::DeleteSaveData(); // nothing to delete
+}
+
+TEST(DefaultEncryptorTest, KeySizesPickTheAesVariant) {
+    EXPECT_EQ(DefaultEncryptor().KeySize(), 128);
+    DefaultEncryptor aes192(Bytes(24, 7), Bytes(16, 1));
+    EXPECT_EQ(aes192.KeySize(), 192);
+    const Bytes plain = Ascii("seventeen bytes!!");
+    const Bytes cipher = aes192.Encode(plain);
+    EXPECT_EQ(cipher.size(), 32u);
+    EXPECT_EQ(aes192.Decode(cipher), plain);
+    EXPECT_EQ(DefaultEncryptor(Bytes(32, 7), std::nullopt).KeySize(), 256);
+    EXPECT_THROW(DefaultEncryptor(Bytes(16, 9), Bytes(16, 1)).Decode(cipher), CryptographicException);
+
+    struct Case {
+        std::optional<Bytes> key, iv;
+        std::string message;
+    };
+    for (const Case& c :
+         std::vector<Case>{{Bytes(16), Bytes(15), "The 'IV' must be 16byte!"},
+                           {Bytes(15), Bytes(15), "The 'IV' must be 16byte!"},
+                           {Bytes(20), Bytes(16), "The 'Key' must be 16byte 24byte or 32byte!"},
+                           {Bytes(0), std::nullopt, "The 'Key' must be 16byte 24byte or 32byte!"}}) {
+        try {
+            DefaultEncryptor e(c.key, c.iv);
+            ADD_FAILURE() << c.message;
+        } catch (const Runtime::ArgumentException& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
+TEST(DefaultEncryptorTest, DefaultsAreSettings) {
+    const Bytes data = Ascii("payload");
+    const Bytes withBuiltIn = DefaultEncryptor().Encode(data);
+    DefaultEncryptor::SetDefaultKey(Ascii("AnotherKey123456"));
+    const Bytes withOther = DefaultEncryptor().Encode(data);
+    EXPECT_NE(withOther, withBuiltIn);
+    EXPECT_EQ(DefaultEncryptor(Ascii("AnotherKey123456"), std::nullopt).Decode(withOther), data);
+    EXPECT_THROW(DefaultEncryptor::SetDefaultIV(Bytes(8)), Runtime::ArgumentException);
+}
+
+// Records every call; decodes "n:<x>" as Int32 x.
+class CountingEncoder : public ITypeEncoder {
+public:
+    explicit CountingEncoder(int priority) : priority_(priority) {}
+    std::int32_t Priority() const override { return priority_; }
+    void SetPriority(std::int32_t v) override { priority_ = v; }
+    bool IsSupport(const Runtime::TypeInfo& type) const override {
+        ++asked;
+        return &type == &Runtime::TypeOf<std::int32_t>();
+    }
+    std::string Encode(const Boxed& value) const override { return "n:" + value.ToString(); }
+    Boxed Decode(const Runtime::TypeInfo&, std::string_view input) const override {
+        if (!input.starts_with("n:"))
+            throw Runtime::FormatException("no");
+        return Boxed(Boxed(std::string(input.substr(2))).ToInt32());
+    }
+    mutable int asked = 0;
+
+private:
+    int priority_;
+};
+
+TEST(DefaultSerializerTest, EncodersGoByPriorityAndFailuresFallThrough) {
+    DefaultSerializer s;
+    EXPECT_EQ(s.Serialize(Boxed(true)), "True");
+    EXPECT_EQ(s.Serialize(Boxed(12)), "12");
+    EXPECT_EQ(s.Deserialize("7", Runtime::TypeOf<std::int32_t>()), Boxed(7));
+    EXPECT_TRUE(s.Deserialize("", Runtime::TypeOf<Runtime::Version>()).IsNull());
+
+    auto high = std::make_shared<CountingEncoder>(2000);
+    s.AddTypeEncoder(high);
+    s.AddTypeEncoder(high); // once only
+    EXPECT_EQ(s.Serialize(Boxed(12)), "n:12");
+    EXPECT_EQ(s.Deserialize("n:5", Runtime::TypeOf<std::int32_t>()), Boxed(5));
+    EXPECT_EQ(s.Deserialize("6", Runtime::TypeOf<std::int32_t>()), Boxed(6))
+        << "a failing encoder is passed over";
+    s.RemoveTypeEncoder(high);
+    const int asked = high->asked;
+    EXPECT_EQ(s.Serialize(Boxed(12)), "12");
+    EXPECT_EQ(high->asked, asked);
+
+    try {
+        s.Serialize(Boxed());
+        FAIL();
+    } catch (const Runtime::NotSupportedException& e) {
+        EXPECT_EQ(e.Message(), "Unsupported type, this value \"\" cannot be serialized");
+    }
+    EXPECT_THROW(s.Deserialize("[1]", Runtime::TypeOf<std::vector<int>>()), Runtime::NotSupportedException);
+}
+
+// ----------------------------------------------------------------------------------------------
+
+class PlayerPrefsSetTest : public Orbina::Testing::EngineTest {
+protected:
+    void SetUp() override { Engine::PlayerPrefs::DeleteAll(); }
+};
+
+TEST_F(PlayerPrefsSetTest, ValuesLiveInPlayerPrefsUnderTheSetName) {
+    auto plain =
+        std::make_shared<PlayerPrefsPreferences>("pp", std::make_shared<DefaultSerializer>(), nullptr);
+    plain->SetInt("a", 3);
+    plain->SetString("b", "x");
+    plain->SetString("n", std::nullopt);
+    EXPECT_EQ(Engine::PlayerPrefs::GetString("pp.a"), "3");
+    EXPECT_EQ(Engine::PlayerPrefs::GetString("pp._KEYS_"), "a,b,n");
+    EXPECT_TRUE(plain->ContainsKey("n"));
+    EXPECT_EQ(plain->GetString("n", "dflt"), "dflt") << "a null is stored as an empty text";
+    plain->SetArray<std::int32_t>("arr", std::vector<std::int32_t>{});
+    EXPECT_TRUE(plain->ContainsKey("arr"));
+    EXPECT_FALSE(plain->GetArray<std::int32_t>("arr").has_value());
+
+    auto again =
+        std::make_shared<PlayerPrefsPreferences>("pp", std::make_shared<DefaultSerializer>(), nullptr);
+    EXPECT_EQ(again->Keys(), (std::vector<std::string>{"a", "b", "n", "arr"}));
+    EXPECT_EQ(again->GetInt("a"), 3);
+    again->Remove("b");
+    EXPECT_FALSE(Engine::PlayerPrefs::HasKey("pp.b"));
+    EXPECT_EQ(Engine::PlayerPrefs::GetString("pp._KEYS_"), "a,n,arr");
+    again->Delete();
+    EXPECT_FALSE(Engine::PlayerPrefs::HasKey("pp.a"));
+    EXPECT_FALSE(Engine::PlayerPrefs::HasKey("pp._KEYS_"));
+    EXPECT_TRUE(fs::exists(Harness().PersistentPath() / Engine::PlayerPrefs::kFileName));
+}
+
+TEST_F(PlayerPrefsSetTest, EncryptedValuesAreBase64OfTheCiphertext) {
+    Preferences::Register(std::make_shared<PlayerPrefsPreferencesFactory>());
+    auto set = Preferences::GetPreferences("enc");
+    ASSERT_TRUE(std::dynamic_pointer_cast<PlayerPrefsPreferences>(set));
+    set->SetString("s", "hello");
+    set->SetString("n", std::nullopt);
+    const std::string stored = Engine::PlayerPrefs::GetString("enc.s");
+    EXPECT_EQ(DefaultEncryptor().Decode(Runtime::FromBase64String(stored)), Ascii("hello"));
+    EXPECT_EQ(set->GetString("s"), "hello");
+    EXPECT_EQ(set->GetString("n", "dflt"), "") << "an encrypted empty text reads back as \"\"";
+
+    Engine::PlayerPrefs::SetString("enc.bad", "not base64!");
+    EXPECT_THROW(set->GetString("bad"), Runtime::FormatException);
+
+    Preferences::Register(nullptr);
+    EXPECT_TRUE(std::dynamic_pointer_cast<BinaryFilePreferences>(Preferences::GetPreferences("other")));
+    EXPECT_EQ(Preferences::GetPreferences("enc"), set) << "cached sets keep their storage";
+}
+
+} // namespace
+} // namespace Orbina::Prefs
