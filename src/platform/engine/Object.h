@@ -77,6 +77,11 @@ inline bool IsObjectAlive(const Object* obj) noexcept {
     return obj != nullptr && !obj->IsDestroyed();
 }
 
+// Scripts see a destroyed object as nil: the script binding finds this by argument-dependent lookup.
+inline bool OrbinaScriptAlive(const Object& obj) noexcept {
+    return !obj.IsDestroyed();
+}
+
 template <class T>
 requires std::is_base_of_v<Component, T> Ref<T> Object::Instantiate(const Ref<T>& original,
                                                                     const Ref<Transform>& parent) {

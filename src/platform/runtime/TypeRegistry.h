@@ -85,6 +85,7 @@ constexpr bool HasFlag(MemberFlags set, MemberFlags f) {
 }
 
 class TypeInfo;
+class ScriptStack;
 template <class T>
 const TypeInfo& TypeOf();
 
@@ -162,6 +163,18 @@ public:
     // The address of a field (null for properties): direct typed access for hot paths.
     void* Address(void* obj) const { return address_ ? address_(obj) : nullptr; }
 
+    // Typed access from a script host: pushes the value on `s`, or stores the value at index i.
+    void ScriptGet(const void* obj, ScriptStack& s) const {
+        if (!scriptGet_)
+            throw InvalidOperationException("The member '" + name_ + "' cannot be read.");
+        scriptGet_(obj, s);
+    }
+    void ScriptSet(void* obj, ScriptStack& s, int i) const {
+        if (!CanWrite())
+            throw InvalidOperationException("The member '" + name_ + "' cannot be written.");
+        scriptSet_(obj, s, i);
+    }
+
 private:
     template <class F>
     void Check() const {
@@ -176,6 +189,8 @@ private:
     void (*typedGet_)() = nullptr;
     void (*typedSet_)() = nullptr;
     void* (*address_)(void*) = nullptr;
+    void (*scriptGet_)(const void*, ScriptStack&) = nullptr;
+    void (*scriptSet_)(void*, ScriptStack&, int) = nullptr;
     template <class>
     friend class TypeBuilder;
 };
@@ -204,6 +219,17 @@ public:
         return TypedCast(static_cast<Sig*>(nullptr));
     }
 
+    // Values of the trailing parameters that a caller may leave out (boxed, last parameters).
+    std::span<const Boxed> DefaultArguments() const { return defaults_; }
+    std::size_t RequiredParameterCount() const { return params_.size() - defaults_.size(); }
+
+    // A call from a script host: `argc` arguments at indices 0.. of `s` (missing trailing ones
+    // take their defaults), read with their exact C++ types; the result, if any, is pushed on
+    // `s`. Returns the number of values pushed (0 or 1). `obj` is ignored when static.
+    int ScriptCall(void* obj, ScriptStack& s, int argc) const { return scriptCall_(*this, obj, s, argc); }
+    // How well the `argc` arguments fit the parameters: -1 not at all, higher is closer.
+    int ScriptMatch(ScriptStack& s, int argc) const { return scriptMatch_(*this, s, argc); }
+
 private:
     template <class R, class... A>
     auto TypedCast(R (*)(A...)) const {
@@ -215,11 +241,29 @@ private:
     Boxed (*invoke_)(void*, std::span<const Boxed>) = nullptr;
     void (*typed_)() = nullptr;
     std::type_index signature_ = typeid(void);
+    std::vector<Boxed> defaults_;
+    int (*scriptCall_)(const MethodInfo&, void*, ScriptStack&, int) = nullptr;
+    int (*scriptMatch_)(const MethodInfo&, ScriptStack&, int) = nullptr;
     template <class>
     friend class TypeBuilder;
     friend class TypeInfo;
 };
 using ConstructorInfo = MethodInfo;
+
+// An event: handlers added and removed by identity (Runtime::Event, or an add and a remove
+// operation taking a Runtime::Delegate).
+class EventInfo : public MemberInfo {
+public:
+    // Adds or removes the handler at index i of `s` (a script function or a delegate).
+    void ScriptAdd(void* obj, ScriptStack& s, int i) const { scriptAdd_(obj, s, i); }
+    void ScriptRemove(void* obj, ScriptStack& s, int i) const { scriptRemove_(obj, s, i); }
+
+private:
+    void (*scriptAdd_)(void*, ScriptStack&, int) = nullptr;
+    void (*scriptRemove_)(void*, ScriptStack&, int) = nullptr;
+    template <class>
+    friend class TypeBuilder;
+};
 
 struct EnumMember {
     std::string name;
@@ -292,6 +336,15 @@ public:
     std::span<const FieldInfo> DeclaredProperties() const { return properties_; }
     std::span<const MethodInfo> DeclaredMethods() const { return methods_; }
     std::span<const MethodInfo> Constructors() const { return constructors_; }
+    std::span<const EventInfo> DeclaredEvents() const { return events_; }
+    // The event of this name, on this type and then its bases.
+    const EventInfo* FindEvent(std::string_view name) const {
+        for (const TypeInfo* t = this; t; t = t->base_)
+            for (const EventInfo& e : t->events_)
+                if (e.Name() == name)
+                    return &e;
+        return nullptr;
+    }
     // Fields (or properties) of this type and its bases: this type's first, then each base's.
     std::vector<const FieldInfo*> Fields() const;
     std::vector<const FieldInfo*> Properties() const;
@@ -337,6 +390,7 @@ private:
     ContainerOps container_;
     std::vector<FieldInfo> fields_, properties_;
     std::vector<MethodInfo> methods_, constructors_;
+    std::vector<EventInfo> events_;
     const TypeInfo* underlying_ = nullptr;
     std::vector<EnumMember> enumMembers_;
     Boxed (*boxAt_)(const void*) = nullptr;
@@ -638,6 +692,13 @@ std::shared_ptr<T> Boxed::As() const noexcept {
     return std::shared_ptr<T>(Obj(), const_cast<T*>(p));
 }
 
+} // namespace Runtime
+
+// Typed calls from script hosts (needs the declarations above; the builder below uses it).
+#include "platform/runtime/ScriptStack.h"
+
+namespace Runtime {
+
 // ---------------------------------------------------------------------------------------------
 // The builder behind ORBINA_TYPE.
 
@@ -708,7 +769,13 @@ public:
             f.address_ = [](void* o) -> void* {
                 return const_cast<void*>(static_cast<const void*>(&(static_cast<T*>(o)->*M)));
             };
+            f.scriptGet_ = [](const void* o, ScriptStack& s) {
+                ScriptTraits<F>::Push(s, static_cast<const T*>(o)->*M);
+            };
             if constexpr (writable && std::is_copy_assignable_v<F>) {
+                f.scriptSet_ = [](void* o, ScriptStack& s, int i) {
+                    static_cast<T*>(o)->*M = ScriptTraits<F>::Read(s, i);
+                };
                 f.setBoxed_ = [](void* o, const Boxed& v) {
                     static_cast<T*>(o)->*M = Runtime::Unbox<F>(v);
                 };
@@ -731,7 +798,13 @@ public:
             f.address_ = [](void*) -> void* {
                 return const_cast<void*>(static_cast<const void*>(M));
             };
+            f.scriptGet_ = [](const void*, ScriptStack& s) {
+                ScriptTraits<F>::Push(s, *M);
+            };
             if constexpr (writable) {
+                f.scriptSet_ = [](void*, ScriptStack& s, int i) {
+                    *M = ScriptTraits<F>::Read(s, i);
+                };
                 f.setBoxed_ = [](void*, const Boxed& v) {
                     *M = Runtime::Unbox<F>(v);
                 };
@@ -762,7 +835,13 @@ public:
             };
             f.typedGet_ = reinterpret_cast<void (*)()>(
                 static_cast<F (*)(const void*)>([](const void*) -> F { return std::invoke(G); }));
+            f.scriptGet_ = [](const void*, ScriptStack& s) {
+                ScriptTraits<F>::Push(s, std::invoke(G));
+            };
             if constexpr (!std::is_null_pointer_v<decltype(S)>) {
+                f.scriptSet_ = [](void*, ScriptStack& s, int i) {
+                    std::invoke(S, ScriptTraits<F>::Read(s, i));
+                };
                 f.setBoxed_ = [](void*, const Boxed& v) {
                     std::invoke(S, Runtime::Unbox<F>(v));
                 };
@@ -777,7 +856,13 @@ public:
             };
             f.typedGet_ = reinterpret_cast<void (*)()>(static_cast<F (*)(const void*)>(
                 [](const void* o) -> F { return std::invoke(G, *static_cast<const T*>(o)); }));
+            f.scriptGet_ = [](const void* o, ScriptStack& s) {
+                ScriptTraits<F>::Push(s, std::invoke(G, *static_cast<const T*>(o)));
+            };
             if constexpr (!std::is_null_pointer_v<decltype(S)>) {
+                f.scriptSet_ = [](void* o, ScriptStack& s, int i) {
+                    std::invoke(S, *static_cast<T*>(o), ScriptTraits<F>::Read(s, i));
+                };
                 f.setBoxed_ = [](void* o, const Boxed& v) {
                     std::invoke(S, *static_cast<T*>(o), Runtime::Unbox<F>(v));
                 };
@@ -804,6 +889,69 @@ public:
             BindStatic<M>(m, decltype(Signature(M)){});
         }
         info_.methods_.push_back(std::move(m));
+        last_ = &info_.methods_.back();
+        return *this;
+    }
+
+    // Values of the trailing parameters of the method or constructor registered just before, for
+    // callers that leave them out: t.Method<&T::Play>("Play").Defaults({1.0f, false}).
+    TypeBuilder& Defaults(std::initializer_list<Boxed> values) {
+        if (!last_ || values.size() > last_->params_.size())
+            throw ArgumentException("More default values than parameters.");
+        last_->defaults_.assign(values.begin(), values.end());
+        return *this;
+    }
+
+    // An event: `M` is &T::member (or a pointer to a static) of type Runtime::Event<Args...>.
+    template <auto M>
+    TypeBuilder& Event(std::string name, MemberFlags flags = MemberFlags::None) {
+        EventInfo e;
+        Name(e, std::move(name), flags);
+        if constexpr (std::is_member_object_pointer_v<decltype(M)>) {
+            using H = typename std::remove_cvref_t<decltype(std::declval<T&>().*M)>::Handler;
+            e.scriptAdd_ = [](void* o, ScriptStack& s, int i) {
+                (static_cast<T*>(o)->*M).Add(ScriptTraits<H>::Read(s, i));
+            };
+            e.scriptRemove_ = [](void* o, ScriptStack& s, int i) {
+                (static_cast<T*>(o)->*M).Remove(ScriptTraits<H>::Read(s, i));
+            };
+        } else {
+            using H = typename std::remove_cvref_t<decltype(*M)>::Handler;
+            e.flags_ = e.flags_ | MemberFlags::Static;
+            e.scriptAdd_ = [](void*, ScriptStack& s, int i) {
+                M->Add(ScriptTraits<H>::Read(s, i));
+            };
+            e.scriptRemove_ = [](void*, ScriptStack& s, int i) {
+                M->Remove(ScriptTraits<H>::Read(s, i));
+            };
+        }
+        info_.events_.push_back(std::move(e));
+        return *this;
+    }
+    // An event with its own add and remove operations, each taking the handler (a
+    // Runtime::Delegate); member functions of T, or free functions with MemberFlags::Static.
+    template <auto Add, auto Remove>
+    TypeBuilder& Event(std::string name, MemberFlags flags = MemberFlags::None) {
+        EventInfo e;
+        Name(e, std::move(name), flags);
+        using H = std::remove_cvref_t<decltype(FirstParameter(Signature(Add)))>;
+        if constexpr (std::is_member_function_pointer_v<decltype(Add)>) {
+            e.scriptAdd_ = [](void* o, ScriptStack& s, int i) {
+                (static_cast<T*>(o)->*Add)(ScriptTraits<H>::Read(s, i));
+            };
+            e.scriptRemove_ = [](void* o, ScriptStack& s, int i) {
+                (static_cast<T*>(o)->*Remove)(ScriptTraits<H>::Read(s, i));
+            };
+        } else {
+            e.flags_ = e.flags_ | MemberFlags::Static;
+            e.scriptAdd_ = [](void*, ScriptStack& s, int i) {
+                Add(ScriptTraits<H>::Read(s, i));
+            };
+            e.scriptRemove_ = [](void*, ScriptStack& s, int i) {
+                Remove(ScriptTraits<H>::Read(s, i));
+            };
+        }
+        info_.events_.push_back(std::move(e));
         return *this;
     }
 
@@ -824,12 +972,23 @@ public:
         m.typed_ = reinterpret_cast<void (*)()>(static_cast<std::shared_ptr<T> (*)(void*, A...)>(
             [](void*, A... a) { return std::make_shared<T>(std::forward<A>(a)...); }));
         m.signature_ = typeid(std::shared_ptr<T>(A...));
+        m.scriptCall_ = [](const MethodInfo& mi, void*, ScriptStack& s, int argc) -> int {
+            return detail::ScriptInvoke(
+                [](auto&&... a) { return std::make_shared<T>(std::forward<decltype(a)>(a)...); }, mi, s, argc,
+                static_cast<std::shared_ptr<T> (*)(A...)>(nullptr), std::index_sequence_for<A...>{});
+        };
+        m.scriptMatch_ = [](const MethodInfo& mi, ScriptStack& s, int argc) -> int {
+            return detail::ScriptMatchArgs<A...>(mi, s, argc, std::index_sequence_for<A...>{});
+        };
         if constexpr (sizeof...(A) == 0) {
             for (auto& c : info_.constructors_)
-                if (c.params_.empty())
+                if (c.params_.empty()) {
+                    last_ = &c;
                     return *this;
+                }
         }
         info_.constructors_.push_back(std::move(m));
+        last_ = &info_.constructors_.back();
         return *this;
     }
 
@@ -874,6 +1033,8 @@ private:
     static R (*Signature(R (*)(A...)))(A...);
     template <class R, class... A>
     static R (*Signature(R (*)(A...) noexcept))(A...);
+    template <class R, class A0, class... A>
+    static A0 FirstParameter(R (*)(A0, A...));
 
     template <class F>
     static void Typed(FieldInfo& f) {
@@ -909,6 +1070,16 @@ private:
         m.typed_ = reinterpret_cast<void (*)()>(static_cast<R (*)(void*, A...)>(
             [](void* o, A... a) -> R { return (static_cast<T*>(o)->*M)(std::forward<A>(a)...); }));
         m.signature_ = typeid(R(A...));
+        m.scriptCall_ = [](const MethodInfo& mi, void* o, ScriptStack& s, int argc) -> int {
+            return detail::ScriptInvoke(
+                [o](auto&&... a) -> decltype(auto) {
+                    return (static_cast<T*>(o)->*M)(std::forward<decltype(a)>(a)...);
+                },
+                mi, s, argc, static_cast<R (*)(A...)>(nullptr), std::index_sequence_for<A...>{});
+        };
+        m.scriptMatch_ = [](const MethodInfo& mi, ScriptStack& s, int argc) -> int {
+            return detail::ScriptMatchArgs<A...>(mi, s, argc, std::index_sequence_for<A...>{});
+        };
     }
     template <auto M, class R, class... A>
     static void BindStatic(MethodInfo& m, R (*)(A...)) {
@@ -923,6 +1094,14 @@ private:
         m.typed_ = reinterpret_cast<void (*)()>(
             static_cast<R (*)(void*, A...)>([](void*, A... a) -> R { return M(std::forward<A>(a)...); }));
         m.signature_ = typeid(R(A...));
+        m.scriptCall_ = [](const MethodInfo& mi, void*, ScriptStack& s, int argc) -> int {
+            return detail::ScriptInvoke(
+                [](auto&&... a) -> decltype(auto) { return M(std::forward<decltype(a)>(a)...); }, mi, s, argc,
+                static_cast<R (*)(A...)>(nullptr), std::index_sequence_for<A...>{});
+        };
+        m.scriptMatch_ = [](const MethodInfo& mi, ScriptStack& s, int argc) -> int {
+            return detail::ScriptMatchArgs<A...>(mi, s, argc, std::index_sequence_for<A...>{});
+        };
     }
     template <class Fn, class R, class... A, std::size_t... I>
     static Boxed Call(Fn&& fn, [[maybe_unused]] std::span<const Boxed> args, R (*)(A...),
@@ -942,6 +1121,7 @@ private:
     }
 
     TypeInfo& info_;
+    MethodInfo* last_ = nullptr;
 };
 
 template <class T>
@@ -1172,6 +1352,33 @@ template <class K, class V>
 struct AutoDescribe<std::unordered_map<K, V>> {
     static void Describe(TypeBuilder<std::unordered_map<K, V>>& b) {
         DictionaryOps<std::unordered_map<K, V>, K, V>(b, "System.Collections.Generic.Dictionary");
+    }
+};
+
+// Callables (std::function and Runtime::Delegate): opaque records with an Invoke method, so that
+// callbacks can be members and parameters and scripts can pass functions for them.
+template <class C, class R, class... A>
+void CallableDescribe(TypeBuilder<C>& b) {
+    if constexpr (std::is_void_v<R> && sizeof...(A) == 0)
+        b.Identity("System.Action", "orbina_runtime");
+    else if constexpr (std::is_void_v<R>)
+        b.Identity(GenericName("System.Action", {&TypeOf<std::remove_cvref_t<A>>()...}), "orbina_runtime");
+    else
+        b.Identity(GenericName("System.Func",
+                               {&TypeOf<std::remove_cvref_t<A>>()..., &TypeOf<std::remove_cvref_t<R>>()}),
+                   "orbina_runtime");
+    b.template Method<&C::operator()>("Invoke");
+}
+template <class R, class... A>
+struct AutoDescribe<std::function<R(A...)>> {
+    static void Describe(TypeBuilder<std::function<R(A...)>>& b) {
+        CallableDescribe<std::function<R(A...)>, R, A...>(b);
+    }
+};
+template <class R, class... A>
+struct AutoDescribe<Delegate<R(A...)>> {
+    static void Describe(TypeBuilder<Delegate<R(A...)>>& b) {
+        CallableDescribe<Delegate<R(A...)>, R, A...>(b);
     }
 };
 } // namespace detail

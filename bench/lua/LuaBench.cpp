@@ -1,0 +1,166 @@
+// Per-frame call into Lua (Update) through a typed delegate vs a hand-written lua_pcall, and a
+// bound method call from Lua (obj:Method(x)) vs a hand-written userdata metatable method, on the
+// same machine. Prints the ratios at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/lua/LuaEnv.h"
+
+namespace BenchTypes {
+class Accumulator {
+public:
+    double Method(double x) { return sum_ += x; }
+
+private:
+    double sum_ = 0;
+};
+ORBINA_TYPE(Accumulator, "BenchTypes.Accumulator", "lua_bench") {
+    ORBINA_METHOD(Method);
+}
+} // namespace BenchTypes
+
+namespace {
+
+constexpr int kLoop = 1000; // method calls per run of the Lua loop
+
+struct Hand {
+    double sum = 0;
+};
+
+int HandMethod(lua_State* L) {
+    auto* h = static_cast<Hand*>(luaL_checkudata(L, 1, "BenchHand"));
+    double x = luaL_checknumber(L, 2);
+    lua_pushnumber(L, h->sum += x);
+    return 1;
+}
+
+struct Fixture {
+    Lua::LuaEnv env;
+    lua_State* L;
+    int updateRef;
+    std::function<void(float, float)> update;
+    std::function<void(int)> runBound, runHand;
+
+    Fixture() : L(env.State()) {
+        env.DoString("local t = 0\nfunction Update(dt, unscaled) t = t + dt end");
+        lua_getglobal(L, "Update");
+        updateRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        update = env.GetDelegate<void(float, float)>("Update");
+
+        // The hand-written userdata with a metatable whose __index is its method table.
+        new (lua_newuserdatauv(L, sizeof(Hand), 0)) Hand();
+        luaL_newmetatable(L, "BenchHand");
+        lua_newtable(L);
+        lua_pushcfunction(L, HandMethod);
+        lua_setfield(L, -2, "Method");
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, -2);
+        lua_setglobal(L, "hand");
+
+        env.Global().Set("bound", std::make_shared<BenchTypes::Accumulator>());
+        env.DoString(R"(
+            function RunBound(n) local o, x = bound, 0 for i = 1, n do x = o:Method(i) end return x end
+            function RunHand(n) local o, x = hand, 0 for i = 1, n do x = o:Method(i) end return x end
+        )");
+        runBound = env.GetDelegate<void(int)>("RunBound");
+        runHand = env.GetDelegate<void(int)>("RunHand");
+    }
+
+    void HandUpdate(float dt, float unscaled) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, updateRef);
+        lua_pushnumber(L, dt);
+        lua_pushnumber(L, unscaled);
+        if (lua_pcall(L, 2, 0, 0) != LUA_OK)
+            lua_pop(L, 1);
+    }
+};
+
+Fixture& F() {
+    static Fixture f;
+    return f;
+}
+
+void BM_UpdateHandWritten(benchmark::State& state) {
+    auto& f = F();
+    for (auto _ : state)
+        f.HandUpdate(0.016f, 0.016f);
+}
+void BM_UpdateDelegate(benchmark::State& state) {
+    auto& f = F();
+    for (auto _ : state)
+        f.update(0.016f, 0.016f);
+}
+void BM_MethodHandWritten(benchmark::State& state) {
+    auto& f = F();
+    for (auto _ : state)
+        f.runHand(kLoop);
+    state.counters["per_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kLoop,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+void BM_MethodBound(benchmark::State& state) {
+    auto& f = F();
+    for (auto _ : state)
+        f.runBound(kLoop);
+    state.counters["per_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kLoop,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UpdateHandWritten);
+BENCHMARK(BM_UpdateDelegate);
+BENCHMARK(BM_MethodHandWritten);
+BENCHMARK(BM_MethodBound);
+
+// Nanoseconds per call: the best of several timed runs.
+template <class Fn>
+double NsPerCall(Fn&& fn, int calls) {
+    double best = 1e300;
+    for (int run = 0; run < 7; ++run) {
+        auto t0 = std::chrono::steady_clock::now();
+        fn();
+        auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / calls);
+    }
+    return best;
+}
+
+void PrintRatios() {
+    auto& f = F();
+    constexpr int kCalls = 2'000'000;
+    double handUpdate = NsPerCall(
+        [&] {
+            for (int i = 0; i < kCalls; ++i)
+                f.HandUpdate(0.016f, 0.016f);
+        },
+        kCalls);
+    double delegateUpdate = NsPerCall(
+        [&] {
+            for (int i = 0; i < kCalls; ++i)
+                f.update(0.016f, 0.016f);
+        },
+        kCalls);
+    double handMethod = NsPerCall([&] { f.runHand(kCalls); }, kCalls);
+    double boundMethod = NsPerCall([&] { f.runBound(kCalls); }, kCalls);
+    std::printf("\nUpdate: hand-written lua_pcall %.1f ns, typed delegate %.1f ns, ratio %.2f\n", handUpdate,
+                delegateUpdate, delegateUpdate / handUpdate);
+    std::printf(
+        "obj:Method(x): hand-written metatable %.1f ns, bound from the registry %.1f ns, ratio %.2f\n",
+        handMethod, boundMethod, boundMethod / handMethod);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintRatios();
+    return 0;
+}

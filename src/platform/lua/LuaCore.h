@@ -1,0 +1,111 @@
+#pragma once
+// The state one Lua machine shares with every reference and delegate taken from it. The machine
+// (lua_State) closes at most once; references outlive it and turn inert. Internal to the binding.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <lua.hpp>
+
+namespace Lua {
+
+class Binding;
+
+// A custom loader: gets the dotted module name (a fresh copy it may overwrite with the path it
+// read, which then names the chunk) and answers with the script's bytes, or nothing.
+using CustomLoader = std::function<std::optional<std::vector<std::uint8_t>>(std::string& path)>;
+
+class Core : public std::enable_shared_from_this<Core> {
+public:
+    Core();
+    ~Core();
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+
+    static Core& Of(lua_State* L) { return **static_cast<Core**>(lua_getextraspace(L)); }
+
+    lua_State* L = nullptr;
+    std::atomic<bool> closed{false};
+    std::atomic<bool> closeWhenFree{false};
+    bool closing = false;
+    bool strict = false;
+    int depth = 0; // calls from C++ into the machine in progress (owner thread only)
+    std::thread::id owner;
+    std::atomic<int> liveDelegates{0};
+    std::vector<CustomLoader> loaders;
+    std::unique_ptr<Binding> binding;
+
+    // Scratch of the module searcher (members, so the searcher's frame holds nothing to destroy).
+    std::vector<std::uint8_t> loadBytes;
+    std::string loadName;
+
+    // Drops a registry reference; safe from any thread (queued, released on the owner thread).
+    void Release(int ref);
+    void ReleasePending();
+    // A delegate went away; the last one may close a machine whose owner let it go.
+    void DelegateGone();
+    // Closes the machine when it is let go, no delegate is alive and no call is in progress.
+    void TryClose();
+
+private:
+    void Close();
+    std::mutex pendingMutex_;
+    std::vector<int> pending_;
+    std::atomic<bool> hasPending_{false};
+};
+
+// Marks a call from C++ into the machine; the outermost one ending may close a released machine.
+class Entry {
+public:
+    explicit Entry(Core& c) : c_(c) { ++c_.depth; }
+    ~Entry() {
+        if (--c_.depth == 0 && c_.closeWhenFree.load())
+            c_.TryClose();
+    }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+private:
+    Core& c_;
+};
+
+// Restores the stack top when a C++ exception leaves a section (lua_settop down never raises).
+class StackGuard {
+public:
+    explicit StackGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
+    ~StackGuard() { lua_settop(L_, top_); }
+    int Top() const { return top_; }
+    StackGuard(const StackGuard&) = delete;
+    StackGuard& operator=(const StackGuard&) = delete;
+
+private:
+    lua_State* L_;
+    int top_;
+};
+
+// Puts the message handler of protected calls at slot 1 of a new machine's stack, where calls
+// from C++ outside any Lua frame find it without pushing it again.
+void InstallMessageHandler(lua_State* L);
+// The index of a message handler for a protected call: slot 1 when it holds the handler, else a
+// handler pushed now (the caller's StackGuard removes it).
+int PushMessageHandler(lua_State* L);
+// lua_pcall of the function below the `nargs` arguments on top, with the handler at `handler`:
+// on an error throws LuaException with the message and the traceback, the function and its
+// arguments gone from the stack.
+void ProtectedCall(lua_State* L, int handler, int nargs, int nresults);
+// The same with the function's index known (the hot path of delegates).
+void ProtectedCallAt(lua_State* L, int handler, int fn, int nargs, int nresults);
+
+// For binding thunks: remember the C++ exception being handled, then (outside every C++ scope)
+// raise it as a Lua error with its text, the position and a traceback.
+void CaptureError() noexcept;
+int RaiseCaptured(lua_State* L);
+
+} // namespace Lua

@@ -1,0 +1,90 @@
+#pragma once
+// Lua::LuaEnv: one Lua 5.4 machine with the system's binding.
+//
+// - `require` asks the preload table (built-in modules), then the custom loaders in the order
+//   they were added; each loader gets a fresh copy of the module name and may write back the path
+//   it read, which names the chunk in error messages. No C searcher, no package.loadlib, and every
+//   chunk (loaders, DoString, load, loadfile, dofile) loads in text mode: precompiled bytecode and
+//   native code never load. os.execute and io.popen are removed as well.
+// - Registered types are reached under the global "CS" by full name (CS.Orbina.Foo.Bar); see
+//   LuaBinding.h.
+// - Delegates (typed callables of Lua functions) keep the machine from closing. Dispose runs a
+//   full collection, releases what was dropped and closes the machine when no delegate is left;
+//   otherwise it fails with the strict switch on and does nothing with it off. A machine whose
+//   owner lets it go (disposed or not) closes when its last delegate goes, and a call into it that
+//   is in progress always ends first. References taken from a closed machine are inert no-ops.
+// Everything runs on the thread that made the machine; delegates may be dropped on any thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "platform/lua/LuaCore.h"
+#include "platform/lua/LuaException.h"
+#include "platform/lua/LuaTable.h"
+
+extern "C" int luaopen_cjson(lua_State* L);
+
+namespace Lua {
+
+class LuaEnv {
+public:
+    LuaEnv();
+    ~LuaEnv();
+    LuaEnv(const LuaEnv&) = delete;
+    LuaEnv& operator=(const LuaEnv&) = delete;
+
+    // The built-in JSON module's opener, for AddBuildin("cjson", LuaEnv::Cjson).
+    static constexpr lua_CFunction Cjson = &luaopen_cjson;
+
+    void AddLoader(CustomLoader loader);
+    // Registers a module that `require` finds first (package.preload).
+    void AddBuildin(const std::string& name, lua_CFunction open);
+
+    // Runs the text as one chunk named `chunkName` (as Lua shows it: [string "name"]) in the
+    // global environment, or in `env` when given, with `args` as the chunk's "...". Returns the
+    // chunk's results. A Lua error throws LuaException; a closed machine InvalidOperationException.
+    std::vector<Runtime::Boxed> DoString(std::string_view chunk, const std::string& chunkName = "chunk",
+                                         const LuaTable* env = nullptr,
+                                         std::span<const Runtime::Boxed> args = {});
+    // require(moduleName) from a chunk named `chunkName`; the name travels as a value, never as
+    // source text.
+    std::vector<Runtime::Boxed> Require(const std::string& moduleName,
+                                        const std::string& chunkName = "chunk");
+
+    // Once a frame: releases references and delegates dropped since, and a step of collection.
+    void Tick();
+    // A full collection on the Lua side and the release of what it dropped.
+    void FullGc();
+
+    LuaTable Global() const;
+    LuaTable NewTable() const;
+    // The function at a dotted global path ("GameBase.Start") as a typed callable; empty when
+    // something on the path is missing or the value is not a function.
+    template <class Sig>
+    std::function<Sig> GetDelegate(std::string_view path) const {
+        return Global().GetDelegate<Sig>(path);
+    }
+
+    bool StrictDispose() const;
+    void SetStrictDispose(bool strict);
+    void Dispose();
+    bool IsDisposed() const;
+    int LiveDelegateCount() const;
+
+    // For measurements and hand-written extensions.
+    lua_State* State() const;
+    const std::shared_ptr<Core>& GetCore() const { return core_; }
+
+private:
+    std::shared_ptr<Core> core_;
+};
+
+} // namespace Lua

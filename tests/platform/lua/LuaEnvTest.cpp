@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/lua/LuaEnv.h"
+
+using Lua::LuaEnv;
+using Lua::LuaException;
+using Runtime::Boxed;
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
+std::string ErrorOf(LuaEnv& env, std::string_view chunk, const std::string& name = "chunk") {
+    try {
+        env.DoString(chunk, name);
+    } catch (const LuaException& e) {
+        return e.Message();
+    }
+    return "(no error)";
+}
+
+TEST(LuaEnvTest, LoadersAreAskedInOrderWithAFreshNameAndTheAnswerNamesTheChunk) {
+    LuaEnv env;
+    std::vector<std::string> seen;
+    env.AddLoader([&](std::string& path) -> std::optional<std::vector<std::uint8_t>> {
+        seen.push_back("first:" + path);
+        path = "Assets/overwritten.lua"; // written back without an answer: must not reach the next loader
+        return std::nullopt;
+    });
+    env.AddLoader([&](std::string& path) -> std::optional<std::vector<std::uint8_t>> {
+        seen.push_back("second:" + path);
+        if (path != "Game.Main")
+            return std::nullopt;
+        path = "Assets/Game/Main.lua";
+        return Bytes("local name, at = ...\nGameLoaded = name .. '|' .. at\nreturn { fail = function() "
+                     "error('bad') end }");
+    });
+    env.AddLoader([&](std::string& path) -> std::optional<std::vector<std::uint8_t>> {
+        seen.push_back("third:" + path);
+        return Bytes("return 1");
+    });
+
+    env.Require("Game.Main", "Init");
+    EXPECT_EQ(seen, (std::vector<std::string>{"first:Game.Main", "second:Game.Main"}));
+    EXPECT_EQ(env.Global().Get<std::string>("GameLoaded"), "Game.Main|Assets/Game/Main.lua");
+    // Errors inside the module are named after the path the loader wrote back.
+    EXPECT_NE(ErrorOf(env, "require('Game.Main').fail()").find("Assets/Game/Main.lua:3: bad"),
+              std::string::npos);
+    // A second require is answered by package.loaded.
+    seen.clear();
+    env.Require("Game.Main");
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST(LuaEnvTest, RequireOfAnUnknownModuleFailsWithTheModuleNotFoundErrorAndNamesNeverBecomeSource) {
+    LuaEnv env;
+    std::vector<std::string> seen;
+    env.AddLoader([&](std::string& path) -> std::optional<std::vector<std::uint8_t>> {
+        seen.push_back(path);
+        return std::nullopt;
+    });
+    env.DoString("Hacked = false");
+    const std::string evil = "x') Hacked = true --";
+    try {
+        env.Require(evil, "Init");
+        FAIL() << "require should fail";
+    } catch (const LuaException& e) {
+        EXPECT_NE(e.Message().find("[string \"Init\"]:1: module 'x') Hacked = true --' not found"),
+                  std::string::npos)
+            << e.Message();
+        EXPECT_NE(e.Message().find("no custom loader answered"), std::string::npos);
+    }
+    EXPECT_EQ(seen, std::vector<std::string>{evil});
+    EXPECT_FALSE(env.Global().Get<bool>("Hacked"));
+}
+
+TEST(LuaEnvTest, ALoaderThatThrowsBecomesALuaErrorOfRequire) {
+    LuaEnv env;
+    env.AddLoader([](std::string&) -> std::optional<std::vector<std::uint8_t>> {
+        throw Runtime::IOException("disk gone");
+    });
+    auto message = ErrorOf(env, "require('A')");
+    EXPECT_NE(message.find("System.IO.IOException: disk gone"), std::string::npos) << message;
+    EXPECT_EQ(env.DoString("return 1 + 1").at(0).ToInt32(), 2); // still running
+}
+
+TEST(LuaEnvTest, DoStringNamesTheChunkSeparatesMessageAndTracebackAndKeepsRunning) {
+    LuaEnv env;
+    try {
+        env.DoString("local function inner() error('boom') end\ninner()", "Init");
+        FAIL();
+    } catch (const LuaException& e) {
+        EXPECT_EQ(e.Message(), "[string \"Init\"]:1: boom");
+        EXPECT_NE(e.StackTrace().find("stack traceback:"), std::string::npos);
+        EXPECT_NE(e.StackTrace().find("inner"), std::string::npos);
+    }
+    EXPECT_EQ(ErrorOf(env, "error({})"), "(error object is a table value)");
+    EXPECT_EQ(ErrorOf(env, "x = = 1", "Syntax").rfind("[string \"Syntax\"]:1:", 0), 0u);
+    auto r = env.DoString("return 40 + 2, 'a', nil, true");
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].ToInt32(), 42);
+    EXPECT_EQ(r[1].StringView(), "a");
+    EXPECT_TRUE(r[2].IsNull());
+    EXPECT_TRUE(r[3].ToBoolean());
+}
+
+TEST(LuaEnvTest, DoStringRunsInAnEnvironmentTableWithArguments) {
+    LuaEnv env;
+    auto sandbox = env.NewTable();
+    auto meta = env.NewTable();
+    meta.Set("__index", env.Global());
+    sandbox.SetMetaTable(meta);
+    Boxed args[] = {Boxed("hello")};
+    env.DoString("greeting = ... ; size = string.len(greeting)", "env", &sandbox, args);
+    EXPECT_EQ(sandbox.Get<std::string>("greeting"), "hello");
+    EXPECT_EQ(sandbox.Get<int>("size"), 5);
+    EXPECT_TRUE(env.Global().Get<Boxed>("greeting").IsNull());
+}
+
+TEST(LuaEnvTest, NativeCodeAndBytecodeNeverLoad) {
+    LuaEnv env;
+    env.AddLoader([](std::string& path) -> std::optional<std::vector<std::uint8_t>> {
+        if (path != "Binary")
+            return std::nullopt;
+        return Bytes("\x1bLua\x54");
+    });
+    auto r = env.DoString(R"(
+        local dumped = string.dump(function() return 1 end)
+        local f, err = load(dumped, 'x', 'b')
+        local f2, err2 = load(dumped)
+        return package.loadlib == nil, #package.searchers, package.cpath, os.execute == nil, io.popen == nil,
+               f == nil and err, f2 == nil and err2, load('return 7')()
+    )");
+    ASSERT_EQ(r.size(), 8u);
+    EXPECT_TRUE(r[0].ToBoolean());
+    EXPECT_EQ(r[1].ToInt32(), 2);
+    EXPECT_EQ(r[2].StringView(), "");
+    EXPECT_TRUE(r[3].ToBoolean());
+    EXPECT_TRUE(r[4].ToBoolean());
+    EXPECT_NE(std::string(r[5].StringView()).find("binary chunk"), std::string::npos);
+    EXPECT_NE(std::string(r[6].StringView()).find("binary chunk"), std::string::npos);
+    EXPECT_EQ(r[7].ToInt32(), 7);
+    EXPECT_NE(ErrorOf(env, "require('Binary')").find("binary chunk"), std::string::npos);
+    EXPECT_NE(ErrorOf(env, "\x1bLua\x54\x00"), "(no error)");
+}
+
+TEST(LuaEnvTest, CjsonIsABuiltinModule) {
+    LuaEnv env;
+    env.AddBuildin("cjson", LuaEnv::Cjson);
+    auto r = env.DoString(R"(
+        local cjson = require('cjson')
+        local t = cjson.decode('{"a":[1,2,3],"b":"x"}')
+        return #t.a, t.b, cjson.encode({k = 5})
+    )");
+    EXPECT_EQ(r[0].ToInt32(), 3);
+    EXPECT_EQ(r[1].StringView(), "x");
+    EXPECT_EQ(r[2].StringView(), "{\"k\":5}");
+}
+
+TEST(LuaEnvTest, TypedDelegatesOfDottedGlobals) {
+    LuaEnv env;
+    env.DoString(R"(
+        GameBase = { calls = 0 }
+        function GameBase.Start() GameBase.calls = GameBase.calls + 1 end
+        function Update(dt, unscaled) last = dt + unscaled end
+        function Sum(a, b) return a + b end
+        NotAFunction = 3
+    )");
+    auto start = env.GetDelegate<void()>("GameBase.Start");
+    ASSERT_TRUE(start);
+    start();
+    start();
+    EXPECT_EQ(env.Global().GetInPath<int>("GameBase.calls"), 2);
+    auto update = env.GetDelegate<void(float, float)>("Update");
+    update(0.5f, 0.25f);
+    EXPECT_DOUBLE_EQ(env.Global().Get<double>("last"), 0.75);
+    EXPECT_EQ(env.GetDelegate<int(int, int)>("Sum")(2, 3), 5);
+    for (const char* missing :
+         {"Missing", "GameBase.Missing", "Missing.Start", "NotAFunction", "NotAFunction.x"})
+        EXPECT_FALSE(env.GetDelegate<void()>(missing)) << missing;
+    EXPECT_EQ(env.LiveDelegateCount(), 2); // start and update; the Sum temporary is gone
+    start = nullptr;
+    update = nullptr;
+    EXPECT_EQ(env.LiveDelegateCount(), 0);
+    // An error in the function reaches the caller as LuaException; the machine keeps running.
+    env.DoString("function Bad() error('bad update') end");
+    EXPECT_THROW(env.GetDelegate<void()>("Bad")(), LuaException);
+    EXPECT_EQ(env.GetDelegate<int(int, int)>("Sum")(1, 1), 2);
+}
+
+TEST(LuaEnvTest, TablesReadAndWriteThroughMetamethodsAndTheirErrorsAreLuaExceptions) {
+    LuaEnv env;
+    auto t = env.NewTable();
+    t.Set("n", 3);
+    t.Set(1, std::string("first"));
+    EXPECT_EQ(t.Get<int>("n"), 3);
+    EXPECT_EQ(t.Get<std::string>(1), "first");
+    EXPECT_EQ(t.Length(), 1);
+    EXPECT_TRUE(t.ContainsKey("n"));
+    EXPECT_FALSE(t.ContainsKey("m"));
+    env.Global().Set("T", t);
+    env.DoString("setmetatable(T, { __index = function(_, k) if k == 'boom' then error('no ' .. k) end "
+                 "return k .. '!' end })");
+    EXPECT_EQ(t.Get<std::string>("x"), "x!");
+    EXPECT_THROW(t.Get<std::string>("boom"), LuaException);
+    EXPECT_THROW(t.Get<int>("x"), Runtime::ArgumentException); // "x!" is no number
+}
+
+// Disposal with live delegates, the strict switch on and off, and references left behind.
+TEST(LuaEnvDisposeTest, StrictMachineWithALiveDelegateFailsToDisposeAndStaysUsable) {
+    LuaEnv env;
+    env.SetStrictDispose(true);
+    env.DoString("function F() return 1 end");
+    auto f = env.GetDelegate<int()>("F");
+    EXPECT_THROW(env.Dispose(), Runtime::InvalidOperationException);
+    EXPECT_FALSE(env.IsDisposed());
+    EXPECT_EQ(f(), 1);
+    f = nullptr;
+    env.Dispose();
+    EXPECT_TRUE(env.IsDisposed());
+    EXPECT_THROW(env.DoString("return 1"), Runtime::InvalidOperationException);
+}
+
+TEST(LuaEnvDisposeTest, LenientMachineStaysOpenAndClosesWhenItsLastDelegateGoes) {
+    LuaEnv env;
+    env.DoString("function F() return 2 end");
+    auto f = env.GetDelegate<int()>("F");
+    auto g = f;
+    env.Dispose(); // does nothing yet
+    EXPECT_FALSE(env.IsDisposed());
+    EXPECT_EQ(g(), 2);
+    f = nullptr;
+    EXPECT_FALSE(env.IsDisposed());
+    g = nullptr;
+    EXPECT_TRUE(env.IsDisposed());
+}
+
+TEST(LuaEnvDisposeTest, ADroppedMachineClosesWhenItsLastDelegateGoesWithEitherSwitch) {
+    for (bool strict : {false, true}) {
+        std::function<int()> f;
+        std::weak_ptr<Lua::Core> core;
+        Lua::LuaTable table;
+        {
+            auto env = std::make_unique<LuaEnv>();
+            env->SetStrictDispose(strict);
+            env->DoString("function F() return 3 end; T = { v = 1 }");
+            f = env->GetDelegate<int()>("F");
+            table = env->Global().Get<Lua::LuaTable>("T");
+            core = env->GetCore();
+        } // dropped without Dispose, as a restart does
+        EXPECT_EQ(f(), 3) << strict;
+        EXPECT_TRUE(table.IsValid());
+        f = nullptr; // the last delegate: the machine closes
+        EXPECT_FALSE(table.IsValid()) << strict;
+        // References of a closed machine are inert no-ops.
+        EXPECT_EQ(table.Get<int>("v"), 0);
+        table.Set("v", 5);
+        EXPECT_EQ(table.Length(), 0);
+        table = {};
+        EXPECT_TRUE(core.expired());
+    }
+}
+
+TEST(LuaEnvDisposeTest, DisposeFromInsideALuaCallClosesWhenTheCallEnds) {
+    auto env = std::make_shared<LuaEnv>();
+    auto t = env->NewTable();
+    t.Set("dispose", std::function<void()>([&env] { env->Dispose(); }));
+    env->Global().Set("Host", t);
+    t = {};
+    // The C++ callable above holds no Lua delegate; the chunk keeps running after the request.
+    auto r = env->DoString("Host.dispose(); return 5");
+    EXPECT_EQ(r.at(0).ToInt32(), 5);
+    EXPECT_TRUE(env->IsDisposed());
+}
+
+} // namespace
