@@ -12,7 +12,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libbox2d-dev libzip-dev libssl-dev libcurl4-openssl-dev
   liblua5.4-dev lua-cjson-dev
   # test and benchmark peers
-  libpolyclipping-dev zip unzip
+  libpolyclipping-dev zip unzip python3 openssl
   rapidjson-dev nlohmann-json3-dev
 )
 

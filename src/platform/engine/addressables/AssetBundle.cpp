@@ -1,0 +1,321 @@
+#include "platform/engine/addressables/AssetBundle.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/engine/Application.h"
+#include "platform/runtime/Exceptions.h"
+
+namespace Engine::AddressableAssets {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One path component after another, none empty, "." or "..", no backslash, NUL or leading '/'.
+bool SafeEntryName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+        name.find('\0') != std::string::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        auto end = name.find('/', start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        auto part = std::string_view(name).substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+struct ZipCloser {
+    void operator()(zip_t* z) const {
+        if (z) {
+            zip_discard(z);
+        }
+    }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+std::string ZipErrorText(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+ZipPtr OpenZipFile(const std::string& path) {
+    int code = 0;
+    ZipPtr z(zip_open(path.c_str(), ZIP_RDONLY, &code));
+    if (!z) {
+        throw Runtime::IOException("Cannot open the bundle archive \"" + path + "\": " + ZipErrorText(code));
+    }
+    return z;
+}
+
+std::string ReadZipEntry(zip_t* z, zip_int64_t index, const std::string& what) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        throw Runtime::IOException("Cannot read \"" + what + "\": " + zip_strerror(z));
+    }
+    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(index), 0);
+    if (!f) {
+        throw Runtime::IOException("Cannot read \"" + what + "\": " + zip_strerror(z));
+    }
+    std::string data;
+    data.resize(static_cast<std::size_t>(st.size));
+    zip_int64_t got = data.empty() ? 0 : zip_fread(f, data.data(), data.size());
+    zip_fclose(f);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) {
+        throw Runtime::IOException("Cannot read \"" + what + "\": the archive entry is damaged");
+    }
+    return data;
+}
+
+// "file:///a/b" -> "/a/b"; "file://a" -> "a".
+std::string StripFileUrl(const std::string& path) {
+    if (path.rfind("file://", 0) == 0) {
+        return path.substr(7);
+    }
+    if (path.rfind("file:", 0) == 0) {
+        return path.substr(5);
+    }
+    return path;
+}
+
+} // namespace
+
+struct AssetBundle::Impl {
+    std::string name;
+    // Folder bundles.
+    fs::path folder;
+    // Zip bundles (the memory buffer, when there is one, outlives the archive).
+    std::string buffer;
+    ZipPtr zip;
+    std::map<std::string, zip_int64_t> entries;
+    std::set<std::string> folderFiles;
+};
+
+AssetBundle::AssetBundle(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+    SetName(impl_->name);
+}
+
+AssetBundle::~AssetBundle() = default;
+
+namespace {
+
+void IndexZip(AssetBundle::Impl& impl);
+
+} // namespace
+
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std::string name) {
+    auto impl = std::make_unique<Impl>();
+    impl->name = std::move(name);
+    impl->buffer = std::move(bytes);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(impl->buffer.data(), impl->buffer.size(), 0, &error);
+    if (!src) {
+        std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw Runtime::IOException("Cannot open the bundle \"" + impl->name + "\": " + text);
+    }
+    zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &error);
+    if (!z) {
+        std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        zip_source_free(src);
+        throw Runtime::IOException("Cannot open the bundle \"" + impl->name + "\": " + text);
+    }
+    zip_error_fini(&error);
+    impl->zip.reset(z);
+    IndexZip(*impl);
+    return std::shared_ptr<AssetBundle>(new AssetBundle(std::move(impl)));
+}
+
+namespace {
+
+void IndexZip(AssetBundle::Impl& impl) {
+    zip_int64_t count = zip_get_num_entries(impl.zip.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* n = zip_get_name(impl.zip.get(), static_cast<zip_uint64_t>(i), 0);
+        if (!n) {
+            continue;
+        }
+        std::string entry(n);
+        if (!entry.empty() && entry.back() == '/') {
+            continue; // a directory entry
+        }
+        if (SafeEntryName(entry)) {
+            impl.entries.emplace(entry, i);
+        }
+    }
+}
+
+// The package archives: the base package named by the path, then the split packages beside it.
+std::vector<fs::path> PackageArchives(const fs::path& base) {
+    std::vector<fs::path> archives{base};
+    std::error_code ec;
+    std::vector<fs::path> splits;
+    for (const auto& e : fs::directory_iterator(base.parent_path(), ec)) {
+        if (e.path().extension() == ".apk" && e.path() != base && e.is_regular_file(ec)) {
+            splits.push_back(e.path());
+        }
+    }
+    std::sort(splits.begin(), splits.end());
+    archives.insert(archives.end(), splits.begin(), splits.end());
+    return archives;
+}
+
+// Reads "jar:file://<archive>!/<entry>" from the base package or a split package beside it.
+std::string ReadPackageEntry(const std::string& path) {
+    auto bang = path.find("!/");
+    if (bang == std::string::npos) {
+        throw Runtime::FileNotFoundException("No file at \"" + path + "\"");
+    }
+    std::string archive = StripFileUrl(path.substr(4, bang - 4));
+    std::string entry = path.substr(bang + 2);
+    if (!SafeEntryName(entry)) {
+        throw Runtime::ArgumentException("The path \"" + path + "\" leaves the package");
+    }
+    for (const auto& a : PackageArchives(archive)) {
+        std::error_code ec;
+        if (!fs::is_regular_file(a, ec)) {
+            continue;
+        }
+        auto z = OpenZipFile(a.string());
+        zip_int64_t index = zip_name_locate(z.get(), entry.c_str(), 0);
+        if (index >= 0) {
+            return ReadZipEntry(z.get(), index, path);
+        }
+    }
+    throw Runtime::FileNotFoundException("No file at \"" + path + "\" in the installed package");
+}
+
+} // namespace
+
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& rawPath) {
+    if (rawPath.rfind("jar:", 0) == 0) {
+        return LoadFromMemory(ReadPackageEntry(rawPath), fs::path(rawPath).filename().string());
+    }
+    std::string path = StripFileUrl(rawPath);
+    std::error_code ec;
+    auto status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) {
+        throw Runtime::FileNotFoundException("No bundle at \"" + rawPath + "\"");
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->name = fs::path(path).filename().string();
+    if (fs::is_directory(status)) {
+        impl->folder = fs::path(path);
+        for (auto it = fs::recursive_directory_iterator(impl->folder, ec); !ec && it != fs::end(it);
+             it.increment(ec)) {
+            // Symbolic links are neither followed nor served: a bundle holds its own files only.
+            if (it->is_symlink(ec)) {
+                if (it->is_directory(ec)) {
+                    it.disable_recursion_pending();
+                }
+                continue;
+            }
+            if (it->is_regular_file(ec)) {
+                auto rel = fs::relative(it->path(), impl->folder, ec).generic_string();
+                if (!ec && SafeEntryName(rel)) {
+                    impl->folderFiles.insert(rel);
+                }
+            }
+        }
+        if (ec) {
+            throw Runtime::IOException("Cannot list the bundle folder \"" + rawPath + "\": " + ec.message());
+        }
+        return std::shared_ptr<AssetBundle>(new AssetBundle(std::move(impl)));
+    }
+    impl->zip = OpenZipFile(path);
+    IndexZip(*impl);
+    return std::shared_ptr<AssetBundle>(new AssetBundle(std::move(impl)));
+}
+
+std::string AssetBundle::ReadFile(const std::string& rawPath) {
+    if (rawPath.rfind("jar:", 0) == 0) {
+        return ReadPackageEntry(rawPath);
+    }
+    std::string path = StripFileUrl(rawPath);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        throw Runtime::FileNotFoundException("No file at \"" + rawPath + "\"");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw Runtime::IOException("Cannot read \"" + rawPath + "\"");
+    }
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+}
+
+bool AssetBundle::Contains(const std::string& assetPath) const {
+    return impl_->zip ? impl_->entries.count(assetPath) > 0 : impl_->folderFiles.count(assetPath) > 0;
+}
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+    std::vector<std::string> names;
+    if (impl_->zip) {
+        for (const auto& [name, _] : impl_->entries) {
+            names.push_back(name);
+        }
+    } else {
+        names.assign(impl_->folderFiles.begin(), impl_->folderFiles.end());
+    }
+    return names;
+}
+
+std::string AssetBundle::ReadBytes(const std::string& assetPath) const {
+    if (!SafeEntryName(assetPath)) {
+        throw Runtime::ArgumentException("The asset path \"" + assetPath + "\" leaves the bundle");
+    }
+    if (impl_->zip) {
+        auto it = impl_->entries.find(assetPath);
+        if (it == impl_->entries.end()) {
+            throw Runtime::FileNotFoundException("The bundle \"" + impl_->name + "\" has no asset \"" +
+                                                 assetPath + "\"");
+        }
+        return ReadZipEntry(impl_->zip.get(), it->second, assetPath);
+    }
+    if (!impl_->folderFiles.count(assetPath)) {
+        throw Runtime::FileNotFoundException("The bundle \"" + impl_->name + "\" has no asset \"" +
+                                             assetPath + "\"");
+    }
+    // Checked again at read time: the file must still be a plain file, reached without links.
+    fs::path p = impl_->folder;
+    std::stringstream parts(assetPath);
+    std::string part;
+    while (std::getline(parts, part, '/')) {
+        p /= part;
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) {
+            throw Runtime::FileNotFoundException("The bundle \"" + impl_->name + "\" has no asset \"" +
+                                                 assetPath + "\"");
+        }
+    }
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+        throw Runtime::IOException("Cannot read \"" + p.string() + "\"");
+    }
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+}
+
+} // namespace Engine::AddressableAssets

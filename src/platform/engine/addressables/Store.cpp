@@ -1,0 +1,981 @@
+// The store's operations and state: providers, locators, the transform hook, the operation cache,
+// the per-frame advance, loads and release.
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/engine/Debug.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Player.h"
+#include "platform/engine/addressables/Addressables.h"
+#include "platform/engine/addressables/AssetBundle.h"
+#include "platform/engine/addressables/AssetLoading.h"
+#include "platform/engine/addressables/ContentCatalogData.h"
+
+namespace Engine::AddressableAssets {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+struct StoreState {
+    std::vector<std::shared_ptr<IResourceProvider>> providers;
+    std::vector<std::shared_ptr<IResourceLocator>> locators;
+    InternalIdTransform transform;
+    std::vector<std::shared_ptr<OperationBase>> live;    // every unreleased operation, oldest first
+    std::vector<std::shared_ptr<OperationBase>> pending; // running operations, in start order
+    std::vector<std::pair<std::string, std::shared_ptr<OperationBase>>>
+        cache; // shared asset and bundle loads
+    Player* hookedPlayer = nullptr;
+};
+
+StoreState& State() {
+    static StoreState state;
+    return state;
+}
+
+// Forgets the hooked Player when the Player drops its hooks (it is destroyed).
+struct HookToken {
+    ~HookToken() { State().hookedPlayer = nullptr; }
+};
+
+void EnsureHooked() {
+    auto* player = Player::Current();
+    auto& state = State();
+    if (!player || player == state.hookedPlayer) {
+        return;
+    }
+    auto token = std::make_shared<HookToken>();
+    player->AddPhaseHook(Phase::Input, [token] { ResourceManager::Update(); });
+    state.hookedPlayer = player;
+}
+
+std::shared_ptr<OperationBase> FindCached(const std::string& key) {
+    for (const auto& [k, op] : State().cache) {
+        if (k == key && !op->IsReleased()) {
+            return op;
+        }
+    }
+    return nullptr;
+}
+
+void RemoveFrom(std::vector<std::shared_ptr<OperationBase>>& list, const OperationBase* op) {
+    list.erase(std::remove_if(list.begin(), list.end(), [op](const auto& o) { return o.get() == op; }),
+               list.end());
+}
+
+std::string LocationKey(const ResourceLocation& location, std::string_view type) {
+    return location.InternalId() + "|" + location.ProviderId() + "|" + std::string(type);
+}
+
+std::exception_ptr DependencyFailure(const OperationBase& dep) {
+    return std::make_exception_ptr(Runtime::Exception("Dependency \"" + dep.DebugName() + "\" failed: " +
+                                                          Runtime::ExceptionMessage(dep.OperationException()),
+                                                      dep.OperationException()));
+}
+
+std::string TypeText(std::string_view type) {
+    return type.empty() ? std::string("Object") : std::string(type);
+}
+
+std::exception_ptr InvalidKey(const std::string& key, std::string_view type) {
+    return std::make_exception_ptr(InvalidKeyException("No asset found for the key \"" + key + "\" (type " +
+                                                       TypeText(type) +
+                                                       "): it is in none of the loaded catalogs."));
+}
+
+std::vector<ResourceLocationPtr> Locate(const std::string& key, std::string_view type) {
+    std::vector<ResourceLocationPtr> found;
+    for (const auto& locator : State().locators) {
+        locator->Locate(key, type, found);
+    }
+    // A location reachable through two locators counts once.
+    std::vector<ResourceLocationPtr> unique;
+    std::set<std::string> seen;
+    for (auto& l : found) {
+        if (seen.insert(LocationKey(*l, l->ResourceType())).second) {
+            unique.push_back(std::move(l));
+        }
+    }
+    return unique;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations
+
+class CompletedOperation final : public OperationBase {
+public:
+    CompletedOperation(std::string name, std::type_index type) : OperationBase(std::move(name), type) {}
+    void Finish(std::any result, std::exception_ptr error) {
+        if (error) {
+            Fail(std::move(error));
+        } else {
+            Succeed(std::move(result));
+        }
+    }
+
+protected:
+    void Update() override {}
+};
+
+class BundleOperation final : public OperationBase {
+public:
+    explicit BundleOperation(ResourceLocationPtr location)
+        : OperationBase("Bundle " + location->InternalId(), typeid(std::shared_ptr<AssetBundle>)),
+          location_(std::move(location)) {}
+
+    const std::shared_ptr<AssetBundle>& Bundle() const { return bundle_; }
+
+    // Objects loaded out of this bundle, by asset path and type; shared by every load of them
+    // while the bundle is open.
+    std::map<std::string, std::shared_ptr<Object>> loaded;
+
+    void DropUnused() {
+        for (auto it = loaded.begin(); it != loaded.end();) {
+            // A prefab template is also held by the holder object it is parked under.
+            long held = dynamic_cast<GameObject*>(it->second.get()) ? 2 : 1;
+            if (it->second.use_count() <= held) {
+                Object::DestroyImmediate(Ref<Object>(it->second));
+                it = loaded.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+protected:
+    void Update() override {
+        auto provider = ResourceManager::GetResourceProvider(location_->ProviderId());
+        if (!provider || provider->Kind() != "AssetBundleProvider") {
+            Fail(std::make_exception_ptr(
+                Runtime::InvalidOperationException("No asset bundle provider \"" + location_->ProviderId() +
+                                                   "\" for the bundle \"" + location_->InternalId() + "\"")));
+            return;
+        }
+        bundle_ = AssetBundle::LoadFromFile(ResourceManager::TransformInternalId(*location_));
+        Succeed(std::any(bundle_), bundle_);
+    }
+
+    void OnRelease() override {
+        for (auto& [_, obj] : loaded) {
+            Object::DestroyImmediate(Ref<Object>(obj));
+        }
+        loaded.clear();
+        bundle_.reset();
+    }
+
+private:
+    ResourceLocationPtr location_;
+    std::shared_ptr<AssetBundle> bundle_;
+};
+
+// Starts (or shares) the loads of the bundles a location depends on.
+std::vector<std::shared_ptr<OperationBase>> AcquireDependencies(const ResourceLocation& location) {
+    std::vector<std::shared_ptr<OperationBase>> deps;
+    for (const auto& dep : location.Dependencies()) {
+        std::string key = LocationKey(*dep, "AssetBundle");
+        if (auto op = FindCached(key)) {
+            ResourceManager::Acquire(op);
+            deps.push_back(op);
+            continue;
+        }
+        auto op = std::make_shared<BundleOperation>(dep);
+        State().cache.emplace_back(key, op);
+        ResourceManager::Start(op);
+        deps.push_back(op);
+    }
+    return deps;
+}
+
+void ReleaseAll(std::vector<std::shared_ptr<OperationBase>>& ops) {
+    auto list = std::exchange(ops, {});
+    for (const auto& op : list) {
+        if (!op->IsReleased()) {
+            ResourceManager::Release(AsyncOperationHandle<>(op));
+        }
+    }
+}
+
+BundleOperation* FirstBundle(const std::vector<std::shared_ptr<OperationBase>>& deps) {
+    for (const auto& d : deps) {
+        if (auto* b = dynamic_cast<BundleOperation*>(d.get())) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+// Waits for the dependencies; false while they run. A failed one fails `self`.
+template <class Fail>
+bool DependenciesReady(const std::vector<std::shared_ptr<OperationBase>>& deps, Fail fail) {
+    for (const auto& d : deps) {
+        if (d->Status() == AsyncOperationStatus::Failed) {
+            fail(DependencyFailure(*d));
+            return false;
+        }
+    }
+    for (const auto& d : deps) {
+        if (!d->IsDone()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class AssetOperation final : public OperationBase {
+public:
+    using Caster = std::any (*)(const std::shared_ptr<Object>&);
+
+    AssetOperation(ResourceLocationPtr location, std::string type, std::type_index resultType, Caster cast)
+        : OperationBase("Asset " + location->PrimaryKey() + " (" + TypeText(type) + ")", resultType),
+          location_(std::move(location)), type_(std::move(type)), cast_(cast) {}
+
+    void Begin() { deps_ = AcquireDependencies(*location_); }
+
+protected:
+    void Update() override {
+        if (!DependenciesReady(deps_, [this](std::exception_ptr e) { Fail(std::move(e)); })) {
+            return;
+        }
+        auto provider = ResourceManager::GetResourceProvider(location_->ProviderId());
+        if (!provider || provider->Kind() != "BundledAssetProvider") {
+            Fail(std::make_exception_ptr(
+                Runtime::InvalidOperationException("No bundled asset provider \"" + location_->ProviderId() +
+                                                   "\" for \"" + location_->PrimaryKey() + "\"")));
+            return;
+        }
+        auto* bundle = FirstBundle(deps_);
+        if (!bundle) {
+            Fail(std::make_exception_ptr(Runtime::InvalidOperationException(
+                "The location of \"" + location_->PrimaryKey() + "\" depends on no asset bundle")));
+            return;
+        }
+        std::string path = ResourceManager::TransformInternalId(*location_);
+        std::string key = path + "|" + TypeText(type_);
+        std::shared_ptr<Object> asset;
+        if (auto it = bundle->loaded.find(key);
+            it != bundle->loaded.end() && IsObjectAlive(it->second.get())) {
+            asset = it->second;
+        } else {
+            asset = Detail::LoadBundledAsset(*bundle->Bundle(), path, location_->ResourceType(), type_);
+            bundle->loaded[key] = asset;
+        }
+        Succeed(cast_(asset), asset);
+    }
+
+    void OnRelease() override { ReleaseAll(deps_); }
+    float CurrentProgress() const override {
+        if (deps_.empty()) {
+            return 0.0f;
+        }
+        float done = 0;
+        for (const auto& d : deps_) {
+            done += d->IsDone() ? 1.0f : 0.0f;
+        }
+        return done / static_cast<float>(deps_.size() + 1);
+    }
+    std::vector<std::shared_ptr<OperationBase>> Dependencies() const override { return deps_; }
+
+private:
+    ResourceLocationPtr location_;
+    std::string type_;
+    Caster cast_;
+    std::vector<std::shared_ptr<OperationBase>> deps_;
+};
+
+std::shared_ptr<OperationBase> StartAssetLoad(const ResourceLocationPtr& location, std::string_view type,
+                                              std::type_index resultType, AssetOperation::Caster cast) {
+    std::string key = LocationKey(*location, TypeText(type)) + "|" + resultType.name();
+    if (auto op = FindCached(key)) {
+        ResourceManager::Acquire(op);
+        return op;
+    }
+    auto op = std::make_shared<AssetOperation>(location, std::string(type), resultType, cast);
+    State().cache.emplace_back(key, op);
+    op->Begin();
+    ResourceManager::Start(op);
+    return op;
+}
+
+class GroupOperation final : public OperationBase {
+public:
+    using ListCaster = std::any (*)(const std::vector<std::shared_ptr<Object>>&);
+
+    GroupOperation(std::string name, std::type_index resultType,
+                   std::vector<std::shared_ptr<OperationBase>> children,
+                   std::function<void(const std::shared_ptr<Object>&)> callback, ListCaster cast)
+        : OperationBase(std::move(name), resultType), children_(std::move(children)),
+          callback_(std::move(callback)), cast_(cast) {}
+
+protected:
+    void Update() override {
+        for (const auto& c : children_) {
+            if (c->Status() == AsyncOperationStatus::Failed) {
+                auto error = c->OperationException();
+                ReleaseAll(children_);
+                Fail(error);
+                return;
+            }
+        }
+        for (const auto& c : children_) {
+            if (!c->IsDone()) {
+                return;
+            }
+        }
+        std::vector<std::shared_ptr<Object>> assets;
+        for (const auto& c : children_) {
+            assets.push_back(c->ResultObject());
+        }
+        if (callback_) {
+            for (const auto& a : assets) {
+                try {
+                    callback_(a);
+                } catch (...) {
+                    Debug::LogException(std::current_exception());
+                }
+            }
+        }
+        Succeed(cast_(assets));
+    }
+
+    void OnRelease() override { ReleaseAll(children_); }
+    float CurrentProgress() const override {
+        if (children_.empty()) {
+            return 0.0f;
+        }
+        float sum = 0;
+        for (const auto& c : children_) {
+            sum += c->Progress();
+        }
+        return sum / static_cast<float>(children_.size());
+    }
+    std::vector<std::shared_ptr<OperationBase>> Dependencies() const override { return children_; }
+
+private:
+    std::vector<std::shared_ptr<OperationBase>> children_;
+    std::function<void(const std::shared_ptr<Object>&)> callback_;
+    ListCaster cast_;
+};
+
+// Names of scenes the store registered with the scene manager.
+std::set<std::string>& StoreScenes() {
+    static std::set<std::string> names;
+    return names;
+}
+
+class SceneOperation final : public OperationBase {
+public:
+    SceneOperation(ResourceLocationPtr location, LoadSceneMode mode, bool activate, int priority)
+        : OperationBase("Scene " + location->PrimaryKey(), typeid(SceneInstance)),
+          location_(std::move(location)), mode_(mode), activate_(activate), priority_(priority),
+          state_(std::make_shared<Detail::SceneState>()) {}
+
+    void Begin() { deps_ = AcquireDependencies(*location_); }
+
+protected:
+    void Update() override {
+        if (!requested_) {
+            Request();
+            return;
+        }
+        auto& engineOp = state_->operation;
+        if (engineOp->IsDone()) {
+            Succeed(std::any(SceneInstance(state_)));
+        } else if (!activate_ && engineOp->Progress() >= 0.9f) {
+            Succeed(std::any(SceneInstance(state_)));
+        }
+    }
+
+    void OnRelease() override {
+        ReleaseAll(deps_);
+        Unsubscribe();
+    }
+    float CurrentProgress() const override {
+        return state_->operation ? 0.1f + 0.9f * state_->operation->Progress() : 0.0f;
+    }
+    std::vector<std::shared_ptr<OperationBase>> Dependencies() const override { return deps_; }
+    bool SupportsWaitForCompletion() const override { return false; }
+
+private:
+    void Request() {
+        if (!DependenciesReady(deps_, [this](std::exception_ptr e) { Fail(std::move(e)); })) {
+            return;
+        }
+        auto provider = ResourceManager::GetResourceProvider(location_->ProviderId());
+        if (!provider || provider->Kind() != "SceneProvider") {
+            Fail(std::make_exception_ptr(
+                Runtime::InvalidOperationException("No scene provider \"" + location_->ProviderId() +
+                                                   "\" for \"" + location_->PrimaryKey() + "\"")));
+            return;
+        }
+        auto* bundle = FirstBundle(deps_);
+        if (!bundle) {
+            Fail(std::make_exception_ptr(Runtime::InvalidOperationException(
+                "The scene \"" + location_->PrimaryKey() + "\" depends on no asset bundle")));
+            return;
+        }
+        std::string path = ResourceManager::TransformInternalId(*location_);
+        auto description = std::make_shared<Json::Value>(Json::Parse(bundle->Bundle()->ReadBytes(path)));
+        if (!description->Find("roots")) {
+            throw Runtime::FormatException("The scene description \"" + path + "\" lacks \"roots\"");
+        }
+        std::string name = Detail::SceneNameOf(path);
+        if (SceneManager::IsRegistered(name) && !StoreScenes().count(name)) {
+            Fail(std::make_exception_ptr(
+                Runtime::InvalidOperationException("The scene \"" + location_->PrimaryKey() +
+                                                   "\" has the name of a built-in scene, \"" + name + "\"")));
+            return;
+        }
+        SceneManager::RegisterScene(name, [description](Scene&) { Detail::BuildScene(*description); });
+        StoreScenes().insert(name);
+        name_ = name;
+        std::weak_ptr<Detail::SceneState> weak = state_;
+        handler_ = Runtime::Delegate<void(Scene, LoadSceneMode)>([weak, name](Scene scene, LoadSceneMode) {
+            auto state = weak.lock();
+            if (state && !state->scene.IsValid() && scene.Name() == name) {
+                state->scene = scene;
+            }
+        });
+        SceneManager::SceneLoaded().Add(handler_);
+        auto engineOp = SceneManager::LoadSceneAsync(name, mode_);
+        if (!engineOp) {
+            Unsubscribe();
+            Fail(std::make_exception_ptr(Runtime::InvalidOperationException(
+                "The scene \"" + location_->PrimaryKey() + "\" could not be loaded")));
+            return;
+        }
+        engineOp->SetAllowSceneActivation(activate_);
+        state_->operation = engineOp;
+        requested_ = true;
+        (void)priority_;
+    }
+
+    void Unsubscribe() {
+        if (handler_) {
+            SceneManager::SceneLoaded().Remove(handler_);
+            handler_ = nullptr;
+        }
+    }
+
+    ResourceLocationPtr location_;
+    LoadSceneMode mode_;
+    bool activate_;
+    int priority_;
+    std::shared_ptr<Detail::SceneState> state_;
+    std::vector<std::shared_ptr<OperationBase>> deps_;
+    bool requested_ = false;
+    std::string name_;
+    Runtime::Delegate<void(Scene, LoadSceneMode)> handler_;
+};
+
+class UnloadSceneOperation final : public OperationBase {
+public:
+    UnloadSceneOperation(AsyncOperationHandle<SceneInstance> load, bool autoRelease)
+        : OperationBase("UnloadScene", typeid(SceneInstance)), load_(std::move(load)),
+          autoRelease_(autoRelease) {}
+
+protected:
+    void Update() override {
+        if (!started_) {
+            started_ = true;
+            if (!load_.IsValid() || load_.Status() != AsyncOperationStatus::Succeeded) {
+                Fail(std::make_exception_ptr(Runtime::InvalidOperationException(
+                    "UnloadSceneAsync needs the handle of a scene load that succeeded")));
+                return;
+            }
+            instance_ = load_.Result();
+            Scene scene = instance_.Scene();
+            engineOp_ = scene.IsValid() ? SceneManager::UnloadSceneAsync(scene) : nullptr;
+            if (!engineOp_) {
+                Fail(std::make_exception_ptr(Runtime::InvalidOperationException(
+                    "The scene of this load is not loaded, or is the last one")));
+                return;
+            }
+            return;
+        }
+        if (engineOp_->IsDone()) {
+            if (autoRelease_ && load_.IsValid()) {
+                ResourceManager::Release(load_);
+            }
+            Succeed(std::any(instance_));
+        }
+    }
+
+private:
+    AsyncOperationHandle<SceneInstance> load_;
+    bool autoRelease_;
+    bool started_ = false;
+    SceneInstance instance_;
+    std::shared_ptr<Engine::AsyncOperation> engineOp_;
+};
+
+class CatalogOperation final : public OperationBase {
+public:
+    CatalogOperation(std::string path, bool autoRelease)
+        : OperationBase("Catalog " + path, typeid(std::shared_ptr<IResourceLocator>)), path_(std::move(path)),
+          autoRelease_(autoRelease) {}
+
+protected:
+    void Update() override {
+        auto catalog = ContentCatalogData::FromJson(AssetBundle::ReadFile(path_));
+        std::vector<std::shared_ptr<IResourceProvider>> providers;
+        for (const auto& data : catalog->ResourceProviderData) {
+            providers.push_back(data.CreateInstance());
+        }
+        std::shared_ptr<IResourceLocator> locator =
+            catalog->CreateLocator(catalog->LocatorId.empty() ? path_ : "");
+        for (auto& p : providers) {
+            ResourceManager::AddResourceProvider(std::move(p));
+        }
+        Addressables::AddResourceLocator(locator);
+        Succeed(std::any(locator));
+        if (autoRelease_) {
+            ResourceManager::Release(AsyncOperationHandle<>(shared_from_this()));
+        }
+    }
+
+private:
+    std::string path_;
+    bool autoRelease_;
+};
+
+class DoneOperation final : public Engine::AsyncOperation {
+public:
+    DoneOperation() { SetDone(); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// OperationBase and handles
+
+float OperationBase::Progress() const {
+    return IsDone() ? 1.0f : CurrentProgress();
+}
+
+void OperationBase::Succeed(std::any result, std::shared_ptr<Object> resultObject) {
+    if (status_ != AsyncOperationStatus::None) {
+        return;
+    }
+    result_ = std::move(result);
+    resultObject_ = std::move(resultObject);
+    status_ = AsyncOperationStatus::Succeeded;
+    SetDone();
+}
+
+void OperationBase::Fail(std::exception_ptr error) {
+    if (status_ != AsyncOperationStatus::None) {
+        return;
+    }
+    exception_ = std::move(error);
+    status_ = AsyncOperationStatus::Failed;
+    SetDone();
+}
+
+std::shared_ptr<Object> AsyncOperationHandle<void>::WaitForCompletion() const {
+    Op();
+    ResourceManager::Complete(op_);
+    return IsValid() ? op_->ResultObject() : nullptr;
+}
+
+Runtime::Task<void> AsyncOperationHandle<void>::Task() const {
+    Runtime::TaskCompletionSource<void> source;
+    if (!IsValid()) {
+        source.SetException(std::make_exception_ptr(
+            Runtime::InvalidOperationException("Attempting to use an invalid operation handle")));
+        return source.Task();
+    }
+    auto op = op_;
+    Detail::WhenDone(op, [source, op]() mutable {
+        if (op->Status() == AsyncOperationStatus::Succeeded) {
+            source.TrySetResult();
+        } else {
+            source.TrySetException(op->OperationException());
+        }
+    });
+    return source.Task();
+}
+
+void Detail::WhenDone(const std::shared_ptr<OperationBase>& op, std::function<void()> done) {
+    if (op->IsDone()) {
+        done();
+        return;
+    }
+    auto once = std::make_shared<std::function<void()>>(std::move(done));
+    op->Completed().Add(Runtime::Delegate<void(Engine::AsyncOperation&)>([once](Engine::AsyncOperation&) {
+        if (*once) {
+            auto f = std::exchange(*once, nullptr);
+            f();
+        }
+    }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// ResourceManager
+
+bool ResourceManager::AddResourceProvider(std::shared_ptr<IResourceProvider> provider) {
+    if (!provider || GetResourceProvider(provider->ProviderId())) {
+        return false;
+    }
+    State().providers.push_back(std::move(provider));
+    return true;
+}
+
+bool ResourceManager::RemoveResourceProvider(const std::string& providerId) {
+    auto& list = State().providers;
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](const auto& p) { return p->ProviderId() == providerId; });
+    if (it == list.end()) {
+        return false;
+    }
+    list.erase(it);
+    return true;
+}
+
+std::vector<std::shared_ptr<IResourceProvider>> ResourceManager::ResourceProviders() {
+    return State().providers;
+}
+
+std::shared_ptr<IResourceProvider> ResourceManager::GetResourceProvider(const std::string& providerId) {
+    for (const auto& p : State().providers) {
+        if (p->ProviderId() == providerId) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+InternalIdTransform ResourceManager::InternalIdTransformFunc() {
+    return State().transform;
+}
+
+void ResourceManager::SetInternalIdTransformFunc(InternalIdTransform transform) {
+    State().transform = std::move(transform);
+}
+
+std::string ResourceManager::TransformInternalId(const ResourceLocation& location) {
+    auto transform = State().transform;
+    if (!transform) {
+        return location.InternalId();
+    }
+    return transform(location);
+}
+
+std::vector<AsyncOperationHandle<>> ResourceManager::AssetOperationCache() {
+    std::vector<AsyncOperationHandle<>> handles;
+    for (const auto& [_, op] : State().cache) {
+        if (!op->IsReleased()) {
+            handles.emplace_back(op);
+        }
+    }
+    return handles;
+}
+
+std::vector<AsyncOperationHandle<>> ResourceManager::LiveOperations() {
+    std::vector<AsyncOperationHandle<>> handles;
+    for (const auto& op : State().live) {
+        handles.emplace_back(op);
+    }
+    return handles;
+}
+
+std::shared_ptr<OperationBase> ResourceManager::CompletedOperation(std::any result, std::type_index type,
+                                                                   std::exception_ptr error,
+                                                                   std::string debugName) {
+    auto op = std::make_shared<AddressableAssets::CompletedOperation>(std::move(debugName), type);
+    op->Finish(std::move(result), std::move(error));
+    State().live.push_back(op);
+    return op;
+}
+
+void ResourceManager::Release(const AsyncOperationHandle<>& handle) {
+    if (!handle.IsValid()) {
+        Debug::LogError(
+            "Addressables: cannot release an operation handle that is not valid (never loaded, or "
+            "released already)");
+        return;
+    }
+    auto op = handle.Internal();
+    if (--op->refCount_ > 0) {
+        return;
+    }
+    auto& state = State();
+    op->released_ = true;
+    RemoveFrom(state.pending, op.get());
+    RemoveFrom(state.live, op.get());
+    state.cache.erase(
+        std::remove_if(state.cache.begin(), state.cache.end(), [&](const auto& e) { return e.second == op; }),
+        state.cache.end());
+    if (op->status_ == AsyncOperationStatus::None) {
+        // Whoever waits on it learns that it will not finish.
+        try {
+            op->Fail(std::make_exception_ptr(Runtime::OperationCanceledException(
+                "The operation \"" + op->DebugName() + "\" was released before it completed")));
+        } catch (...) {
+            Debug::LogException(std::current_exception());
+        }
+    }
+    try {
+        op->OnRelease();
+    } catch (...) {
+        Debug::LogException(std::current_exception());
+    }
+    op->result_.reset();
+    op->resultObject_.reset();
+}
+
+bool ResourceManager::Release(const std::shared_ptr<Object>& asset) {
+    if (asset) {
+        auto& live = State().live;
+        for (auto it = live.rbegin(); it != live.rend(); ++it) {
+            if ((*it)->resultObject_ == asset && dynamic_cast<AssetOperation*>(it->get())) {
+                Release(AsyncOperationHandle<>(*it));
+                return true;
+            }
+        }
+    }
+    Debug::LogError("Addressables: Release was called on an object that no live load of the store yielded");
+    return false;
+}
+
+void ResourceManager::Update() {
+    auto& state = State();
+    auto running = state.pending;
+    for (const auto& op : running) {
+        if (op->IsReleased() || op->IsDone()) {
+            continue;
+        }
+        try {
+            op->Update();
+        } catch (...) {
+            try {
+                op->Fail(std::current_exception());
+            } catch (...) {
+                Debug::LogException(std::current_exception());
+            }
+        }
+    }
+    state.pending.erase(std::remove_if(state.pending.begin(), state.pending.end(),
+                                       [](const auto& op) { return op->IsReleased() || op->IsDone(); }),
+                        state.pending.end());
+}
+
+void ResourceManager::Complete(const std::shared_ptr<OperationBase>& op) {
+    if (!op || op->IsReleased() || op->IsDone()) {
+        return;
+    }
+    if (!op->SupportsWaitForCompletion()) {
+        Debug::LogWarning("Addressables: WaitForCompletion cannot finish \"" + op->DebugName() +
+                          "\"; it finishes in later frames");
+        return;
+    }
+    for (const auto& dep : op->Dependencies()) {
+        Complete(dep);
+    }
+    // Each poll either ends the operation or waits on something that has now ended.
+    for (int i = 0; i < 8 && !op->IsDone() && !op->IsReleased(); ++i) {
+        try {
+            op->Update();
+        } catch (...) {
+            op->Fail(std::current_exception());
+        }
+    }
+    RemoveFrom(State().pending, op.get());
+    if (!op->IsDone() && !op->IsReleased()) {
+        State().pending.push_back(op);
+    }
+}
+
+void ResourceManager::Start(const std::shared_ptr<OperationBase>& op) {
+    auto& state = State();
+    state.live.push_back(op);
+    if (!op->IsDone()) {
+        state.pending.push_back(op);
+        op->queued_ = true;
+        EnsureHooked();
+    }
+}
+
+void ResourceManager::Acquire(const std::shared_ptr<OperationBase>& op) {
+    ++op->refCount_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Addressables
+
+std::shared_ptr<OperationBase> Addressables::LoadAsset(const std::string& key, std::string_view type,
+                                                       std::type_index resultType, Caster cast) {
+    auto locations = Locate(key, type);
+    if (locations.empty()) {
+        auto op = std::make_shared<AddressableAssets::CompletedOperation>(
+            "Asset " + key + " (" + TypeText(type) + ")", resultType);
+        op->Finish({}, InvalidKey(key, type));
+        ResourceManager::Start(op);
+        return op;
+    }
+    return StartAssetLoad(locations.front(), type, resultType, cast);
+}
+
+std::shared_ptr<OperationBase> Addressables::LoadAsset(const ResourceLocationPtr& location,
+                                                       std::string_view type, std::type_index resultType,
+                                                       Caster cast) {
+    if (!location) {
+        throw Runtime::ArgumentNullException("location");
+    }
+    return StartAssetLoad(location, type, resultType, cast);
+}
+
+std::shared_ptr<OperationBase> Addressables::LoadAssets(
+    const std::vector<std::string>& keys, std::string_view type, std::type_index resultType,
+    std::function<void(const std::shared_ptr<Object>&)> callback, ListCaster cast, MergeMode mode) {
+    std::string joined;
+    for (const auto& k : keys) {
+        joined += (joined.empty() ? "" : ",") + k;
+    }
+    std::string name = "Assets " + joined + " (" + TypeText(type) + ")";
+    auto fail = [&](std::exception_ptr error) {
+        auto op = std::make_shared<AddressableAssets::CompletedOperation>(name, resultType);
+        op->Finish({}, std::move(error));
+        ResourceManager::Start(op);
+        return std::static_pointer_cast<OperationBase>(op);
+    };
+    std::vector<ResourceLocationPtr> merged;
+    if (keys.empty()) {
+        return fail(InvalidKey("", type));
+    }
+    if (mode == MergeMode::UseFirst) {
+        for (const auto& k : keys) {
+            merged = Locate(k, type);
+            if (!merged.empty()) {
+                break;
+            }
+        }
+        if (merged.empty()) {
+            return fail(InvalidKey(joined, type));
+        }
+    } else {
+        std::vector<std::vector<ResourceLocationPtr>> perKey;
+        for (const auto& k : keys) {
+            perKey.push_back(Locate(k, type));
+            if (perKey.back().empty()) {
+                return fail(InvalidKey(k, type));
+            }
+        }
+        std::set<std::string> seen;
+        for (const auto& l : perKey.front()) {
+            std::string id = LocationKey(*l, l->ResourceType());
+            bool everywhere = true;
+            if (mode == MergeMode::Intersection) {
+                for (std::size_t i = 1; i < perKey.size() && everywhere; ++i) {
+                    everywhere = std::any_of(perKey[i].begin(), perKey[i].end(), [&](const auto& o) {
+                        return LocationKey(*o, o->ResourceType()) == id;
+                    });
+                }
+            }
+            if (everywhere && seen.insert(id).second) {
+                merged.push_back(l);
+            }
+        }
+        if (mode == MergeMode::Union) {
+            for (std::size_t i = 1; i < perKey.size(); ++i) {
+                for (const auto& l : perKey[i]) {
+                    if (seen.insert(LocationKey(*l, l->ResourceType())).second) {
+                        merged.push_back(l);
+                    }
+                }
+            }
+        }
+        if (merged.empty()) {
+            return fail(std::make_exception_ptr(
+                InvalidKeyException("No asset found for the keys \"" + joined + "\" (type " + TypeText(type) +
+                                    ", intersection): no location has every key.")));
+        }
+    }
+    std::vector<std::shared_ptr<OperationBase>> children;
+    for (const auto& l : merged) {
+        children.push_back(StartAssetLoad(l, type, typeid(std::shared_ptr<Object>), &Cast<Object>));
+    }
+    auto op =
+        std::make_shared<GroupOperation>(name, resultType, std::move(children), std::move(callback), cast);
+    ResourceManager::Start(op);
+    return op;
+}
+
+AsyncOperationHandle<SceneInstance> Addressables::LoadSceneAsync(const std::string& key,
+                                                                 LoadSceneMode loadMode, bool activateOnLoad,
+                                                                 int priority) {
+    auto locations = Locate(key, "Scene");
+    if (locations.empty()) {
+        auto op =
+            std::make_shared<AddressableAssets::CompletedOperation>("Scene " + key, typeid(SceneInstance));
+        op->Finish({}, InvalidKey(key, "Scene"));
+        ResourceManager::Start(op);
+        return AsyncOperationHandle<SceneInstance>(op);
+    }
+    auto op = std::make_shared<SceneOperation>(locations.front(), loadMode, activateOnLoad, priority);
+    op->Begin();
+    ResourceManager::Start(op);
+    return AsyncOperationHandle<SceneInstance>(op);
+}
+
+AsyncOperationHandle<SceneInstance>
+Addressables::UnloadSceneAsync(const AsyncOperationHandle<SceneInstance>& handle, bool autoReleaseHandle) {
+    auto op = std::make_shared<UnloadSceneOperation>(handle, autoReleaseHandle);
+    ResourceManager::Start(op);
+    return AsyncOperationHandle<SceneInstance>(op);
+}
+
+AsyncOperationHandle<IResourceLocator> Addressables::LoadContentCatalogAsync(const std::string& catalogPath,
+                                                                             bool autoReleaseHandle) {
+    auto op = std::make_shared<CatalogOperation>(catalogPath, autoReleaseHandle);
+    ResourceManager::Start(op);
+    return AsyncOperationHandle<IResourceLocator>(op);
+}
+
+void Addressables::AddResourceLocator(std::shared_ptr<IResourceLocator> locator) {
+    if (locator) {
+        State().locators.push_back(std::move(locator));
+    }
+}
+
+void Addressables::RemoveResourceLocator(const std::shared_ptr<IResourceLocator>& locator) {
+    auto& list = State().locators;
+    list.erase(std::remove(list.begin(), list.end(), locator), list.end());
+}
+
+void Addressables::ClearResourceLocators() {
+    State().locators.clear();
+}
+
+std::vector<std::shared_ptr<IResourceLocator>> Addressables::ResourceLocators() {
+    return State().locators;
+}
+
+std::shared_ptr<Engine::AsyncOperation> Addressables::UnloadUnusedAssets() {
+    for (const auto& [_, op] : State().cache) {
+        if (auto* bundle = dynamic_cast<BundleOperation*>(op.get()); bundle && !op->IsReleased()) {
+            bundle->DropUnused();
+        }
+    }
+    return std::make_shared<DoneOperation>();
+}
+
+void Addressables::Shutdown() {
+    auto& state = State();
+    auto live = state.live;
+    for (auto it = live.rbegin(); it != live.rend(); ++it) {
+        while ((*it)->ReferenceCount() > 0 && !(*it)->IsReleased()) {
+            ResourceManager::Release(AsyncOperationHandle<>(*it));
+        }
+    }
+    state.live.clear();
+    state.pending.clear();
+    state.cache.clear();
+    state.locators.clear();
+    state.providers.clear();
+    state.transform = nullptr;
+}
+
+} // namespace Engine::AddressableAssets

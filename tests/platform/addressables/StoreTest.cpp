@@ -1,0 +1,459 @@
+// The store against catalogs the bundle tool builds at test time.
+
+#include <gtest/gtest.h>
+
+#include "StoreFixture.h"
+#include "platform/engine/AudioClip.h"
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/Sprite.h"
+#include "platform/engine/TextAsset.h"
+#include "platform/engine/Texture2D.h"
+#include "platform/engine/VideoClip.h"
+#include "platform/engine/addressables/AssetBundle.h"
+#include "platform/engine/addressables/ComponentFactory.h"
+#include "platform/engine/addressables/ContentCatalogData.h"
+#include "platform/runtime/TypeRegistry.h"
+
+namespace StoreTesting {
+
+class Spinner : public Engine::Behaviour {
+public:
+    float speed = 0;
+    std::string label;
+    static inline int awakened = 0;
+    void Awake() override { ++awakened; }
+};
+
+ORBINA_TYPE(Spinner, "StoreTesting.Spinner", "addressables_tests") {
+    ORBINA_FIELD(speed);
+    ORBINA_FIELD(label);
+}
+ORBINA_DESCRIBABLE_COMPONENT(Spinner, "StoreTesting.Spinner");
+
+using namespace Engine;
+using namespace Engine::AddressableAssets;
+
+const char* kHero = R"({ "name": "Hero", "position": [1, 2, 3],
+  "components": [ { "type": "StoreTesting.Spinner", "fields": { "speed": 2.5, "label": "hi" } } ],
+  "children": [ { "name": "Hat", "active": false } ] })";
+const char* kLevel = R"({ "roots": [ { "name": "Floor" },
+  { "name": "Wheel", "components": [ { "type": "StoreTesting.Spinner", "fields": { "speed": 9 } } ] } ] })";
+
+class StoreTest : public Orbina::Testing::EngineTest {
+protected:
+    fs::path Src() { return Harness().Root() / "src"; }
+    fs::path Out() { return Harness().Root() / "out"; }
+
+    void SetUp() override {
+        Spinner::awakened = 0;
+        WriteFile(Src() / "main/Assets/Main/Lua/Boot.lua.bytes", "print('boot')");
+        WriteFile(Src() / "main/Assets/Main/Lua/Util.lua.bytes", "return {}");
+        WriteFile(Src() / "main/Assets/Main/UI/logo.png", Png(4, 3));
+        WriteFile(Src() / "main/Assets/Main/Audio/click.wav", Wav(2, 8000, 4000));
+        WriteFile(Src() / "main/Assets/Main/Video/intro.mp4", std::string("VIDEO\0DATA", 10));
+        WriteFile(Src() / "main/Assets/Main/Prefabs/Hero.prefab", kHero);
+        WriteFile(Src() / "scenes/Assets/Main/Scenes/Level1.scene", kLevel);
+        WriteFile(Src() / "labels.json",
+                  R"({ "Assets/Main/Lua/": ["lua"], "Assets/Main/Lua/Boot.lua.bytes": ["boot"],
+                       "Assets/Main/UI/logo.png": ["ui"] })");
+    }
+
+    // Builds the catalog (as zip bundles or folders) and loads it, resolving "#Main#".
+    void LoadMain(bool folders = false) {
+        ASSERT_EQ(RunTool(Src(), Out(), "Main", folders), 0);
+        Addressables::SetInternalIdTransformFunc(KeyTransform({{"Main", Out().string()}}));
+        auto catalog = Addressables::LoadContentCatalogAsync((Out() / "catalog_ab.json").string());
+        catalog.WaitForCompletion();
+        ASSERT_EQ(catalog.Status(), AsyncOperationStatus::Succeeded)
+            << Runtime::ExceptionText(catalog.OperationException());
+    }
+
+    template <class T>
+    AsyncOperationHandle<T> Load(const std::string& key) {
+        auto h = Addressables::LoadAssetAsync<T>(key);
+        Harness().StepUntil([&] { return h.IsDone(); }, 10);
+        return h;
+    }
+};
+
+TEST_F(StoreTest, LoadsEachAssetKindThroughFrames) {
+    LoadMain();
+    auto text = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Boot.lua.bytes");
+    EXPECT_EQ(text.Status(), AsyncOperationStatus::None);
+    EXPECT_EQ(text.Result(), nullptr);
+    Step();
+    ASSERT_EQ(text.Status(), AsyncOperationStatus::Succeeded);
+    EXPECT_EQ(text.Result()->Text(), "print('boot')");
+    EXPECT_EQ(text.Result()->Name(), "Boot");
+    EXPECT_FLOAT_EQ(text.PercentComplete(), 1.0f);
+
+    auto texture = Load<Texture2D>("Assets/Main/UI/logo.png");
+    ASSERT_EQ(texture.Status(), AsyncOperationStatus::Succeeded);
+    EXPECT_EQ(texture.Result()->Width(), 4);
+    EXPECT_EQ(texture.Result()->Height(), 3);
+    // Pixel (3, 2): row 2 from the top, column 3.
+    const auto& px = texture.Result()->RawData();
+    EXPECT_EQ(px[(2 * 4 + 3) * 4 + 0], 3);
+    EXPECT_EQ(px[(2 * 4 + 3) * 4 + 1], 2);
+
+    auto sprite = Load<Sprite>("Assets/Main/UI/logo.png");
+    ASSERT_EQ(sprite.Status(), AsyncOperationStatus::Succeeded);
+    EXPECT_FLOAT_EQ(sprite.Result()->Rect().width, 4);
+    EXPECT_FLOAT_EQ(sprite.Result()->PixelsPerUnit(), 100);
+    EXPECT_FLOAT_EQ(sprite.Result()->Pivot().x, 0.5f);
+
+    auto clip = Load<AudioClip>("Assets/Main/Audio/click.wav");
+    ASSERT_EQ(clip.Status(), AsyncOperationStatus::Succeeded);
+    EXPECT_EQ(clip.Result()->Channels(), 2);
+    EXPECT_FLOAT_EQ(clip.Result()->Length(), 0.5f);
+
+    auto video = Load<VideoClip>("Assets/Main/Video/intro.mp4");
+    ASSERT_EQ(video.Status(), AsyncOperationStatus::Succeeded);
+    EXPECT_EQ(video.Result()->Bytes(), std::string("VIDEO\0DATA", 10));
+
+    auto any = Load<Object>("Assets/Main/Audio/click.wav");
+    ASSERT_EQ(any.Status(), AsyncOperationStatus::Succeeded);
+    EXPECT_NE(std::dynamic_pointer_cast<AudioClip>(any.Result()), nullptr);
+}
+
+TEST_F(StoreTest, FolderBundlesLoadLikeZipBundles) {
+    LoadMain(true);
+    ASSERT_TRUE(fs::is_directory(Out() / "main.bundle"));
+    auto text = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Util.lua.bytes");
+    EXPECT_EQ(text.WaitForCompletion()->Text(), "return {}");
+}
+
+TEST_F(StoreTest, PrefabIsATemplateThatInstantiatesWithItsFields) {
+    LoadMain();
+    auto h = Load<GameObject>("Assets/Main/Prefabs/Hero.prefab");
+    ASSERT_EQ(h.Status(), AsyncOperationStatus::Succeeded) << Runtime::ExceptionText(h.OperationException());
+    auto prefab = h.Result();
+    EXPECT_EQ(prefab->Name(), "Hero");
+    EXPECT_EQ(Spinner::awakened, 0) << "a template is never woken";
+    EXPECT_FALSE(GameObject::Find("Hero")) << "a template is not found in the scenes";
+    auto copy = Object::Instantiate(Ref<GameObject>(prefab)).Lock();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(Spinner::awakened, 1);
+    auto spinner = copy->GetComponent<Spinner>().Lock();
+    ASSERT_TRUE(spinner);
+    EXPECT_FLOAT_EQ(spinner->speed, 2.5f);
+    EXPECT_EQ(spinner->label, "hi");
+    EXPECT_FLOAT_EQ(copy->Transform().Lock()->LocalPosition().y, 2.0f);
+    ASSERT_EQ(copy->Transform().Lock()->ChildCount(), 1);
+    EXPECT_FALSE(copy->Transform().Lock()->GetChild(0).Lock()->GameObject().Lock()->ActiveSelf());
+    // The last release closes the bundle and destroys the template; the copy stays.
+    Addressables::Release(h);
+    EXPECT_TRUE(prefab->IsDestroyed());
+    EXPECT_FALSE(copy->IsDestroyed());
+}
+
+TEST_F(StoreTest, PrefabNamingAnUnregisteredComponentFails) {
+    WriteFile(Src() / "main/Assets/Main/Prefabs/Bad.prefab",
+              R"({ "name": "Bad", "components": [ { "type": "Nowhere.Thing" } ] })");
+    LoadMain();
+    auto h = Load<GameObject>("Assets/Main/Prefabs/Bad.prefab");
+    ASSERT_EQ(h.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(Runtime::ExceptionMessage(h.OperationException()).find("Nowhere.Thing"), std::string::npos);
+}
+
+TEST_F(StoreTest, SceneLoadsSingleAndAdditiveWithActivation) {
+    LoadMain();
+    SceneManager::RegisterScene("Start", [](Scene&) { GameObject::Create("Starter"); });
+    SceneManager::LoadScene("Start");
+
+    auto single = Addressables::LoadSceneAsync("Assets/Main/Scenes/Level1.scene");
+    ASSERT_TRUE(Harness().StepUntil([&] { return single.IsDone(); }, 10));
+    ASSERT_EQ(single.Status(), AsyncOperationStatus::Succeeded)
+        << Runtime::ExceptionText(single.OperationException());
+    auto scene = single.Result().Scene();
+    ASSERT_TRUE(scene.IsValid());
+    EXPECT_EQ(scene.Name(), "Level1");
+    EXPECT_EQ(SceneManager::GetActiveScene(), scene);
+    EXPECT_FALSE(GameObject::Find("Starter")) << "single mode replaced the start scene";
+    auto wheel = GameObject::Find("Wheel").Lock();
+    ASSERT_TRUE(wheel);
+    EXPECT_FLOAT_EQ(wheel->GetComponent<Spinner>().Lock()->speed, 9.0f);
+
+    // Additive, held back until activated.
+    SceneManager::RegisterScene("Other", [](Scene&) {});
+    auto held =
+        Addressables::LoadSceneAsync("Assets/Main/Scenes/Level1.scene", LoadSceneMode::Additive, false, 50);
+    ASSERT_TRUE(Harness().StepUntil([&] { return held.IsDone(); }, 10));
+    EXPECT_EQ(held.Status(), AsyncOperationStatus::Succeeded);
+    EXPECT_FALSE(held.Result().Scene().IsValid()) << "waits for activation";
+    EXPECT_EQ(SceneManager::SceneCount(), 1);
+    auto activation = held.Result().ActivateAsync();
+    ASSERT_TRUE(Harness().StepUntil([&] { return activation->IsDone(); }, 10));
+    EXPECT_EQ(SceneManager::SceneCount(), 2);
+    EXPECT_TRUE(held.Result().Scene().IsValid());
+    EXPECT_EQ(SceneManager::GetActiveScene(), scene) << "additive keeps the active scene";
+
+    auto unload = Addressables::UnloadSceneAsync(held);
+    ASSERT_TRUE(Harness().StepUntil([&] { return unload.IsDone(); }, 10));
+    EXPECT_EQ(unload.Status(), AsyncOperationStatus::Succeeded);
+    EXPECT_EQ(SceneManager::SceneCount(), 1);
+    EXPECT_FALSE(held.IsValid()) << "the load's handle was released";
+}
+
+TEST_F(StoreTest, SceneWithTheNameOfABuiltInSceneIsRefused) {
+    LoadMain();
+    SceneManager::RegisterScene("Level1", [](Scene&) {});
+    auto h = Addressables::LoadSceneAsync("Assets/Main/Scenes/Level1.scene");
+    Harness().StepUntil([&] { return h.IsDone(); }, 10);
+    EXPECT_EQ(h.Status(), AsyncOperationStatus::Failed);
+}
+
+TEST_F(StoreTest, MissingAddressFailsWithAClearText) {
+    LoadMain();
+    for (auto h :
+         {AsyncOperationHandle<>(Addressables::LoadAssetAsync<TextAsset>("Assets/Nope.lua.bytes")),
+          AsyncOperationHandle<>(Addressables::LoadAssetAsync<AudioClip>("Assets/Main/Lua/Boot.lua.bytes")),
+          AsyncOperationHandle<>(Addressables::LoadSceneAsync("Assets/Nope.scene"))}) {
+        ASSERT_TRUE(h.IsValid());
+        EXPECT_TRUE(h.IsDone());
+        EXPECT_EQ(h.Status(), AsyncOperationStatus::Failed);
+        try {
+            std::rethrow_exception(h.OperationException());
+        } catch (const InvalidKeyException& e) {
+            EXPECT_NE(e.Message().find("No asset found for the key \""), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find("in none of the loaded catalogs"), std::string::npos);
+        }
+        Addressables::Release(h);
+        EXPECT_FALSE(h.IsValid());
+    }
+}
+
+TEST_F(StoreTest, LoadsOfOneAddressShareAnOperationAndCountReferences) {
+    LoadMain();
+    auto a = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Boot.lua.bytes");
+    auto b = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Boot.lua.bytes");
+    EXPECT_TRUE(AsyncOperationHandle<>(a) == AsyncOperationHandle<>(b));
+    EXPECT_EQ(a.ReferenceCount(), 2);
+    auto asset = a.WaitForCompletion();
+    Addressables::Release(a);
+    EXPECT_TRUE(b.IsValid());
+    EXPECT_FALSE(asset->IsDestroyed());
+    Addressables::Release(b);
+    EXPECT_FALSE(a.IsValid());
+    EXPECT_TRUE(asset->IsDestroyed()) << "the bundle closed with its last load";
+    EXPECT_THROW(a.Status(), Runtime::InvalidOperationException);
+    Addressables::Release(a); // logged, harmless
+    EXPECT_TRUE(HasLog("cannot release an operation handle that is not valid", LogType::Error));
+    EXPECT_TRUE(ResourceManager::AssetOperationCache().empty());
+}
+
+TEST_F(StoreTest, ReleaseByResultObject) {
+    LoadMain();
+    auto h = Addressables::LoadAssetAsync<Texture2D>("Assets/Main/UI/logo.png");
+    auto texture = h.WaitForCompletion();
+    EXPECT_TRUE(Addressables::Release(std::static_pointer_cast<Object>(texture)));
+    EXPECT_FALSE(h.IsValid());
+    EXPECT_FALSE(Addressables::Release(std::static_pointer_cast<Object>(texture)));
+}
+
+TEST_F(StoreTest, TypedConversionChecksTheResultType) {
+    LoadMain();
+    AsyncOperationHandle<> untyped = Addressables::LoadAssetAsync<Sprite>("Assets/Main/UI/logo.png");
+    untyped.WaitForCompletion();
+    EXPECT_NE(untyped.Convert<Sprite>().Result(), nullptr);
+    EXPECT_THROW(untyped.Convert<Texture2D>(), Runtime::InvalidCastException);
+    EXPECT_NE(std::dynamic_pointer_cast<Sprite>(untyped.Result()), nullptr);
+}
+
+TEST_F(StoreTest, LabelsAndKeyListsMergeByMode) {
+    LoadMain();
+    struct Case {
+        std::vector<std::string> keys;
+        MergeMode mode;
+        std::vector<std::string> names; // empty: the load fails
+    };
+    const Case cases[] = {
+        {{"lua"}, MergeMode::UseFirst, {"Boot", "Util"}},
+        {{"missing", "lua"}, MergeMode::UseFirst, {"Boot", "Util"}},
+        {{"lua", "boot"}, MergeMode::Intersection, {"Boot"}},
+        {{"boot", "lua"}, MergeMode::Union, {"Boot", "Util"}},
+        {{"lua", "Assets/Main/Video/intro.mp4"}, MergeMode::Union, {"Boot", "Util", "intro"}},
+        {{"lua", "missing"}, MergeMode::Union, {}},
+        {{"boot", "Assets/Main/Lua/Util.lua.bytes"}, MergeMode::Intersection, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> seen;
+        auto h = Addressables::LoadAssetsAsync<Object>(
+            c.keys, [&](const std::shared_ptr<Object>& o) { seen.push_back(o->Name()); }, c.mode);
+        Harness().StepUntil([&] { return h.IsDone(); }, 10);
+        if (c.names.empty()) {
+            EXPECT_EQ(h.Status(), AsyncOperationStatus::Failed);
+            EXPECT_TRUE(seen.empty());
+        } else {
+            ASSERT_EQ(h.Status(), AsyncOperationStatus::Succeeded)
+                << Runtime::ExceptionText(h.OperationException());
+            std::vector<std::string> names;
+            for (const auto& o : h.Result()) {
+                names.push_back(o->Name());
+            }
+            std::sort(names.begin(), names.end());
+            std::sort(seen.begin(), seen.end());
+            EXPECT_EQ(names, c.names);
+            EXPECT_EQ(seen, c.names) << "the callback saw each asset";
+        }
+        Addressables::Release(h);
+    }
+    EXPECT_TRUE(ResourceManager::LiveOperations().size() == 1) << "only the catalog load stays";
+}
+
+TEST_F(StoreTest, TransformHookResolvesCatalogKeys) {
+    ASSERT_EQ(RunTool(Src(), Out(), "Main"), 0);
+    auto catalog = ContentCatalogData::FromJson(ReadFile(Out() / "catalog_ab.json"));
+    EXPECT_EQ(catalog->InternalIds.front(), "#Main#/main.bundle");
+    // Without a hook the keyed id is no path: the load fails naming it.
+    auto locator = catalog->CreateLocator();
+    for (const auto& p : catalog->ResourceProviderData) {
+        ResourceManager::AddResourceProvider(p.CreateInstance());
+    }
+    Addressables::AddResourceLocator(locator);
+    auto h = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Boot.lua.bytes");
+    h.WaitForCompletion();
+    ASSERT_EQ(h.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(Runtime::ExceptionMessage(h.OperationException()).find("#Main#/main.bundle"),
+              std::string::npos);
+    Addressables::Release(h);
+
+    std::vector<std::string> asked;
+    Addressables::SetInternalIdTransformFunc(InternalIdTransform([&](const ResourceLocation& l) {
+        asked.push_back(l.InternalId());
+        if (l.Data() && l.InternalId().rfind("#Main#", 0) == 0) {
+            return Out().string() + l.InternalId().substr(6);
+        }
+        return l.InternalId();
+    }));
+    auto again = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Boot.lua.bytes");
+    EXPECT_EQ(again.WaitForCompletion()->Text(), "print('boot')");
+    EXPECT_EQ(asked, (std::vector<std::string>{"#Main#/main.bundle", "Assets/Main/Lua/Boot.lua.bytes"}));
+    auto hook = Addressables::InternalIdTransformFunc();
+    EXPECT_TRUE(hook == ResourceManager::InternalIdTransformFunc()) << "the hook keeps its identity";
+}
+
+TEST_F(StoreTest, UnknownProviderKindIsRefused) {
+    ASSERT_EQ(RunTool(Src(), Out(), "Main"), 0);
+    std::string text = ReadFile(Out() / "catalog_ab.json");
+    auto at = text.find("\"m_ObjectType\": \"SceneProvider\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string("\"m_ObjectType\": \"SceneProvider\"").size(),
+                 "\"m_ObjectType\": \"System.IO.File\"");
+    WriteFile(Out() / "bad.json", text);
+    auto h = Addressables::LoadContentCatalogAsync((Out() / "bad.json").string());
+    h.WaitForCompletion();
+    ASSERT_EQ(h.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(Runtime::ExceptionMessage(h.OperationException())
+                  .find("Unknown resource provider kind \"System.IO.File\""),
+              std::string::npos);
+    EXPECT_TRUE(Addressables::ResourceLocators().empty()) << "nothing of a refused catalog is added";
+    EXPECT_TRUE(ResourceManager::ResourceProviders().empty());
+}
+
+TEST_F(StoreTest, MalformedCatalogsFailTheLoad) {
+    const std::string bad[] = {"not json", "{}",
+                               R"({"m_ResourceProviderData":[],"m_InternalIds":[],"m_Entries":[
+        {"m_Keys":["a"],"m_InternalId":3,"m_Provider":"p","m_ResourceType":"TextAsset"}]})"};
+    int i = 0;
+    for (const auto& text : bad) {
+        auto path = Harness().Root() / ("bad" + std::to_string(i++) + ".json");
+        WriteFile(path, text);
+        auto h = Addressables::LoadContentCatalogAsync(path.string());
+        h.WaitForCompletion();
+        EXPECT_EQ(h.Status(), AsyncOperationStatus::Failed) << text;
+    }
+    auto missing = Addressables::LoadContentCatalogAsync((Harness().Root() / "none.json").string());
+    missing.WaitForCompletion();
+    EXPECT_EQ(missing.Status(), AsyncOperationStatus::Failed);
+}
+
+TEST_F(StoreTest, LocatorsCanBeMadeAddedRemovedAndCleared) {
+    LoadMain();
+    ASSERT_EQ(Addressables::ResourceLocators().size(), 1u);
+    auto main = Addressables::ResourceLocators().front();
+    EXPECT_EQ(main->LocatorId(), "Main");
+    auto extra = std::make_shared<ResourceLocationMap>("Extra");
+    auto bundle = std::make_shared<ResourceLocation>(
+        "#Main#/main.bundle", "AssetBundleProvider", "main.bundle", "AssetBundle",
+        std::vector<ResourceLocationPtr>{}, std::make_shared<AssetBundleRequestOptions>());
+    extra->Add("boot-alias", std::make_shared<ResourceLocation>(
+                                 "Assets/Main/Lua/Boot.lua.bytes", "BundledAssetProvider", "boot-alias",
+                                 "TextAsset", std::vector<ResourceLocationPtr>{bundle}));
+    Addressables::AddResourceLocator(extra);
+    EXPECT_EQ(Addressables::LoadAssetAsync<TextAsset>("boot-alias").WaitForCompletion()->Text(),
+              "print('boot')");
+    Addressables::RemoveResourceLocator(main);
+    auto gone = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Util.lua.bytes");
+    EXPECT_EQ(gone.Status(), AsyncOperationStatus::Failed);
+    Addressables::ClearResourceLocators();
+    EXPECT_TRUE(Addressables::ResourceLocators().empty());
+    EXPECT_EQ(Addressables::LoadAssetAsync<TextAsset>("boot-alias").Status(), AsyncOperationStatus::Failed);
+}
+
+TEST_F(StoreTest, ReleasingARunningLoadEndsItAndLiveOperationsAreListed) {
+    LoadMain();
+    auto h = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Boot.lua.bytes");
+    auto task = h.Task();
+    auto cache = ResourceManager::AssetOperationCache();
+    ASSERT_EQ(cache.size(), 2u) << "the asset load and its bundle load";
+    Addressables::Release(h);
+    EXPECT_TRUE(task.IsCompleted());
+    EXPECT_THROW(task.Result(), Runtime::OperationCanceledException);
+    EXPECT_TRUE(ResourceManager::AssetOperationCache().empty());
+    StepFrames(2);
+}
+
+TEST_F(StoreTest, UnloadUnusedAssetsDropsObjectsNoLoadHolds) {
+    LoadMain();
+    auto keep = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Boot.lua.bytes");
+    auto drop = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Util.lua.bytes");
+    auto kept = keep.WaitForCompletion();
+    std::weak_ptr<TextAsset> dropped = drop.WaitForCompletion();
+    Addressables::Release(drop); // the bundle stays open for `keep`
+    EXPECT_FALSE(dropped.lock()->IsDestroyed());
+    auto op = Addressables::UnloadUnusedAssets();
+    EXPECT_TRUE(op->IsDone());
+    EXPECT_TRUE(dropped.expired() || dropped.lock()->IsDestroyed());
+    EXPECT_FALSE(kept->IsDestroyed());
+}
+
+TEST_F(StoreTest, BundlesAreReadFromInsideThePackageArchives) {
+    ASSERT_EQ(RunTool(Src(), Out(), "Main"), 0);
+    // base.apk holds the catalog; a split package holds the bundle.
+    auto pkg = Harness().PackagePath();
+    fs::create_directories(pkg / "stage/assets/Main");
+    fs::create_directories(pkg / "split/assets/Main");
+    fs::copy_file(Out() / "catalog_ab.json", pkg / "stage/assets/Main/catalog_ab.json");
+    fs::copy_file(Out() / "main.bundle", pkg / "split/assets/Main/main.bundle");
+    ASSERT_EQ(std::system(("cd '" + (pkg / "stage").string() + "' && zip -qr ../base.apk assets").c_str()),
+              0);
+    ASSERT_EQ(
+        std::system(("cd '" + (pkg / "split").string() + "' && zip -qr ../split_config.apk assets").c_str()),
+        0);
+    std::string root = "jar:file://" + (pkg / "base.apk").string() + "!/assets/Main";
+    Addressables::SetInternalIdTransformFunc(KeyTransform({{"Main", root}}));
+    auto catalog = Addressables::LoadContentCatalogAsync(root + "/catalog_ab.json");
+    catalog.WaitForCompletion();
+    ASSERT_EQ(catalog.Status(), AsyncOperationStatus::Succeeded)
+        << Runtime::ExceptionText(catalog.OperationException());
+    auto text = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Boot.lua.bytes");
+    ASSERT_NE(text.WaitForCompletion(), nullptr) << Runtime::ExceptionText(text.OperationException());
+    EXPECT_EQ(text.Result()->Text(), "print('boot')");
+}
+
+TEST_F(StoreTest, ToolRefusesBadNamesAndBundlesRefuseClimbingEntries) {
+    EXPECT_NE(RunTool(Src(), Out(), "../up"), 0);
+    EXPECT_NE(RunTool(Src(), Out(), "a#b"), 0);
+    EXPECT_FALSE(fs::exists(Out() / "catalog_ab.json"));
+    ASSERT_EQ(RunTool(Src(), Out(), "Main"), 0);
+    auto bundle = AssetBundle::LoadFromFile((Out() / "main.bundle").string());
+    EXPECT_TRUE(bundle->Contains("Assets/Main/Lua/Boot.lua.bytes"));
+    EXPECT_THROW(bundle->ReadBytes("../catalog_ab.json"), Runtime::ArgumentException);
+    EXPECT_THROW(bundle->ReadBytes("/etc/passwd"), Runtime::ArgumentException);
+    EXPECT_THROW(bundle->ReadBytes("Assets/none"), Runtime::FileNotFoundException);
+}
+
+} // namespace StoreTesting
