@@ -7,6 +7,7 @@
 #include "foundation/app/info/AppUtil.h"
 #include "foundation/app/info/Info.h"
 #include "framework/package/PackageFixture.h"
+#include "framework/package/TessaloomLoader.h"
 
 namespace Orbina::App {
 namespace {
@@ -16,14 +17,27 @@ using StreamingAssets::Testing::ZipWithCommand;
 
 class AppConfigTest : public StreamingAssets::Testing::PackageTest {
 protected:
-    void Package(std::vector<FileSpec> configFiles) {
+    // Builds and indexes the package; with reload, the app configuration is loaded from it again
+    // (a configuration of an earlier test of this process would stay otherwise).
+    void Package(std::vector<FileSpec> configFiles, bool reload = true) {
         std::vector<FileSpec> files{{"AndroidManifest.xml", "<manifest/>"}};
         for (auto& f : configFiles)
             files.push_back({"assets/V2dApp/Config/" + f.name, f.content});
         ZipWithCommand(Base(), files);
         Index();
+        StreamingAssets::TessaloomLoader::ReInitialize();
+        if (reload)
+            AppConfig::ReSet();
     }
 };
+
+TEST_F(AppConfigTest, AMalformedFileFailsEveryReadUntilItLoads) {
+    // First of this fixture, so nothing is loaded yet in this process.
+    Package({{"application.properties.txt", "application.moduleName=Main\nbroken line\n"}}, false);
+    EXPECT_THROW(AppConfig::config(), Runtime::FormatException);
+    EXPECT_THROW(AppConfig::App(), Runtime::FormatException) << "nothing was kept, so it tries again";
+    EXPECT_THROW(AppConfig::ReSet(), Runtime::FormatException);
+}
 
 TEST_F(AppConfigTest, ThePlatformFileOverridesTheCommonOne) {
     Package({{"application.properties.txt",
@@ -62,12 +76,6 @@ TEST_F(AppConfigTest, MissingFilesReadAsDefaults) {
     EXPECT_EQ(AppConfig::App()->GetString("moduleName"), std::nullopt);
     EXPECT_TRUE(AppConfig::config()->GetBoolean("isCopyBuildInModule", true));
     EXPECT_FALSE(AppConfig::JsonDecode("application.json").has_value());
-}
-
-TEST_F(AppConfigTest, AMalformedFileFailsEveryReadUntilItLoads) {
-    Package({{"application.properties.txt", "application.moduleName=Main\nbroken line\n"}});
-    EXPECT_THROW(AppConfig::config(), Runtime::FormatException);
-    EXPECT_THROW(AppConfig::App(), Runtime::FormatException) << "nothing was kept, so it tries again";
 }
 
 TEST_F(AppConfigTest, JsonFilesReadSafelyOrStrictly) {
@@ -109,33 +117,55 @@ TEST(InfoTest, WithoutAHostItKeepsTheFallbacks) {
     EXPECT_EQ(AppUtil::GetNetworkType(), "");
 }
 
-TEST(InfoTest, ReadsTheHostOnce) {
+class InfoHostTest : public Orbina::Testing::EngineTest {
+protected:
+    void TearDown() override { Info::SetHostQueries({}); }
+};
+
+TEST_F(InfoHostTest, ReadsTheHostOnceAndKeepsDefaultsForUnreadableValues) {
     struct Case {
-        std::shared_ptr<OBJsonDictionary> config;
+        const char* json; // null: the host gives no configuration
         int ram;
         bool engineProtocol;
+        const char* warning; // the key named in a warning line, or null for none
     };
-    // Each case needs a fresh process state; the flags are reset by hand between them.
     const std::vector<Case> cases{
-        {Parsed("{\"ram\": 3072, \"supportEngineProtocol\": 1}"), 3072, true},
-        {Parsed("{\"ram\": \"1024\", \"supportEngineProtocol\": 0}"), 1024, false},
-        {Parsed("{}"), 2048, false},
-        {nullptr, 2048, false},
+        {"{\"ram\": 3072, \"supportEngineProtocol\": 1}", 3072, true, nullptr},
+        {"{\"ram\": \"1024\", \"supportEngineProtocol\": 0}", 1024, false, nullptr},
+        {"{\"ram\": \" 4096 \", \"supportEngineProtocol\": \"1\"}", 4096, true, nullptr},
+        {"{\"supportEngineProtocol\": 2}", 2048, false, nullptr},
+        {"{}", 2048, false, nullptr},
+        {nullptr, 2048, false, nullptr},
+        {"{\"ram\": \"abc\", \"supportEngineProtocol\": 1}", 2048, true, "ram"},
+        {"{\"ram\": \"4096MB\"}", 2048, false, "ram"},
+        {"{\"ram\": 99999999999}", 2048, false, "ram"},
+        {"{\"ram\": {\"total\": 4096}}", 2048, false, "ram"},
+        {"{\"ram\": [4096]}", 2048, false, "ram"},
+        {"{\"ram\": 3072, \"supportEngineProtocol\": \"yes\"}", 3072, false, "supportEngineProtocol"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.json ? c.json : "no configuration");
+        Harness().ClearLog();
+        const std::shared_ptr<OBJsonDictionary> config = c.json ? Parsed(c.json) : nullptr;
         int debugCalls = 0;
         int configCalls = 0;
         Info::SetHostQueries({.GetDebug = [&] { return ++debugCalls, true; },
-                              .GetAppConfig = [&] { return ++configCalls, c.config; },
+                              .GetAppConfig = [&] { return ++configCalls, config; },
                               .GetNetworkType = {}});
-        Info::_isInitialize = false;
-        Info::Initialize();
+        Info::_isInitialize = false; // each case is a fresh start-up
+        EXPECT_NO_THROW(Info::Initialize());
         Info::Initialize();
         EXPECT_EQ(debugCalls, 1);
         EXPECT_EQ(configCalls, 1);
         EXPECT_TRUE(Info::IsDebug);
         EXPECT_EQ(Info::DeviceRamSize, c.ram);
         EXPECT_EQ(Info::SupportEngineProtocol, c.engineProtocol);
+        if (c.warning) {
+            EXPECT_TRUE(
+                HasLog(std::string("The host's \"") + c.warning + "\" value", Engine::LogType::Warning));
+        } else {
+            EXPECT_FALSE(HasLog("The host's"));
+        }
     }
 }
 

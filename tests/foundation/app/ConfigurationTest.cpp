@@ -92,6 +92,57 @@ TEST(TypedGetters, FormattedStringUsesCompositeFormat) {
     EXPECT_EQ(c->GetFormattedString("absent", args), std::nullopt);
 }
 
+// The default converter's targets the getters above do not reach, each read from a text.
+TEST(Converters, DefaultConverterTargetsFromText) {
+    auto c = std::make_shared<MemoryConfiguration>();
+    struct Case {
+        const Runtime::TypeInfo& type;
+        std::string text;
+        Boxed expected; // null: a format error naming the value and the type is expected
+    };
+    const std::vector<Case> cases{
+        {Runtime::TypeOf<char16_t>(), "x", Boxed(u'x')},
+        {Runtime::TypeOf<std::int8_t>(), "-128", Boxed(std::int8_t{-128})},
+        {Runtime::TypeOf<std::int8_t>(), "128", Boxed()},
+        {Runtime::TypeOf<std::uint8_t>(), "255", Boxed(std::uint8_t{255})},
+        {Runtime::TypeOf<std::uint8_t>(), "-1", Boxed()},
+        {Runtime::TypeOf<std::uint16_t>(), "65535", Boxed(std::uint16_t{65535})},
+        {Runtime::TypeOf<std::int16_t>(), "40000", Boxed()},
+        {Runtime::TypeOf<std::uint32_t>(), "4294967295", Boxed(std::uint32_t{4294967295u})},
+        {Runtime::TypeOf<std::uint64_t>(), "18446744073709551615",
+         Boxed(std::uint64_t{18446744073709551615ull})},
+        {Runtime::TypeOf<Runtime::Version>(), "1.2.3.4", Runtime::Box(Runtime::Version(1, 2, 3, 4))},
+        {Runtime::TypeOf<Runtime::Version>(), "1", Boxed()},
+        {Runtime::TypeOf<Runtime::Version>(), "1.2.3.4.5", Boxed()},
+        {Runtime::TypeOf<Runtime::Version>(), "1.-2", Boxed()},
+        {Runtime::TypeOf<Engine::Vector2>(), " ( 1.5 , -2 ) ", Runtime::Box(Engine::Vector2(1.5f, -2.0f))},
+        {Runtime::TypeOf<Engine::Vector4>(), "1,2,3,4", Runtime::Box(Engine::Vector4(1, 2, 3, 4))},
+        {Runtime::TypeOf<Engine::Vector4>(), "1,2,3", Boxed()},
+        {Runtime::TypeOf<Engine::Vector2>(), "1,,2", Runtime::Box(Engine::Vector2(1, 2))},
+        {Runtime::TypeOf<Engine::Vector2>(), "1,b", Boxed()},
+        {Runtime::TypeOf<Engine::Rect>(), "(1,2,3)", Boxed()},
+        {Runtime::TypeOf<Engine::Color>(), "#F00", Runtime::Box(Engine::Color(1, 0, 0, 1))},
+        {Runtime::TypeOf<Engine::Color>(), "RED", Runtime::Box(Engine::Color(1, 0, 0, 1))},
+        {Runtime::TypeOf<Engine::Color>(), "#GG0000", Boxed()},
+        {Runtime::TypeOf<Engine::Color>(), "nocolour", Boxed()},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type.Name() + " from \"" + k.text + "\"");
+        if (k.expected.IsNull()) {
+            EXPECT_EQ(MessageOf<Runtime::FormatException>([&] { c->ConvertTo(k.type, Boxed(k.text)); }),
+                      "This value \"" + k.text + "\" cannot be converted to the type \"" + k.type.Name() +
+                          "\"");
+        } else {
+            const Boxed got = c->ConvertTo(k.type, Boxed(k.text));
+            EXPECT_EQ(&got.Type(), &k.type);
+            // Boxed records compare by identity; their texts show every component.
+            EXPECT_EQ(got.ToString(), k.expected.ToString());
+        }
+    }
+    // The general conversion's own format error goes on as it is.
+    EXPECT_THROW(c->ConvertTo(Runtime::TypeOf<char16_t>(), Boxed("xy")), Runtime::FormatException);
+}
+
 class ConversionFailures : public Orbina::Testing::EngineTest {};
 
 TEST_F(ConversionFailures, FormatErrorsReachTheCallerAfterAWarning) {

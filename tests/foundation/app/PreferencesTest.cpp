@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/app/VersionType.h"
 #include "foundation/app/preferences/BinaryFilePreferences.h"
 #include "foundation/app/preferences/DefaultEncryptor.h"
 #include "foundation/app/preferences/DefaultSerializer.h"
@@ -16,6 +15,7 @@
 #include "framework/package/PackageFixture.h"
 #include "platform/engine/PlayerPrefs.h"
 #include "platform/runtime/Base64.h"
+#include "platform/runtime/VersionType.h"
 #include "support/EngineHarness.h"
 
 namespace Orbina::Prefs {
@@ -194,6 +194,201 @@ TEST_F(PreferencesTest, LoadingNeverFailsOutward) {
     auto c = PlainSet("cut");
     EXPECT_EQ(c->GetInt("a"), 1);
     EXPECT_FALSE(c->ContainsKey("b"));
+}
+
+TEST_F(PreferencesTest, AFileEncryptedByOpensslFromTheLayoutReadsBack) {
+    // Built here from the layout alone: a two-byte length, UTF-8 texts, a value the serializer reads.
+    const std::string longValue(300, 'z');
+    const Bytes plain = Plain({{"score", "42"}, {"名字", "小明"}, {"long", longValue}, {"v", "1.2.3"}});
+    const fs::path plainFile = Harness().Root() / "layout.plain";
+    WriteBytes(plainFile, plain);
+    fs::create_directories(SaveData() / "_CACHE_");
+    RunCommand("openssl enc -e -aes-128-cbc -K " + Hex(Ascii("Orb1naPrefsK3y07")) + " -iv " +
+               Hex(Ascii("SaveDataIv2024aZ")) + " -in " + Quote(plainFile.string()) + " -out " +
+               Quote(FileOf("_CACHE_/openssl").string()));
+    EXPECT_EQ(fs::file_size(FileOf("_CACHE_/openssl")), (plain.size() / 16 + 1) * 16);
+
+    auto set = Preferences::GetPreferences("_CACHE_/openssl");
+    EXPECT_FALSE(HasLog("Load failed"));
+    EXPECT_EQ(set->GetInt("score"), 42);
+    EXPECT_EQ(set->GetString("名字"), "小明");
+    EXPECT_EQ(set->GetString("long"), longValue);
+    EXPECT_EQ(set->GetObject<Runtime::Version>("v"), Runtime::Version(1, 2, 3));
+}
+
+TEST_F(PreferencesTest, CountsAndLengthsBeyondTheFileFailCleanly) {
+    auto word = [](std::uint32_t v) {
+        return Bytes{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                     static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    };
+    auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const Bytes withA = Plain({{"a", "1"}});
+    const Bytes oneEntry(withA.begin() + 4, withA.end());
+    struct Case {
+        std::string what;
+        Bytes content;
+        bool keepsA; // the whole entry before the damage stays
+        std::string error;
+    };
+    const std::string endOfStream = "Unable to read beyond the end of the stream.";
+    const std::vector<Case> cases{
+        {"a count word shorter than four bytes", Bytes{1, 0, 0}, false, endOfStream},
+        {"a count of 0x7fffffff and no entries", word(0x7fffffff), false, endOfStream},
+        {"a count of 0x7fffffff after one entry", cat({word(0x7fffffff), oneEntry}), true, endOfStream},
+        {"a key length of 0x7fffffff", cat({word(1), Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x07}, Ascii("abc")}),
+         false, endOfStream},
+        {"a value length of 0x7fffffff",
+         cat({word(2), oneEntry, Bytes{1, 'b', 0xFF, 0xFF, 0xFF, 0xFF, 0x07}, Ascii("xyz")}), true,
+         endOfStream},
+        {"a length beyond 31 bits", cat({word(1), Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, Ascii("abc")}), false,
+         "Invalid string length"},
+        {"a length of more than five bytes", cat({word(1), Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}}), false,
+         "7-bit encoded integer"},
+        {"a length word cut short", cat({word(1), Bytes{0x80, 0x80}}), false, endOfStream},
+    };
+    DefaultEncryptor cipher;
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const bool encrypted : {false, true}) {
+            SCOPED_TRACE(c.what + (encrypted ? ", encrypted" : ", plain"));
+            Harness().ClearLog();
+            const std::string name = "claims" + std::to_string(n++);
+            WriteBytes(FileOf(name), encrypted ? cipher.Encode(c.content) : c.content);
+            auto set = std::make_shared<BinaryFilePreferences>(
+                name, std::make_shared<DefaultSerializer>(),
+                encrypted ? std::make_shared<DefaultEncryptor>() : nullptr, Preferences::RootPath());
+            EXPECT_TRUE(HasLog("Load failed,", Engine::LogType::Warning));
+            EXPECT_TRUE(HasLog(c.error)) << "failed on the damage itself, not on a huge allocation";
+            EXPECT_EQ(set->ContainsKey("a"), c.keepsA);
+            if (c.keepsA) {
+                EXPECT_EQ(set->GetInt("a"), 1);
+            }
+        }
+    }
+}
+
+// Keys and values the set holds after loading, in order.
+std::vector<std::pair<std::string, std::string>> Loaded(BinaryFilePreferences& set,
+                                                        const std::vector<std::string>& keys) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& k : keys)
+        if (set.ContainsKey(k))
+            out.emplace_back(k, *set.GetString(k));
+    return out;
+}
+
+TEST_F(PreferencesTest, CutAndFlippedFilesLoadWhatWasWholeOrNothing) {
+    const std::vector<std::pair<std::string, std::string>> entries{
+        {"a", "1"}, {"long", std::string(200, 'x')}, {"键", "值"}};
+    const std::vector<std::string> keys{"a", "long", "键"};
+    const Bytes plain = Plain(entries);
+    const Bytes cipher = DefaultEncryptor().Encode(plain);
+    auto load = [&](const std::string& name, const Bytes& content, bool encrypted) {
+        Harness().ClearLog();
+        WriteBytes(FileOf(name), content);
+        return std::make_shared<BinaryFilePreferences>(
+            name, std::make_shared<DefaultSerializer>(),
+            encrypted ? std::make_shared<DefaultEncryptor>() : nullptr, Preferences::RootPath());
+    };
+
+    // A plain file cut anywhere keeps the entries that were whole before the cut.
+    for (const size_t cut : {size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{7}, size_t{8}, size_t{10},
+                             size_t{100}, plain.size() - 8, plain.size() - 1}) {
+        SCOPED_TRACE("plain cut at " + std::to_string(cut));
+        auto set = load("cut", Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(cut)), false);
+        EXPECT_TRUE(HasLog("Load failed,", Engine::LogType::Warning));
+        const auto got = Loaded(*set, keys);
+        ASSERT_LE(got.size(), entries.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), entries.begin()));
+        EXPECT_EQ(got.size(), cut >= 8 ? (cut >= plain.size() - 8 ? 2u : 1u) : 0u);
+    }
+
+    // An encrypted file cut anywhere does not decrypt: nothing is loaded.
+    for (const size_t cut :
+         {size_t{1}, size_t{15}, size_t{16}, size_t{17}, cipher.size() - 16, cipher.size() - 1}) {
+        SCOPED_TRACE("encrypted cut at " + std::to_string(cut));
+        auto set =
+            load("cutenc", Bytes(cipher.begin(), cipher.begin() + static_cast<std::ptrdiff_t>(cut)), true);
+        EXPECT_TRUE(HasLog("Load failed,", Engine::LogType::Warning));
+        EXPECT_TRUE(Loaded(*set, keys).empty());
+    }
+
+    // Flipped bytes anywhere in an encrypted file never fail outward (the format has no checksum,
+    // so a text may read back changed); in the last block they break the padding or the last
+    // entry, which the load reports.
+    for (size_t at = 0; at < cipher.size(); ++at) {
+        SCOPED_TRACE("encrypted byte flipped at " + std::to_string(at));
+        Bytes damaged = cipher;
+        damaged[at] ^= 0x5A;
+        std::shared_ptr<BinaryFilePreferences> set;
+        ASSERT_NO_THROW(set = load("flipped", damaged, true));
+        if (at >= cipher.size() - 16) {
+            EXPECT_TRUE(HasLog("Load failed,", Engine::LogType::Warning));
+            EXPECT_LT(Loaded(*set, keys).size(), entries.size());
+        } else if (!HasLog("Load failed,")) {
+            EXPECT_NE(Loaded(*set, keys), entries) << "a flipped byte changes what is read";
+        }
+    }
+
+    // Flipped bytes in a plain file: the count or a length goes wrong, or a text changes.
+    for (const size_t at :
+         {size_t{0}, size_t{3}, size_t{4}, size_t{6}, size_t{8}, size_t{12}, plain.size() - 1}) {
+        SCOPED_TRACE("plain byte flipped at " + std::to_string(at));
+        Bytes damaged = plain;
+        damaged[at] ^= 0x80;
+        std::shared_ptr<BinaryFilePreferences> set;
+        ASSERT_NO_THROW(set = load("flippedplain", damaged, false));
+        EXPECT_TRUE(HasLog("Load failed,") || Loaded(*set, keys) != entries);
+    }
+}
+
+TEST_F(PreferencesTest, AnInterruptedSaveLeavesTheOldFileWhole) {
+    auto set = Preferences::GetPreferences("interrupted");
+    set->SetString("state", "old");
+    set->Save();
+    const Bytes old = ReadBytes(FileOf("interrupted"));
+    auto reread = [&] {
+        return std::make_shared<BinaryFilePreferences>("interrupted", std::make_shared<DefaultSerializer>(),
+                                                       std::make_shared<DefaultEncryptor>(),
+                                                       Preferences::RootPath())
+            ->GetString("state");
+    };
+    set->SetString("state", std::string(100, 'n'));
+
+    // The process dies between writing the new content and the rename.
+    EXPECT_EXIT(
+        {
+            BinaryFilePreferences::SetBeforeReplaceHook([](const std::string&) { std::_Exit(7); });
+            set->Save();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EQ(ReadBytes(FileOf("interrupted")), old);
+    EXPECT_EQ(reread(), "old");
+
+    // The rename fails in this process: the error goes to the engine log, the old file stays.
+    std::string temporary;
+    BinaryFilePreferences::SetBeforeReplaceHook([&](const std::string& path) {
+        temporary = path;
+        throw Runtime::IOException("The rename was interrupted.");
+    });
+    EXPECT_NO_THROW(set->Save());
+    BinaryFilePreferences::SetBeforeReplaceHook(nullptr);
+    EXPECT_TRUE(HasLog("The rename was interrupted.", Engine::LogType::Exception));
+    EXPECT_EQ(fs::path(temporary).parent_path(), FileOf("interrupted").parent_path()) << "beside the file";
+    EXPECT_GT(fs::file_size(temporary), old.size()) << "the new content was written";
+    EXPECT_EQ(ReadBytes(FileOf("interrupted")), old);
+    EXPECT_EQ(reread(), "old");
+
+    // The next save goes through over the leftover temporary file.
+    set->Save();
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(reread(), std::string(100, 'n'));
 }
 
 TEST_F(PreferencesTest, BinaryValuesRoundTrip) {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/app/VersionType.h"
 #include "platform/engine/EngineTypes.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Text.h"
+#include "platform/runtime/VersionType.h"
 
 namespace Orbina::Modules::Configurations {
 

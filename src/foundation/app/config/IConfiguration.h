@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "foundation/app/BoxedCast.h"
-#include "foundation/app/VersionType.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/TypeRegistry.h"
 #include "platform/runtime/Version.h"
+#include "platform/runtime/VersionType.h"
 
 namespace Orbina::Modules::Configurations {
 

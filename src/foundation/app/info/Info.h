@@ -39,7 +39,9 @@ public:
 
     // Once per process: IsDebug from the host's debug flag; DeviceRamSize from the host's "ram"
     // (2048 without it) and SupportEngineProtocol from its "supportEngineProtocol" being 1 (false
-    // without it). Later calls do nothing.
+    // without it). A value the general conversion cannot read as an integer (the text "4096" reads
+    // as 4096; "abc" or an object does not) logs a warning and keeps the default. Later calls do
+    // nothing.
     static void Initialize();
 
     static constexpr bool IsOBPackage() { return true; }

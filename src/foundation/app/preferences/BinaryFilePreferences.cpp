@@ -64,11 +64,12 @@ public:
     std::string ReadString() {
         std::uint32_t length = 0;
         for (int shift = 0;; shift += 7) {
-            if (shift > 28)
-                throw Runtime::FormatException(
-                    "Too many bytes in what should have been a 7-bit encoded integer.");
             Need(1);
             const std::uint8_t b = bytes_[pos_++];
+            // Five bytes at most, the fifth giving the top four bits of 32.
+            if (shift == 28 && b > 0x0F)
+                throw Runtime::FormatException(
+                    "Too many bytes in what should have been a 7-bit encoded integer.");
             length |= static_cast<std::uint32_t>(b & 0x7F) << shift;
             if ((b & 0x80) == 0)
                 break;
@@ -112,6 +113,11 @@ void WriteString(std::vector<std::uint8_t>& out, const std::string& s) {
     throw Runtime::IOException(std::string(std::strerror(error)) + ": " + file.string());
 }
 
+std::function<void(const std::string&)>& BeforeReplaceHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
 // Writes a temporary file beside the target and renames it over the target, so a crash leaves the
 // old file or the new one.
 void WriteWhole(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
@@ -137,6 +143,8 @@ void WriteWhole(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
         ::unlink(temp.c_str());
         ThrowWriteError(error, file);
     }
+    if (const auto& hook = BeforeReplaceHook())
+        hook(temp.string());
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
@@ -145,6 +153,10 @@ void WriteWhole(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
 }
 
 } // namespace
+
+void BinaryFilePreferences::SetBeforeReplaceHook(std::function<void(const std::string&)> hook) {
+    BeforeReplaceHook() = std::move(hook);
+}
 
 BinaryFilePreferences::BinaryFilePreferences(const std::string& name,
                                              std::shared_ptr<ISerializer> serializer_,

@@ -13,6 +13,7 @@
 // encryptor errors and a name that leaves the root or runs through a symbolic link reach the caller.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,10 @@ public:
     // The folder of the file, ending with "/"; the file's full name.
     virtual std::string GetDirectory() const;
     virtual std::string GetFullFileName() const;
+
+    // For tests of an interrupted save: called with the temporary file's path once the new content
+    // is written to it and before it is renamed over the old file. Empty (the default): nothing.
+    static void SetBeforeReplaceHook(std::function<void(const std::string& temporaryFile)> hook);
 
 protected:
     std::string root;

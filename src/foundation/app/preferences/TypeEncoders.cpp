@@ -1,8 +1,8 @@
-#include "foundation/app/VersionType.h"
 #include "foundation/app/config/DefaultTypeConverter.h"
 #include "foundation/app/preferences/ITypeEncoder.h"
 #include "foundation/json/OBJson.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/VersionType.h"
 
 namespace Orbina::Prefs {
 
