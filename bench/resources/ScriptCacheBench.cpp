@@ -1,0 +1,170 @@
+// Filling the Lua script cache with 1,000 and 5,000 scripts: one batch through the loader manager
+// (bundles built by the bundle tool, as zip files and as folders), stepped frame by frame until
+// the batch is merged, beside reading the same script files straight from disk into a map.
+// "frames" is the number of frames the fill took; the time is the wall time to done.
+
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/resources/AysncLoaderManger.h"
+#include "platform/engine/CoroutineRunner.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Player.h"
+#include "platform/engine/addressables/Addressables.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Engine::AddressableAssets::Addressables;
+using Orbina::Modules::Addressable::AsyncLoader::AysncLoaderManger;
+
+// A script of about 1.5 KB.
+std::string ScriptText(int i) {
+    std::string text = "local M = {}\n";
+    for (int line = 0; line < 24; ++line) {
+        text +=
+            "function M.f" + std::to_string(line) + "(a, b) return a + b * " + std::to_string(i) + " end\n";
+    }
+    return text + "return M\n";
+}
+
+struct Catalog {
+    fs::path source;
+    std::vector<std::string> addresses;
+};
+
+class World {
+public:
+    static World& Get() {
+        static World world;
+        return world;
+    }
+
+    // The scripts of `count` files, in a catalog of zip bundles or of folders, loaded once.
+    const Catalog& For(int count, bool folders) {
+        const std::string id = "Bench" + std::to_string(count) + (folders ? "F" : "Z");
+        auto it = catalogs_.find(id);
+        if (it != catalogs_.end()) {
+            return it->second;
+        }
+        Catalog catalog;
+        catalog.source = root_ / ("source" + std::to_string(count));
+        if (!fs::exists(catalog.source)) {
+            for (int i = 0; i < count; ++i) {
+                const std::string address = "Assets/GameEngine/Bench/S" + std::to_string(i) + ".lua.bytes";
+                const fs::path path = catalog.source / "lua" / address;
+                fs::create_directories(path.parent_path());
+                std::ofstream(path, std::ios::binary) << ScriptText(i);
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            catalog.addresses.push_back("Assets/GameEngine/Bench/S" + std::to_string(i) + ".lua.bytes");
+        }
+        const fs::path output = root_ / id;
+        const std::string command = std::string("'") + ORBINA_BUNDLE_TOOL + "' '" + catalog.source.string() +
+                                    "' '" + output.string() + "' --catalog-id " + id +
+                                    (folders ? " --folders" : "") + " >/dev/null";
+        if (std::system(command.c_str()) != 0) {
+            throw std::runtime_error("the bundle tool failed");
+        }
+        folders_[id] = output.string();
+        auto load = Addressables::LoadContentCatalogAsync((output / "catalog_ab.json").string());
+        load.WaitForCompletion();
+        Addressables::Release(load);
+        return catalogs_.emplace(id, std::move(catalog)).first->second;
+    }
+
+    Engine::Player& Player() { return *player_; }
+
+private:
+    World() : root_(fs::temp_directory_path() / ("orbina-resources-bench-" + std::to_string(::getpid()))) {
+        Engine::Debug::SetStdoutEnabled(false);
+        player_ = std::make_unique<Engine::Player>();
+        Addressables::SetInternalIdTransformFunc(Engine::AddressableAssets::InternalIdTransform(
+            [this](const Engine::AddressableAssets::ResourceLocation& l) {
+                const auto& id = l.InternalId();
+                const auto end = id.find('#', 1);
+                if (!l.Data() || id.empty() || id[0] != '#' || end == std::string::npos) {
+                    return id;
+                }
+                auto it = folders_.find(id.substr(1, end - 1));
+                return it == folders_.end() ? id : it->second + id.substr(end + 1);
+            }));
+        Engine::CoroutineRunner::Instance().Start(std::weak_ptr<void>(),
+                                                  AysncLoaderManger::Instance()->Initialize());
+        player_->Step(1.0f / 60.0f);
+    }
+    ~World() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    fs::path root_;
+    std::unique_ptr<Engine::Player> player_;
+    std::map<std::string, std::string> folders_;
+    std::map<std::string, Catalog> catalogs_;
+};
+
+void BM_ScriptCacheFill(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool folders = state.range(1) != 0;
+    auto& world = World::Get();
+    const auto& catalog = world.For(count, folders);
+    auto manager = AysncLoaderManger::Instance();
+    long frames = 0;
+    for (auto _ : state) {
+        manager->LoadLuaAsync(catalog.addresses);
+        while (!manager->luaAsyncLoaders().empty()) {
+            world.Player().Step(1.0f / 60.0f);
+            ++frames;
+        }
+        state.PauseTiming();
+        if (manager->luaCaching().size() != catalog.addresses.size() ||
+            manager->GetLuaCache(catalog.addresses.back()) == nullptr) {
+            state.SkipWithError("the cache was not filled");
+        }
+        manager->ReleaseLuas();
+        state.ResumeTiming();
+    }
+    state.counters["frames"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    state.counters["scripts/s"] =
+        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(folders ? "folder bundle" : "zip bundle");
+}
+
+void BM_ReadFromDisk(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const auto& catalog = World::Get().For(count, false);
+    for (auto _ : state) {
+        std::map<std::string, std::string> cache;
+        for (const auto& address : catalog.addresses) {
+            std::ifstream in(catalog.source / "lua" / address, std::ios::binary);
+            cache.emplace(address, std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+        benchmark::DoNotOptimize(cache);
+    }
+    state.counters["scripts/s"] =
+        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_ScriptCacheFill)
+    ->Args({1000, 0})
+    ->Args({5000, 0})
+    ->Args({1000, 1})
+    ->Args({5000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFromDisk)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,90 @@
+#include "framework/resources/LuaAsyncLoader.h"
+
+#include <algorithm>
+
+#include "foundation/logging/LogManager.h"
+#include "platform/engine/addressables/Addressables.h"
+
+namespace Orbina::Modules::Addressable::AsyncLoader {
+
+namespace {
+
+const std::shared_ptr<Log::ILog>& log() {
+    static const std::shared_ptr<Log::ILog> logger = Log::LogManager::GetLogger("LuaAsyncLoader");
+    return logger;
+}
+
+using Engine::AddressableAssets::Addressables;
+using Engine::AddressableAssets::AsyncOperationStatus;
+
+} // namespace
+
+std::shared_ptr<LuaAsyncLoader> LuaAsyncLoader::Get() {
+    return std::shared_ptr<LuaAsyncLoader>(new LuaAsyncLoader());
+}
+
+void LuaAsyncLoader::Init(const std::vector<std::string>& luaPaths) {
+    for (const auto& luaPath : luaPaths) {
+        std::string path = luaPath;
+        path.erase(std::remove(path.begin(), path.end(), '\r'), path.end());
+        // A blank line of a CRLF asset map is empty once its carriage return is gone.
+        if (path.empty() || handles.count(path) != 0) {
+            continue;
+        }
+        handles.emplace(path, Addressables::LoadAssetAsync<Engine::TextAsset>(path));
+    }
+    luaAssets.clear();
+    isOver = false;
+}
+
+void LuaAsyncLoader::Update() {
+    if (isOver) {
+        return;
+    }
+    if (handles.empty()) {
+        isOver = true;
+        return;
+    }
+    for (auto it = handles.begin(); it != handles.end();) {
+        const auto& [path, handle] = *it;
+        // A handle the store no longer knows never ends by itself: it counts as a failed load, so
+        // the batch (and the launch waiting on it) still finishes.
+        const bool valid = handle.IsValid();
+        if (valid && handle.Status() == AsyncOperationStatus::None) {
+            ++it;
+            continue;
+        }
+        if (!valid || handle.Status() == AsyncOperationStatus::Failed) {
+            log()->Error("err load lua file:" + path);
+            if (valid) {
+                Addressables::Release(handle);
+            }
+            luaAssets[path] = nullptr;
+        } else {
+            luaAssets[path] = handle.Result();
+        }
+        it = handles.erase(it);
+    }
+}
+
+float LuaAsyncLoader::Progress() const {
+    if (isOver) {
+        return 1.0f;
+    }
+    const auto total = luaAssets.size() + handles.size();
+    if (total == 0) {
+        return 0.0f;
+    }
+    return static_cast<float>(static_cast<double>(luaAssets.size()) / static_cast<double>(total));
+}
+
+void LuaAsyncLoader::Dispose() {
+    if (!handles.empty()) {
+        log()->ErrorFormat("正在预加载Lua..不能进行销毁.. 未加载数量 ：{0} 已加载数量：{1}", handles.size(),
+                           luaAssets.size());
+        return;
+    }
+    luaAssets.clear();
+}
+
+} // namespace Orbina::Modules::Addressable::AsyncLoader
