@@ -1,6 +1,6 @@
 #pragma once
 // The desktop host's settings: what it answers for the device, the app and the child, read from a
-// JSON file (README.md of this folder lists every key). Every key is optional; a key of the wrong
+// JSON file (the project README lists every key). Every key is optional; a key of the wrong
 // JSON type is refused with a FormatException naming it.
 
 #include <cstdint>
