@@ -195,20 +195,20 @@ struct Spec {
     int precision = -1;
 };
 
-Spec ParseSpec(std::string_view spec) {
+Spec ParseSpec(std::string_view fmtSpec) {
     Spec s;
-    if (spec.empty()) {
+    if (fmtSpec.empty()) {
         return s;
     }
-    char c = spec[0];
+    char c = fmtSpec[0];
     bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (!alpha || spec.size() > 3) {
+    if (!alpha || fmtSpec.size() > 3) {
         throw FormatException(kBadSpecifier);
     }
     int precision = -1;
-    if (spec.size() > 1) {
+    if (fmtSpec.size() > 1) {
         precision = 0;
-        for (char ch : spec.substr(1)) {
+        for (char ch : fmtSpec.substr(1)) {
             if (ch < '0' || ch > '9') {
                 throw FormatException(kBadSpecifier);
             }
@@ -225,9 +225,9 @@ void AppendFloating(std::string& out, F v, std::string_view specText) {
     constexpr bool isFloat = std::is_same_v<F, float>;
     constexpr int generalDigits = isFloat ? 7 : 15;
     constexpr int roundTripDigits = isFloat ? 9 : 17;
-    Spec spec = ParseSpec(specText);
-    char upper = static_cast<char>(spec.letter & ~0x20);
-    if (spec.letter != 0 && upper != 'E' && upper != 'F' && upper != 'G' && upper != 'N' && upper != 'R') {
+    Spec fmtSpec = ParseSpec(specText);
+    char upper = static_cast<char>(fmtSpec.letter & ~0x20);
+    if (fmtSpec.letter != 0 && upper != 'E' && upper != 'F' && upper != 'G' && upper != 'N' && upper != 'R') {
         throw FormatException(kBadSpecifier);
     }
     if (std::isnan(v)) {
@@ -244,8 +244,8 @@ void AppendFloating(std::string& out, F v, std::string_view specText) {
         AppendGeneral(out, FromDouble(dv, generalDigits), generalDigits, 'G');
         return;
     case 'G': {
-        int p = spec.precision <= 0 ? generalDigits : spec.precision;
-        AppendGeneral(out, FromDouble(dv, std::min(p, roundTripDigits)), p, spec.letter);
+        int p = fmtSpec.precision <= 0 ? generalDigits : fmtSpec.precision;
+        AppendGeneral(out, FromDouble(dv, std::min(p, roundTripDigits)), p, fmtSpec.letter);
         return;
     }
     case 'R': {
@@ -265,14 +265,14 @@ void AppendFloating(std::string& out, F v, std::string_view specText) {
         return;
     }
     case 'F':
-        AppendFixed(out, FromDouble(dv, generalDigits), spec.precision < 0 ? 2 : spec.precision, false);
+        AppendFixed(out, FromDouble(dv, generalDigits), fmtSpec.precision < 0 ? 2 : fmtSpec.precision, false);
         return;
     case 'N':
-        AppendFixed(out, FromDouble(dv, generalDigits), spec.precision < 0 ? 2 : spec.precision, true);
+        AppendFixed(out, FromDouble(dv, generalDigits), fmtSpec.precision < 0 ? 2 : fmtSpec.precision, true);
         return;
     case 'E':
-        AppendScientific(out, FromDouble(dv, generalDigits), spec.precision < 0 ? 6 : spec.precision,
-                         spec.letter);
+        AppendScientific(out, FromDouble(dv, generalDigits), fmtSpec.precision < 0 ? 6 : fmtSpec.precision,
+                         fmtSpec.letter);
         return;
     default:
         throw FormatException(kBadSpecifier);
@@ -281,11 +281,11 @@ void AppendFloating(std::string& out, F v, std::string_view specText) {
 
 void AppendInteger(std::string& out, bool isSigned, int64_t sv, uint64_t uv, int size,
                    std::string_view specText) {
-    Spec spec = ParseSpec(specText);
+    Spec fmtSpec = ParseSpec(specText);
     bool negative = isSigned && sv < 0;
     uint64_t magnitude =
         isSigned ? (negative ? 0 - static_cast<uint64_t>(sv) : static_cast<uint64_t>(sv)) : uv;
-    char upper = static_cast<char>(spec.letter & ~0x20);
+    char upper = static_cast<char>(fmtSpec.letter & ~0x20);
     switch (upper) {
     case 0:
     case 'D': {
@@ -293,8 +293,8 @@ void AppendInteger(std::string& out, bool isSigned, int64_t sv, uint64_t uv, int
         if (negative) {
             out += '-';
         }
-        if (spec.precision > static_cast<int>(digits.size())) {
-            out.append(spec.precision - digits.size(), '0');
+        if (fmtSpec.precision > static_cast<int>(digits.size())) {
+            out.append(fmtSpec.precision - digits.size(), '0');
         }
         out += digits;
         return;
@@ -304,34 +304,36 @@ void AppendInteger(std::string& out, bool isSigned, int64_t sv, uint64_t uv, int
         if (size < 8) {
             bits &= (uint64_t{1} << (size * 8)) - 1; // two's complement of the value's own width
         }
-        const char* hex = spec.letter == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+        const char* hex = fmtSpec.letter == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
         std::string digits;
         do {
             digits.insert(digits.begin(), hex[bits & 0xF]);
             bits >>= 4;
         } while (bits != 0);
-        if (spec.precision > static_cast<int>(digits.size())) {
-            out.append(spec.precision - digits.size(), '0');
+        if (fmtSpec.precision > static_cast<int>(digits.size())) {
+            out.append(fmtSpec.precision - digits.size(), '0');
         }
         out += digits;
         return;
     }
     case 'G':
-        if (spec.precision <= 0) {
+        if (fmtSpec.precision <= 0) {
             AppendInteger(out, isSigned, sv, uv, size, {});
         } else {
-            AppendGeneral(out, FromInteger(magnitude, negative), spec.precision, spec.letter);
+            AppendGeneral(out, FromInteger(magnitude, negative), fmtSpec.precision, fmtSpec.letter);
         }
         return;
     case 'F':
-        AppendFixed(out, FromInteger(magnitude, negative), spec.precision < 0 ? 2 : spec.precision, false);
+        AppendFixed(out, FromInteger(magnitude, negative), fmtSpec.precision < 0 ? 2 : fmtSpec.precision,
+                    false);
         return;
     case 'N':
-        AppendFixed(out, FromInteger(magnitude, negative), spec.precision < 0 ? 2 : spec.precision, true);
+        AppendFixed(out, FromInteger(magnitude, negative), fmtSpec.precision < 0 ? 2 : fmtSpec.precision,
+                    true);
         return;
     case 'E':
-        AppendScientific(out, FromInteger(magnitude, negative), spec.precision < 0 ? 6 : spec.precision,
-                         spec.letter);
+        AppendScientific(out, FromInteger(magnitude, negative), fmtSpec.precision < 0 ? 6 : fmtSpec.precision,
+                         fmtSpec.letter);
         return;
     default:
         throw FormatException(kBadSpecifier);
@@ -344,7 +346,7 @@ bool IsDigit(char c) {
 
 } // namespace
 
-void FormatArg::Write(std::string& out, std::string_view spec) const {
+void FormatArg::Write(std::string& out, std::string_view fmtSpec) const {
     switch (kind_) {
     case Kind::Null:
         return;
@@ -352,16 +354,16 @@ void FormatArg::Write(std::string& out, std::string_view spec) const {
         out += u_.b ? "True" : "False";
         return;
     case Kind::Signed:
-        AppendInteger(out, true, u_.i, 0, size_, spec);
+        AppendInteger(out, true, u_.i, 0, size_, fmtSpec);
         return;
     case Kind::Unsigned:
-        AppendInteger(out, false, 0, u_.u, size_, spec);
+        AppendInteger(out, false, 0, u_.u, size_, fmtSpec);
         return;
     case Kind::Double:
-        AppendFloating(out, u_.d, spec);
+        AppendFloating(out, u_.d, fmtSpec);
         return;
     case Kind::Float:
-        AppendFloating(out, u_.f, spec);
+        AppendFloating(out, u_.f, fmtSpec);
         return;
     case Kind::Char:
         if (size_ == 1) {
@@ -376,7 +378,7 @@ void FormatArg::Write(std::string& out, std::string_view spec) const {
         out += str_;
         return;
     case Kind::Custom:
-        u_.custom.write(out, u_.custom.value, spec);
+        u_.custom.write(out, u_.custom.value, fmtSpec);
         return;
     }
 }
@@ -384,7 +386,7 @@ void FormatArg::Write(std::string& out, std::string_view spec) const {
 void AppendFormatArray(std::string& out, std::string_view fmt, std::span<const FormatArg> args) {
     const size_t len = fmt.size();
     size_t pos = 0;
-    std::string spec;
+    std::string fmtSpec;
     while (pos < len) {
         char ch = fmt[pos];
         if (ch == '}') {
@@ -453,7 +455,7 @@ void AppendFormatArray(std::string& out, std::string_view fmt, std::span<const F
                 ++pos;
             }
         }
-        spec.clear();
+        fmtSpec.clear();
         if (pos < len && fmt[pos] == ':') {
             ++pos;
             while (true) {
@@ -475,7 +477,7 @@ void AppendFormatArray(std::string& out, std::string_view fmt, std::span<const F
                         break;
                     }
                 }
-                spec += c;
+                fmtSpec += c;
             }
         }
         if (pos >= len || fmt[pos] != '}') {
@@ -483,7 +485,7 @@ void AppendFormatArray(std::string& out, std::string_view fmt, std::span<const F
         }
         ++pos;
         size_t start = out.size();
-        args[index].Write(out, spec);
+        args[index].Write(out, fmtSpec);
         if (width > 0) {
             size_t written = Text::Utf16Length(std::string_view(out).substr(start));
             if (written < width) {
@@ -513,15 +515,15 @@ std::string FormatArray(std::string_view fmt, const std::vector<std::string>& ar
     return FormatArray(fmt, list);
 }
 
-std::string ToString(double v, std::string_view spec) {
+std::string ToString(double v, std::string_view fmtSpec) {
     std::string out;
-    AppendFloating(out, v, spec);
+    AppendFloating(out, v, fmtSpec);
     return out;
 }
 
-std::string ToString(float v, std::string_view spec) {
+std::string ToString(float v, std::string_view fmtSpec) {
     std::string out;
-    AppendFloating(out, v, spec);
+    AppendFloating(out, v, fmtSpec);
     return out;
 }
 

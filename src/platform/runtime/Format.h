@@ -18,7 +18,7 @@
 // Making a type formattable: specialise Formatter,
 //
 //   template <> struct Runtime::Formatter<Color> {
-//       static void Write(std::string& out, const Color& c, std::string_view spec);
+//       static void Write(std::string& out, const Color& c, std::string_view fmtSpec);
 //   };
 //
 // or give the type a member `std::string ToString(std::string_view format) const` (it receives the
@@ -54,7 +54,7 @@ concept HasPlainToString = requires(const T& v) {
 
 template <class T>
 struct Formatter<T, std::enable_if_t<HasFormatToString<T>>> {
-    static void Write(std::string& out, const T& v, std::string_view spec) { out += v.ToString(spec); }
+    static void Write(std::string& out, const T& v, std::string_view fmtSpec) { out += v.ToString(fmtSpec); }
 };
 template <class T>
 struct Formatter<T, std::enable_if_t<!HasFormatToString<T> && HasPlainToString<T>>> {
@@ -62,8 +62,8 @@ struct Formatter<T, std::enable_if_t<!HasFormatToString<T> && HasPlainToString<T
 };
 
 template <class T>
-concept Formattable = requires(std::string& out, const T& v, std::string_view spec) {
-    Formatter<T>::Write(out, v, spec);
+concept Formattable = requires(std::string& out, const T& v, std::string_view fmtSpec) {
+    Formatter<T>::Write(out, v, fmtSpec);
 };
 
 template <class T>
@@ -119,14 +119,14 @@ public:
         FormatArg(const T& v)
         : kind_(Kind::Custom) {
         u_.custom.value = &v;
-        u_.custom.write = [](std::string& out, const void* p, std::string_view spec) {
-            Formatter<T>::Write(out, *static_cast<const T*>(p), spec);
+        u_.custom.write = [](std::string& out, const void* p, std::string_view fmtSpec) {
+            Formatter<T>::Write(out, *static_cast<const T*>(p), fmtSpec);
         };
     }
 
     Kind GetKind() const { return kind_; }
     // Appends the argument's text for the given format string (empty for the default form).
-    void Write(std::string& out, std::string_view spec) const;
+    void Write(std::string& out, std::string_view fmtSpec) const;
 
 private:
     using WriteFn = void (*)(std::string&, const void*, std::string_view);
@@ -165,14 +165,14 @@ void AppendFormat(std::string& out, std::string_view fmt, const Args&... args) {
     AppendFormatArray(out, fmt, std::span<const FormatArg>(list.data(), list.size()));
 }
 
-// Text forms of single values; spec is a numeric format string as in "{0:F2}" (empty: default form).
-std::string ToString(double v, std::string_view spec = {});
-std::string ToString(float v, std::string_view spec = {});
+// Text forms of single values; fmtSpec is a numeric format string as in "{0:F2}" (empty: default form).
+std::string ToString(double v, std::string_view fmtSpec = {});
+std::string ToString(float v, std::string_view fmtSpec = {});
 std::string ToString(bool v);
 template <FormatInteger T>
-std::string ToString(T v, std::string_view spec = {}) {
+std::string ToString(T v, std::string_view fmtSpec = {}) {
     std::string out;
-    FormatArg(v).Write(out, spec);
+    FormatArg(v).Write(out, fmtSpec);
     return out;
 }
 

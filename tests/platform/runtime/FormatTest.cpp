@@ -20,7 +20,7 @@ namespace {
 
 struct DoubleCase {
     double value;
-    const char* spec;
+    const char* fmtSpec;
     const char* expected;
 };
 
@@ -71,8 +71,9 @@ TEST(Format, DoubleTextForms) {
         {1e-7, "g", "1e-07"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Runtime::ToString(c.value, c.spec), c.expected) << c.value << " with '" << c.spec << "'";
-        EXPECT_EQ(Format(std::string("{0") + (*c.spec ? ":" : "") + c.spec + "}", c.value), c.expected);
+        EXPECT_EQ(Runtime::ToString(c.value, c.fmtSpec), c.expected)
+            << c.value << " with '" << c.fmtSpec << "'";
+        EXPECT_EQ(Format(std::string("{0") + (*c.fmtSpec ? ":" : "") + c.fmtSpec + "}", c.value), c.expected);
     }
 }
 
@@ -191,18 +192,18 @@ struct Named {
 };
 
 struct Spec {
-    std::string ToString(std::string_view spec) const { return "spec=" + std::string(spec); }
+    std::string ToString(std::string_view fmtSpec) const { return "fmtSpec=" + std::string(fmtSpec); }
 };
 
 } // namespace
 
 template <>
 struct Runtime::Formatter<Point> {
-    static void Write(std::string& out, const Point& p, std::string_view spec) {
+    static void Write(std::string& out, const Point& p, std::string_view fmtSpec) {
         out += '(';
-        out += Runtime::ToString(p.x, spec);
+        out += Runtime::ToString(p.x, fmtSpec);
         out += ", ";
-        out += Runtime::ToString(p.y, spec);
+        out += Runtime::ToString(p.y, fmtSpec);
         out += ')';
     }
 };
@@ -211,7 +212,7 @@ TEST(Format, ExtensionPoints) {
     EXPECT_EQ(Format("{0} {0:D2}", Point{1, 2}), "(1, 2) (01, 02)");
     EXPECT_EQ(Format("{0,8}|", Point{3, 4}), "  (3, 4)|");
     EXPECT_EQ(Format("{0:X}", Named{}), "named");
-    EXPECT_EQ(Format("{0:abc}", Spec{}), "spec=abc");
+    EXPECT_EQ(Format("{0:abc}", Spec{}), "fmtSpec=abc");
     EXPECT_EQ(Format("{0}", Runtime::InvalidOperationException("bad")),
               "System.InvalidOperationException: bad");
     EXPECT_EQ(Format("{0}", Runtime::Version(1, 2)), "1.2");
