@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace Orbina;
 using Runtime::Boxed;
 using Runtime::BoxedKind;
@@ -195,4 +197,109 @@ TEST(OBJsonParserTest, NestingDepthIsLimited) {
     for (int i = 0; i < 100000; ++i)
         objects += "{\"a\":";
     EXPECT_THROW(OBJson::DeserializeWithoutWrapper(objects), OBJsonDeserializeException);
+}
+
+TEST(OBJsonParserTest, StringsFindTheirEndAndEscapesAtEveryPosition) {
+    // The reader scans strings several bytes at a time: put the end or an escape at every offset
+    // of texts longer than one scan step.
+    struct Escape {
+        const char* json;
+        const char* text;
+    } escapes[] = {{"\\\"", "\""}, {"\\\\", "\\"}, {"\\n", "\n"}, {"\\u00e9", "\xC3\xA9"}, {"\\q", ""}};
+    for (std::size_t len = 0; len <= 20; ++len) {
+        std::string plain(len, 'a');
+        for (std::size_t i = 0; i < len; ++i)
+            plain[i] = static_cast<char>('a' + i % 26);
+        EXPECT_EQ(OBJson::DeserializeWithoutWrapper("\"" + plain + "\"").StringView(), plain) << len;
+        EXPECT_EQ(OBJson::DeserializeWithoutWrapper("\"" + plain).StringView(), plain) << len; // unterminated
+        for (std::size_t at = 0; at <= len; ++at)
+            for (const Escape& e : escapes) {
+                std::string json = "{\"" + plain.substr(0, at) + e.json + plain.substr(at) + "\":\"" +
+                                   plain.substr(at) + e.json + "\"}";
+                std::string key = plain.substr(0, at) + e.text + plain.substr(at);
+                Boxed v = OBJson::DeserializeWithoutWrapper(json);
+                ASSERT_TRUE(v.AsDictionary()) << json;
+                ASSERT_EQ(v.AsDictionary()->Count(), 1u) << json;
+                EXPECT_EQ(v.AsDictionary()->EntryAt(0).first, key) << json;
+                EXPECT_EQ(v.AsDictionary()->EntryAt(0).second.StringView(), plain.substr(at) + e.text)
+                    << json;
+            }
+    }
+}
+
+TEST(OBJsonParserTest, IntegerBoundariesAndWordEnds) {
+    struct Case {
+        const char* text;
+        std::int64_t value;
+    } cases[] = {
+        {"123456789012345678", 123456789012345678},
+        {"-123456789012345678", -123456789012345678},
+        {"1234567890123456789", 1234567890123456789},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", 0},
+        {"00000000000000000000042", 42},
+        {"-0", 0},
+        {"-", 0},
+        {"12ab", 0},
+        {"7\xE3\x80\x80", 7}, // ideographic space ends the word
+        {"7\xE3\x80\x81", 0}, // an ideographic comma does not
+        {"[5]", -1},
+    };
+    for (const Case& c : cases) {
+        Boxed v = OBJson::DeserializeWithoutWrapper(c.text);
+        if (c.value == -1) {
+            ASSERT_TRUE(v.AsList()) << c.text;
+            v = v.AsList()->at(0);
+            EXPECT_EQ(v.RawInt64(), 5);
+            continue;
+        }
+        EXPECT_EQ(v.Kind(), BoxedKind::Int64) << c.text;
+        EXPECT_EQ(v.RawInt64(), c.value) << c.text;
+    }
+    EXPECT_EQ(OBJson::DeserializeWithoutWrapper("[true]x").AsList()->at(0), Boxed(true));
+    EXPECT_TRUE(OBJson::DeserializeWithoutWrapper("[truex]").IsNull());
+    EXPECT_EQ(OBJson::DeserializeWithoutWrapper("[null,false\xC2\xA0]").AsList()->size(), 2u);
+}
+
+TEST(OBJsonParserTest, RepeatedKeysInLargeObjectsKeepTheirFirstPlace) {
+    for (int members : {5, 32, 33, 40, 100}) {
+        std::string json = "{";
+        for (int i = 0; i < members; ++i)
+            json += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        json += "\"k0\":-1,\"k" + std::to_string(members - 1) + "\":-2}";
+        auto o = OBJson::Deserialize(json);
+        ASSERT_TRUE(o);
+        auto dict = o->AsDictionary();
+        ASSERT_EQ(dict->Count(), static_cast<std::size_t>(members)) << members;
+        EXPECT_EQ(dict->EntryAt(0).first, "k0");
+        EXPECT_EQ(dict->EntryAt(0).second.AsInt(), -1);
+        EXPECT_EQ(dict->EntryAt(static_cast<std::size_t>(members) - 1).second.AsInt(), -2);
+        EXPECT_EQ(dict->Find(std::string("k1"))->AsInt(), members > 2 ? 1 : -2);
+    }
+}
+
+TEST(OBJsonParserTest, ContainersOutliveTheParseAndMayBeChangedAnywhere) {
+    // Keep one small piece of each of many documents, change it, and let another thread drop it.
+    std::vector<std::shared_ptr<OBJsonList>> kept;
+    for (int i = 0; i < 300; ++i) {
+        std::string json = "{\"a\":[" + std::to_string(i) + ",{\"b\":[[],{}]}],\"c\":{\"d\":[1,2,3]}}";
+        auto o = OBJson::Deserialize(json);
+        ASSERT_TRUE(o);
+        auto list = o->AsDictionary()->Find(std::string("a"))->AsList();
+        list->push_back(OBJsonObject(Boxed("added")));
+        kept.push_back(list);
+    }
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(kept[i]->size(), 3u);
+        EXPECT_EQ((*kept[i])[0].AsInt(), i);
+        EXPECT_EQ(OBJson::Serialize((*kept[i])[1]), "{\"b\":[[],{}]}");
+    }
+    std::thread([moved = std::move(kept)]() mutable { moved.clear(); }).join();
+
+    auto plain = OBJson::DeserializeWithoutWrapper("[{\"x\":[1]},[2]]");
+    Runtime::BoxedList copy = *plain.AsList();
+    plain = Boxed();
+    copy[0].AsDictionary()->Set(std::string("y"), Boxed(3));
+    EXPECT_EQ(OBJson::Serialize(Boxed::NewList(copy)), "[{\"x\":[1],\"y\":3},[2]]");
 }

@@ -110,6 +110,51 @@ TEST(OBJsonSerializerTest, StringsAndEscapes) {
     EXPECT_EQ(OBJson::Serialize(Runtime::Box(OBJsonObject())), "null");
 }
 
+TEST(OBJsonSerializerTest, EveryByteKindIsFoundAtEveryPosition) {
+    // The writer scans plain runs several bytes at a time: put each kind of byte at every offset
+    // of texts longer than one scan step, and the edges of the plain range beside it.
+    struct Kind {
+        const char* bytes;
+        const char* escaped;
+    } kinds[] = {{" ", " "},          {"~", "~"},          {"\"", "\\\""},          {"\\", "\\\\"},
+                 {"\x1f", "\\u001f"}, {"\x7f", "\\u007f"}, {"\xC3\xA9", "\\u00e9"}, {"\xFF", "\\ufffd"}};
+    for (std::size_t len = 0; len <= 20; ++len) {
+        std::string plain(len, 'x');
+        for (std::size_t i = 0; i < len; ++i)
+            plain[i] = static_cast<char>(i % 2 ? '!' : '}');
+        EXPECT_EQ(OBJson::Serialize(Boxed(plain)), "\"" + plain + "\"");
+        for (std::size_t at = 0; at <= len; ++at)
+            for (const Kind& k : kinds) {
+                std::string text = plain;
+                text.insert(at, k.bytes);
+                std::string want = plain;
+                want.insert(at, k.escaped);
+                want.insert(0, 1, '"');
+                want.push_back('"');
+                EXPECT_EQ(OBJson::Serialize(Boxed(text)), want) << len << " " << at << " " << k.escaped;
+            }
+    }
+}
+
+TEST(OBJsonSerializerTest, LargeOutputGrowsIntact) {
+    auto list = std::make_shared<Runtime::BoxedList>();
+    std::string expected = "[";
+    for (int i = 0; i < 20000; ++i) {
+        list->push_back(i % 2 ? Boxed(i) : Boxed(std::string(static_cast<std::size_t>(i % 50), 'a')));
+        if (i)
+            expected += ',';
+        if (i % 2) {
+            expected += std::to_string(i);
+        } else {
+            expected += '"';
+            expected.append(static_cast<std::size_t>(i % 50), 'a');
+            expected += '"';
+        }
+    }
+    expected += "]";
+    EXPECT_EQ(OBJson::Serialize(Boxed::List(list)), expected);
+}
+
 TEST(OBJsonSerializerTest, ContainersRecordsAndEnums) {
     Runtime::BoxedDictionary d;
     d.Set("toastStr", Boxed("hi"));

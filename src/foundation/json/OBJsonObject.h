@@ -40,11 +40,14 @@ public:
 
     // Raw values made by the reader.
     static OBJsonObject FromRaw(Runtime::Boxed raw, const std::shared_ptr<OBJsonOptions>& options) {
-        OBJsonObject o;
-        o.obj_ = std::move(raw);
-        o.options_ = options;
-        return o;
+        return OBJsonObject(RawValue{}, options, std::move(raw));
     }
+    // The reader's form: the raw value is constructed in place from `raw` (the arguments of a
+    // Runtime::Boxed constructor), which must not be a wrapper.
+    struct RawValue {};
+    template <class... A>
+    OBJsonObject(RawValue, const std::shared_ptr<OBJsonOptions>& options, A&&... raw)
+        : obj_(std::forward<A>(raw)...), options_(options) {}
 
     const Runtime::Boxed& Raw() const { return obj_; }
     const std::shared_ptr<OBJsonOptions>& Options() const { return options_; }

@@ -1,7 +1,14 @@
 #include "foundation/json/OBJsonParser.h"
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "foundation/json/OBJsonExceptions.h"
 #include "platform/runtime/Text.h"
@@ -25,6 +32,29 @@ struct Classes {
 };
 constexpr Classes kClasses;
 
+// The first '"' or '\\' in [p, end), or end. Eight bytes at a time: a byte equal to the quote or
+// the backslash becomes zero after the xor, and the lowest flagged zero byte is always a true one
+// (the borrow that can flag a byte wrongly only runs upwards from a true zero).
+inline const char* FindQuoteOrBackslash(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101ull;
+        constexpr std::uint64_t highs = 0x8080808080808080ull;
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            std::uint64_t q = w ^ (ones * '"');
+            std::uint64_t b = w ^ (ones * '\\');
+            std::uint64_t m = (((q - ones) & ~q) | ((b - ones) & ~b)) & highs;
+            if (m)
+                return p + (std::countr_zero(m) >> 3);
+            p += 8;
+        }
+    }
+    while (p < end && *p != '"' && *p != '\\')
+        ++p;
+    return p;
+}
+
 [[noreturn]] void EndOfText() {
     // Reading a character past the end fails as converting the end marker to a character does.
     throw Runtime::OverflowException("Value was either too large or too small for a character.");
@@ -47,6 +77,90 @@ constexpr Classes kClasses;
     }
 }
 
+// The headers of the containers a parse builds (each shared_ptr control block with its list or
+// dictionary object) are carved from blocks, not allocated one by one; their element buffers
+// stay ordinary heap memory, so callers may change the containers freely. A block is freed with
+// the last header in it, on whatever thread that happens. Blocks start small and grow with the
+// document, so a container kept from a small document holds little memory beyond its own.
+class HeaderArena {
+public:
+    HeaderArena() = default;
+    HeaderArena(const HeaderArena&) = delete;
+    HeaderArena& operator=(const HeaderArena&) = delete;
+    ~HeaderArena() { Retire(); }
+
+    void* Allocate(std::size_t n) {
+        std::size_t need = (n + sizeof(Block*) + kAlign - 1) & ~(kAlign - 1);
+        if (!block_ || static_cast<std::size_t>(block_->end - next_) < need)
+            NewBlock(need);
+        char* at = next_;
+        next_ += need;
+        ++handed_;
+        std::memcpy(at, &block_, sizeof(Block*)); // the owner, just before the header
+        return at + sizeof(Block*);
+    }
+
+    static void Free(void* p) noexcept {
+        Block* b;
+        std::memcpy(&b, static_cast<char*>(p) - sizeof(Block*), sizeof(Block*));
+        if (b->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            std::free(b);
+    }
+
+private:
+    // `live` counts the headers not yet freed, plus kOpen while the parse still carves from the
+    // block, so the count cannot reach zero before the block is retired.
+    struct Block {
+        std::atomic<std::size_t> live;
+        char* end;
+    };
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+    static constexpr std::size_t kOpen = std::size_t(1) << 40;
+    static constexpr std::size_t kFirst = 1024;
+    static constexpr std::size_t kLargest = 64 * 1024;
+    static constexpr std::size_t kHead = (sizeof(Block) + kAlign - 1) & ~(kAlign - 1);
+
+    void NewBlock(std::size_t need) {
+        Retire();
+        size_ = size_ ? std::min(size_ * 2, kLargest) : kFirst;
+        std::size_t bytes = std::max(size_, kHead + need);
+        void* mem = std::malloc(bytes);
+        if (!mem)
+            throw std::bad_alloc();
+        block_ = new (mem) Block{{kOpen}, static_cast<char*>(mem) + bytes};
+        next_ = static_cast<char*>(mem) + kHead;
+        handed_ = 0;
+    }
+    void Retire() noexcept {
+        if (!block_)
+            return;
+        std::size_t unused = kOpen - handed_;
+        if (block_->live.fetch_sub(unused, std::memory_order_acq_rel) == unused)
+            std::free(block_);
+        block_ = nullptr;
+    }
+
+    Block* block_ = nullptr;
+    char* next_ = nullptr;
+    std::size_t handed_ = 0;
+    std::size_t size_ = 0;
+};
+
+template <class T>
+struct HeaderAllocator {
+    using value_type = T;
+    HeaderArena* arena;
+    explicit HeaderAllocator(HeaderArena& a) noexcept : arena(&a) {}
+    template <class U>
+    HeaderAllocator(const HeaderAllocator<U>& other) noexcept : arena(other.arena) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(arena->Allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t) noexcept { HeaderArena::Free(p); }
+    template <class U>
+    bool operator==(const HeaderAllocator<U>& other) const noexcept {
+        return arena == other.arena;
+    }
+};
+
 // Per-thread scratch space reused across parses, so building a container allocates only the
 // container itself.
 template <class Value>
@@ -67,10 +181,10 @@ public:
     Reader(std::string_view text, const std::shared_ptr<OBJsonOptions>& options)
         : p_(text.data()), end_(text.data() + text.size()), options_(options), scratch_(LocalScratch()) {}
 
-    // The value of the first token; `none` tells whether it was a value not wrapped (null).
+    // The value of the first token; `none` tells whether the token started no value.
     Value ParseTop(bool& none) {
-        Value v = ParseByToken(NextToken());
-        none = none_;
+        Value v;
+        none = !ReadValue(NextToken(), [&](auto&&... raw) { v = Make(std::forward<decltype(raw)>(raw)...); });
         return v;
     }
 
@@ -80,6 +194,15 @@ private:
         return s;
     }
 
+    // Shrinks a scratch stack back to the size it had when a container began, however the
+    // container ends (done, no value, or a failure).
+    template <class V>
+    struct Truncate {
+        V& v;
+        std::size_t base;
+        ~Truncate() { v.resize(base); }
+    };
+
     bool AtEnd() const { return p_ >= end_; }
 
     // Unicode white space at p (ASCII from the table, others decoded); its byte length, 0 if none.
@@ -87,6 +210,10 @@ private:
         unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x80)
             return (kClasses.c[c] & kSpace) ? 1 : 0;
+        return WideSpaceAt(p);
+    }
+    std::size_t WideSpaceAt(const char* p) const {
+        unsigned char c = static_cast<unsigned char>(*p);
         if (c == 0xC2 && p + 1 < end_ &&
             (static_cast<unsigned char>(p[1]) == 0x85 || static_cast<unsigned char>(p[1]) == 0xA0))
             return 2;
@@ -103,8 +230,10 @@ private:
         unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x80)
             return kClasses.c[c] & kBreak;
-        return SpaceAt(p) != 0;
+        return WideSpaceAt(p) != 0;
     }
+    // The word break test at p, the end of the text counting as one.
+    bool BreakOrEnd(const char* p) const { return p >= end_ || IsBreak(p); }
 
     void EatWhitespace() {
         if (AtEnd())
@@ -125,6 +254,15 @@ private:
         while (p_ < end_ && !IsBreak(p_))
             ++p_;
         return {b, static_cast<std::size_t>(p_ - b)};
+    }
+
+    // The word at p_ is exactly `word` (followed by a break or the end): consumes it.
+    bool TakeKeyword(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+            std::memcmp(p_, word.data(), word.size()) != 0 || !BreakOrEnd(p_ + word.size()))
+            return false;
+        p_ += word.size();
+        return true;
     }
 
     TOKEN NextToken() {
@@ -161,162 +299,196 @@ private:
         case '}':
             ++p_;
             return TOKEN::CURLY_CLOSE;
+        case 't':
+            if (TakeKeyword("true"))
+                return TOKEN::TRUE;
+            break;
+        case 'f':
+            if (TakeKeyword("false"))
+                return TOKEN::FALSE;
+            break;
+        case 'n':
+            if (TakeKeyword("null"))
+                return TOKEN::NULL_;
+            break;
         default:
             break;
         }
+        // Any other word is no token (it is consumed all the same).
         std::string_view word = NextWord();
-        if (word == "false")
-            return TOKEN::FALSE;
-        if (word == "true")
-            return TOKEN::TRUE;
-        if (word == "null")
-            return TOKEN::NULL_;
         if (word.empty())
             ++p_; // a lone character that is neither a word nor a token: never loop on it
         return TOKEN::NONE;
     }
 
-    Value WrapOrNot(Boxed raw) {
-        none_ = false;
+    // A value of the form from the arguments of a raw value's constructor.
+    template <class... A>
+    Value Make(A&&... raw) {
         if constexpr (Wrap)
-            return OBJsonObject::FromRaw(std::move(raw), options_);
+            return Value(typename OBJsonObject::RawValue{}, options_, std::forward<A>(raw)...);
         else
-            return raw;
+            return Value(std::forward<A>(raw)...);
     }
-    Value NotAValue() {
-        none_ = true;
-        return Value();
+    template <class V, class... A>
+    void EmplaceInto(V& values, A&&... raw) {
+        if constexpr (Wrap)
+            values.emplace_back(typename OBJsonObject::RawValue{}, options_, std::forward<A>(raw)...);
+        else
+            values.emplace_back(std::forward<A>(raw)...);
     }
 
-    Value ParseByToken(TOKEN token) {
+    template <class M, class... A>
+    void EmplaceMember(M& members, std::string&& key, A&&... raw) {
+        if constexpr (Wrap)
+            members.emplace_back(
+                std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                std::forward_as_tuple(typename OBJsonObject::RawValue{}, options_, std::forward<A>(raw)...));
+        else
+            members.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                                 std::forward_as_tuple(std::forward<A>(raw)...));
+    }
+
+    // Reads the value that `token` starts and hands the arguments of its raw value's constructor
+    // to `put`, which builds the value where it belongs (no temporary to move). False, with
+    // nothing put, when the token starts no value; where a value is needed, that is a null value
+    // without options.
+    template <class Put>
+    bool ReadValue(TOKEN token, Put&& put) {
         switch (token) {
         case TOKEN::CURLY_OPEN:
-            return ParseObject();
-        case TOKEN::SQUARED_OPEN:
-            return ParseArray();
-        case TOKEN::STRING: {
-            ParseString(scratch_.text);
-            return WrapOrNot(Boxed(std::string_view(scratch_.text)));
+        case TOKEN::SQUARED_OPEN: {
+            Boxed container;
+            if (!(token == TOKEN::CURLY_OPEN ? ParseObject(container) : ParseArray(container)))
+                return false;
+            put(std::move(container));
+            return true;
         }
+        case TOKEN::STRING:
+            put(ParseString());
+            return true;
         case TOKEN::NUMBER:
-            return WrapOrNot(ParseNumber());
+            ParseNumber(put);
+            return true;
         case TOKEN::TRUE:
-            return WrapOrNot(Boxed(true));
+            put(true);
+            return true;
         case TOKEN::FALSE:
-            return WrapOrNot(Boxed(false));
+            put(false);
+            return true;
         case TOKEN::NULL_:
-            return WrapOrNot(Boxed());
+            put(nullptr);
+            return true;
         default:
-            return NotAValue();
+            return false;
         }
     }
 
-    Value ParseObject() {
+    // Equal keys: the length first, then the bytes.
+    static bool SameKey(const std::string& a, std::string_view b) {
+        return a.size() == b.size() &&
+               (b.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), b.size()) == 0));
+    }
+
+    // The container at p_ into `out`; false when it turns out to be no value.
+    bool ParseObject(Boxed& out) {
         if (++depth_ > OBJsonMaxDepth)
             TooDeep();
         ++p_; // the opening brace
         auto& members = scratch_.members;
-        std::size_t base = members.size();
-        auto drop = [&] {
-            members.resize(base);
-        };
+        const std::size_t base = members.size();
+        Truncate<decltype(members)> truncate{members, base};
         while (true) {
-            TOKEN token;
-            try {
-                token = NextToken();
-            } catch (...) {
-                drop();
-                throw;
-            }
+            TOKEN token = NextToken();
             if (token == TOKEN::COMMA)
                 continue;
             if (token == TOKEN::NONE) {
-                drop();
                 --depth_;
-                return NotAValue();
+                return false;
             }
             if (token == TOKEN::CURLY_CLOSE)
                 break;
-            try {
-                std::string key;
-                ParseString(key);
-                if (NextToken() != TOKEN::COLON) {
-                    drop();
-                    --depth_;
-                    return NotAValue();
-                }
-                ++p_; // the colon
-                Value v = ParseByToken(NextToken());
-                members.emplace_back(std::move(key), std::move(v));
-            } catch (...) {
-                drop();
-                throw;
+            std::string_view keyText = ParseString();
+            // A key seen before takes the new value in its first place.
+            std::size_t at = members.size();
+            if (at - base <= kScanLimit) {
+                for (std::size_t i = base; i < members.size(); ++i)
+                    if (SameKey(members[i].first, keyText)) {
+                        at = i;
+                        break;
+                    }
+            }
+            std::string key(keyText);
+            if (NextToken() != TOKEN::COLON) {
+                --depth_;
+                return false;
+            }
+            ++p_; // the colon
+            bool fresh = at == members.size();
+            bool made = ReadValue(NextToken(), [&](auto&&... raw) {
+                if (fresh)
+                    EmplaceMember(members, std::move(key), std::forward<decltype(raw)>(raw)...);
+                else
+                    members[at].second = Make(std::forward<decltype(raw)>(raw)...);
+            });
+            if (!made) {
+                if (fresh)
+                    members.emplace_back(std::move(key), Value());
+                else
+                    members[at].second = Value();
             }
         }
-        auto dict = std::make_shared<Dictionary>();
-        dict->Reserve(members.size() - base);
-        if (members.size() - base <= 32) {
-            // Small objects check their keys by a scan, so no lookup index is ever built.
-            for (std::size_t i = base; i < members.size(); ++i) {
-                std::size_t at = dict->ScanFor(members[i].first);
-                if (at == dict->Count())
-                    dict->AppendNew(std::move(members[i].first), std::move(members[i].second));
-                else
-                    dict->EntryAt(at).second = std::move(members[i].second);
-            }
+        const std::size_t count = members.size() - base;
+        auto dict = std::allocate_shared<Dictionary>(HeaderAllocator<Dictionary>(arena_));
+        dict->Reserve(count);
+        if (count <= kScanLimit) {
+            // Keys are already unique: small objects never build a lookup index here.
+            for (std::size_t i = base; i < members.size(); ++i)
+                dict->AppendNew(std::move(members[i].first), std::move(members[i].second));
         } else {
+            // Larger objects were not checked above: the dictionary's own index finds repeats.
             for (std::size_t i = base; i < members.size(); ++i)
                 dict->Set(std::move(members[i].first), std::move(members[i].second));
         }
-        drop();
         --depth_;
         static const Runtime::TypeInfo& type = Runtime::TypeOf<Dictionary>();
-        return WrapOrNot(Boxed::Object(std::move(dict), type));
+        out = Boxed::Object(std::move(dict), type);
+        return true;
     }
 
-    Value ParseArray() {
+    // The container at p_ into `out`; false when it turns out to be no value.
+    bool ParseArray(Boxed& out) {
         if (++depth_ > OBJsonMaxDepth)
             TooDeep();
         ++p_; // the opening bracket
         auto& values = scratch_.values;
-        std::size_t base = values.size();
-        auto drop = [&] {
-            values.resize(base);
+        const std::size_t base = values.size();
+        Truncate<decltype(values)> truncate{values, base};
+        auto append = [&](auto&&... raw) {
+            EmplaceInto(values, std::forward<decltype(raw)>(raw)...);
         };
         while (true) {
-            TOKEN token;
-            try {
-                token = NextToken();
-            } catch (...) {
-                drop();
-                throw;
-            }
+            TOKEN token = NextToken();
             if (token == TOKEN::COMMA)
                 continue;
             // A colon in an array is never consumed by any step, so it could only repeat for ever:
             // the array is no value, as with an unknown word.
             if (token == TOKEN::NONE || token == TOKEN::COLON) {
-                drop();
                 --depth_;
-                return NotAValue();
+                return false;
             }
             if (token == TOKEN::SQUARED_CLOSE)
                 break;
-            try {
-                Value v = ParseByToken(token);
-                values.push_back(std::move(v));
-            } catch (...) {
-                drop();
-                throw;
-            }
+            if (!ReadValue(token, append))
+                values.emplace_back();
         }
-        auto list = std::make_shared<List>(
+        auto list = std::allocate_shared<List>(
+            HeaderAllocator<List>(arena_),
             std::make_move_iterator(values.begin() + static_cast<std::ptrdiff_t>(base)),
             std::make_move_iterator(values.end()));
-        drop();
         --depth_;
         static const Runtime::TypeInfo& type = Runtime::TypeOf<List>();
-        return WrapOrNot(Boxed::Object(std::move(list), type));
+        out = Boxed::Object(std::move(list), type);
+        return true;
     }
 
     static int Hex(char c) {
@@ -329,14 +501,31 @@ private:
         return -1;
     }
 
-    void ParseString(std::string& out) {
-        out.clear();
-        ++p_; // the opening quote, whatever it is
+    // The text of a string whose opening quote (whatever character it is) is at p_. A string
+    // without escapes is a view of the input; one with escapes is decoded into the scratch text,
+    // so the view is good until the next string is read.
+    std::string_view ParseString() {
+        if (p_ < end_)
+            ++p_; // the opening quote
+        if (p_ >= end_)
+            return {};
+        const char* start = p_;
+        const char* q = FindQuoteOrBackslash(p_, end_);
+        if (q == end_) {
+            p_ = end_; // no closing quote: the string ends with the text
+            return {start, static_cast<std::size_t>(q - start)};
+        }
+        if (*q == '"') {
+            p_ = q + 1;
+            return {start, static_cast<std::size_t>(q - start)};
+        }
+        std::string& out = scratch_.text;
+        out.assign(start, q);
+        p_ = q;
         while (p_ < end_) {
             // Plain runs are copied at once.
             const char* run = p_;
-            while (p_ < end_ && *p_ != '"' && *p_ != '\\')
-                ++p_;
+            p_ = FindQuoteOrBackslash(p_, end_);
             if (p_ != run)
                 out.append(run, static_cast<std::size_t>(p_ - run));
             if (p_ >= end_)
@@ -388,6 +577,7 @@ private:
                 break; // an unknown escape is dropped with its backslash
             }
         }
+        return out;
     }
 
     static bool ValidDouble(std::string_view w) {
@@ -417,9 +607,31 @@ private:
         return i == n;
     }
 
-    Boxed ParseNumber() {
+    template <class Put>
+    void ParseNumber(Put& put) {
+        // The common case first: up to 18 digits (no overflow possible) ending the word.
+        {
+            const char* p = p_;
+            bool neg = *p == '-';
+            if (neg)
+                ++p;
+            const char* digits = p;
+            std::uint64_t v = 0;
+            while (p < end_ && p - digits < 18 && static_cast<unsigned char>(*p - '0') < 10)
+                v = v * 10 + static_cast<unsigned>(*p++ - '0');
+            if (BreakOrEnd(p)) {
+                p_ = p;
+                return put(neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v));
+            }
+        }
         std::string_view w = NextWord();
-        if (w.find_first_of(".eE") != std::string_view::npos) {
+        bool floating = false;
+        for (char c : w)
+            if (c == '.' || c == 'e' || c == 'E') {
+                floating = true;
+                break;
+            }
+        if (floating) {
             double d = 0;
             if (ValidDouble(w)) {
                 auto r = std::from_chars(w.data(), w.data() + w.size(), d);
@@ -427,7 +639,7 @@ private:
                 if (r.ec != std::errc() || r.ptr != w.data() + w.size())
                     d = 0;
             }
-            return Boxed(d);
+            return put(d);
         }
         std::size_t i = 0;
         bool neg = false;
@@ -436,29 +648,32 @@ private:
             i = 1;
         }
         if (i == w.size())
-            return Boxed(std::int64_t{0});
+            return put(std::int64_t{0});
         std::uint64_t v = 0;
         constexpr std::uint64_t limit = static_cast<std::uint64_t>(INT64_MAX) + 1;
         for (; i < w.size(); ++i) {
             char c = w[i];
             if (c < '0' || c > '9')
-                return Boxed(std::int64_t{0});
+                return put(std::int64_t{0});
             std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
             if (v > (limit - digit) / 10)
-                return Boxed(std::int64_t{0});
+                return put(std::int64_t{0});
             v = v * 10 + digit;
         }
         if (!neg && v == limit)
-            return Boxed(std::int64_t{0});
-        return Boxed(neg ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v));
+            return put(std::int64_t{0});
+        return put(neg ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v));
     }
+
+    // Objects up to this many members check their keys by a scan while they are read.
+    static constexpr std::size_t kScanLimit = 32;
 
     const char* p_;
     const char* end_;
     const std::shared_ptr<OBJsonOptions>& options_;
     Scratch<Value>& scratch_;
+    HeaderArena arena_;
     int depth_ = 0;
-    bool none_ = false;
 };
 
 template <bool Wrap>

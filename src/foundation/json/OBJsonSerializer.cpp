@@ -1,7 +1,11 @@
 #include "foundation/json/OBJsonSerializer.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "foundation/json/OBJsonCustomSerializers.h"
 #include "foundation/json/OBJsonExceptions.h"
@@ -48,10 +52,9 @@ const TypeInfo& BoxedDictionaryType() {
 }
 
 template <class I>
-void AppendInteger(std::string& out, I v) {
-    char buf[24];
+std::string_view IntegerText(char (&buf)[24], I v) {
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    return {buf, static_cast<std::size_t>(r.ptr - buf)};
 }
 
 void PointIfWhole(std::string& out, std::size_t from) {
@@ -63,12 +66,6 @@ void PointIfWhole(std::string& out, std::size_t from) {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void AppendEscapedUnit(std::string& out, std::uint32_t unit) {
-    char e[6] = {'\\',           'u', kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15], kHex[(unit >> 4) & 15],
-                 kHex[unit & 15]};
-    out.append(e, 6);
-}
-
 // Bytes that stand for themselves in the default form: printable ASCII other than '"' and '\'.
 struct Plain {
     bool c[256] = {};
@@ -79,7 +76,47 @@ struct Plain {
 };
 constexpr Plain kPlain;
 
+// The end of the run of plain bytes that starts at p. Eight bytes at a time: each test flags its
+// bytes in the high bit, and the lowest flagged byte of each test is always a true one.
+inline const char* PlainRunEnd(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101ull;
+        constexpr std::uint64_t highs = 0x8080808080808080ull;
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            std::uint64_t q = w ^ (ones * '"');
+            std::uint64_t b = w ^ (ones * '\\');
+            std::uint64_t d = w ^ (ones * 0x7F);
+            std::uint64_t m =
+                (w | ((w - ones * 0x20) & ~w) | ((q - ones) & ~q) | ((b - ones) & ~b) | ((d - ones) & ~d)) &
+                highs;
+            if (m)
+                return p + (std::countr_zero(m) >> 3);
+            p += 8;
+        }
+    }
+    while (p < end && kPlain.c[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
+
 } // namespace
+
+void OBJsonSerializer::Grow(std::size_t n) {
+    builder_.resize(std::max(builder_.size() * 2, used_ + n + 256));
+}
+
+void OBJsonSerializer::Put(std::string_view s) {
+    std::memcpy(Room(s.size()), s.data(), s.size());
+    used_ += s.size();
+}
+
+std::string OBJsonSerializer::Take() {
+    builder_.resize(used_);
+    used_ = 0;
+    return std::move(builder_);
+}
 
 void OBJsonSerializer::AppendFloat(std::string& out, float value) {
     if (!std::isfinite(value)) {
@@ -104,7 +141,7 @@ void OBJsonSerializer::AppendDouble(std::string& out, double value) {
 std::string OBJsonSerializer::Serialize(const Boxed& value, const std::shared_ptr<OBJsonOptions>& options) {
     OBJsonSerializer s(options);
     s.SerializeValue(value);
-    return std::move(s.builder_);
+    return s.Take();
 }
 
 std::string OBJsonSerializer::Serialize(const OBJsonObject& value,
@@ -138,19 +175,19 @@ void OBJsonSerializer::SerializeValue(const Boxed& input) {
     const Boxed& v = *value;
     switch (v.Kind()) {
     case BoxedKind::Null:
-        builder_ += "null";
+        Put("null");
         return;
     case BoxedKind::String:
         SerializeString(v.StringView());
         return;
     case BoxedKind::Bool:
-        builder_ += v.RawBool() ? "true" : "false";
+        Put(v.RawBool() ? "true" : "false");
         return;
     case BoxedKind::Object: {
         const TypeInfo& type = v.Type();
         if (type.Kind() == TypeKind::Record) {
             if (const IOBJsonCustomSerializer* custom = GetCustomSerializer(type)) {
-                builder_ += custom->Serialize(v);
+                Put(custom->Serialize(v));
                 return;
             }
         }
@@ -181,58 +218,73 @@ void OBJsonSerializer::SerializeValue(const Boxed& input) {
 }
 
 void OBJsonSerializer::SerializeString(std::string_view text) {
-    std::string& out = builder_;
-    out += '"';
+    Put('"');
     const bool raw = options_ && options_->disableUnicodeString;
     const char* p = text.data();
     const char* end = p + text.size();
+    auto escaped = [&](std::uint32_t unit) {
+        char* e = Room(6);
+        e[0] = '\\';
+        e[1] = 'u';
+        e[2] = kHex[(unit >> 12) & 15];
+        e[3] = kHex[(unit >> 8) & 15];
+        e[4] = kHex[(unit >> 4) & 15];
+        e[5] = kHex[unit & 15];
+        used_ += 6;
+    };
+    auto two = [&](char c) {
+        char* e = Room(2);
+        e[0] = '\\';
+        e[1] = c;
+        used_ += 2;
+    };
     while (p < end) {
         const char* run = p;
-        while (p < end && kPlain.c[static_cast<unsigned char>(*p)])
-            ++p;
-        out.append(run, static_cast<std::size_t>(p - run));
+        p = PlainRunEnd(p, end);
+        if (p != run)
+            Put(std::string_view(run, static_cast<std::size_t>(p - run)));
         if (p >= end)
             break;
         unsigned char c = static_cast<unsigned char>(*p);
         switch (c) {
         case '\b':
-            out += "\\b";
+            two('b');
             ++p;
             continue;
         case '\t':
-            out += "\\t";
+            two('t');
             ++p;
             continue;
         case '\n':
-            out += "\\n";
+            two('n');
             ++p;
             continue;
         case '\f':
-            out += "\\f";
+            two('f');
             ++p;
             continue;
         case '\r':
-            out += "\\r";
+            two('r');
             ++p;
             continue;
         case '"':
-            out += "\\\"";
+            two('"');
             ++p;
             continue;
         case '\\':
-            out += "\\\\";
+            two('\\');
             ++p;
             continue;
         default:
             break;
         }
         if (raw) {
-            out += static_cast<char>(c);
+            Put(static_cast<char>(c));
             ++p;
             continue;
         }
         if (c < 0x80) {
-            AppendEscapedUnit(out, c);
+            escaped(c);
             ++p;
             continue;
         }
@@ -241,24 +293,24 @@ void OBJsonSerializer::SerializeString(std::string_view text) {
         p = text.data() + pos;
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            AppendEscapedUnit(out, 0xD800 + (cp >> 10));
-            AppendEscapedUnit(out, 0xDC00 + (cp & 0x3FF));
+            escaped(0xD800 + (cp >> 10));
+            escaped(0xDC00 + (cp & 0x3FF));
         } else {
-            AppendEscapedUnit(out, cp);
+            escaped(cp);
         }
     }
-    out += '"';
+    Put('"');
 }
 
 void OBJsonSerializer::SerializeArray(const Boxed& v) {
     Enter();
-    builder_ += '[';
+    Put('[');
     const TypeInfo& type = v.Type();
     if (&type == &ListType()) {
         bool first = true;
         for (const OBJsonObject& e : *static_cast<const OBJsonList*>(v.ObjectAddress())) {
             if (!first)
-                builder_ += ',';
+                Put(',');
             first = false;
             SerializeValue(e.Raw());
         }
@@ -266,7 +318,7 @@ void OBJsonSerializer::SerializeArray(const Boxed& v) {
         bool first = true;
         for (const Boxed& e : *static_cast<const Runtime::BoxedList*>(v.ObjectAddress())) {
             if (!first)
-                builder_ += ',';
+                Put(',');
             first = false;
             SerializeValue(e);
         }
@@ -274,26 +326,26 @@ void OBJsonSerializer::SerializeArray(const Boxed& v) {
         bool first = true;
         type.Container()->forEach(v.ObjectAddress(), [&](const Boxed& e, const Boxed&) {
             if (!first)
-                builder_ += ',';
+                Put(',');
             first = false;
             SerializeValue(e);
         });
     }
-    builder_ += ']';
+    Put(']');
     Leave();
 }
 
 void OBJsonSerializer::SerializeObject(const Boxed& v) {
     Enter();
-    builder_ += '{';
+    Put('{');
     const TypeInfo& type = v.Type();
     bool first = true;
     auto entry = [&](std::string_view key, const Boxed& value) {
         if (!first)
-            builder_ += ',';
+            Put(',');
         first = false;
         SerializeString(key);
-        builder_ += ':';
+        Put(':');
         SerializeValue(value);
     };
     if (&type == &DictionaryType()) {
@@ -310,7 +362,7 @@ void OBJsonSerializer::SerializeObject(const Boxed& v) {
                 entry(key.ToString(), value);
         });
     }
-    builder_ += '}';
+    Put('}');
     Leave();
 }
 
@@ -319,21 +371,29 @@ void OBJsonSerializer::SerializeOther(const Boxed& v) {
     case BoxedKind::SByte:
     case BoxedKind::Int16:
     case BoxedKind::Int32:
-    case BoxedKind::Int64:
-        AppendInteger(builder_, v.RawInt64());
+    case BoxedKind::Int64: {
+        char digits[24];
+        Put(IntegerText(digits, v.RawInt64()));
+    }
         return;
     case BoxedKind::Byte:
     case BoxedKind::UInt16:
     case BoxedKind::UInt32:
-    case BoxedKind::UInt64:
-        AppendInteger(builder_, v.RawUInt64());
+    case BoxedKind::UInt64: {
+        char digits[24];
+        Put(IntegerText(digits, v.RawUInt64()));
+    }
         return;
     case BoxedKind::Single:
-        AppendFloat(builder_, v.RawSingle());
+        number_.clear();
+        AppendFloat(number_, v.RawSingle());
+        Put(number_);
         return;
     case BoxedKind::Double:
     case BoxedKind::Decimal:
-        AppendDouble(builder_, v.RawDouble());
+        number_.clear();
+        AppendDouble(number_, v.RawDouble());
+        Put(number_);
         return;
     case BoxedKind::Date:
         SerializeDatetime(v.RawDate());
@@ -349,7 +409,10 @@ void OBJsonSerializer::TrySerializeObject(const Boxed& v) {
         const TypeInfo* underlying = v.Type().UnderlyingType();
         if (underlying != &Runtime::TypeOf<std::int32_t>())
             throw Runtime::InvalidCastException("Specified cast is not valid.");
-        AppendInteger(builder_, static_cast<std::int32_t>(v.RawInt64()));
+        {
+            char digits[24];
+            Put(IntegerText(digits, static_cast<std::int32_t>(v.RawInt64())));
+        }
         return;
     }
     if (!v.IsObject())
@@ -360,7 +423,7 @@ void OBJsonSerializer::TrySerializeObject(const Boxed& v) {
         return;
     }
     Enter();
-    builder_ += '{';
+    Put('{');
     std::vector<const std::string*> written;
     auto member = [&](const Runtime::FieldInfo& m) {
         for (const std::string* name : written)
@@ -369,10 +432,10 @@ void OBJsonSerializer::TrySerializeObject(const Boxed& v) {
                                                  m.Name());
         Boxed value = m.GetBoxed(m.IsStatic() ? nullptr : type.CastTo(v.ObjectAddress(), m.DeclaringType()));
         if (!written.empty())
-            builder_ += ',';
+            Put(',');
         written.push_back(&m.Name());
         SerializeString(m.Name());
-        builder_ += ':';
+        Put(':');
         SerializeValue(value);
     };
     const auto* ignored = options_ && options_->ignoredNames ? &*options_->ignoredNames : nullptr;
@@ -394,7 +457,7 @@ void OBJsonSerializer::TrySerializeObject(const Boxed& v) {
             continue;
         member(*p);
     }
-    builder_ += '}';
+    Put('}');
     Leave();
 }
 
@@ -413,30 +476,37 @@ void OBJsonSerializer::SerializeDatetime(const Runtime::DateTime& date) {
     using Format = OBJsonOptions::DateTimeFormat;
     const OBJsonOptions* o = options_.get();
     if (o && o->customDatetimeFromatString && !o->customDatetimeFromatString->empty()) {
-        builder_ += '"';
-        builder_ += date.ToString(*o->customDatetimeFromatString);
-        builder_ += '"';
+        Put('"');
+        Put(date.ToString(*o->customDatetimeFromatString));
+        Put('"');
         return;
     }
     Format f = o ? o->datetimeFormat : Format::Unix;
     switch (f) {
-    case Format::Unix:
-        AppendInteger(builder_, ToTimeStamp(date));
+    case Format::Unix: {
+        char digits[24];
+        Put(IntegerText(digits, ToTimeStamp(date)));
+    }
         return;
-    case Format::UnixMilliseconds:
-        AppendInteger(builder_, static_cast<std::uint64_t>(ToTimeStamp(date)) * 1000);
+    case Format::UnixMilliseconds: {
+        char digits[24];
+        Put(IntegerText(digits, static_cast<std::uint64_t>(ToTimeStamp(date)) * 1000));
+    }
         return;
     case Format::RFC1123:
-        builder_ += '"' + date.ToString("ddd, dd MMM yyyy HH':'mm':'ss 'GMT'") + '"';
+        Put('"' + date.ToString("ddd, dd MMM yyyy HH':'mm':'ss 'GMT'") + '"');
         return;
     case Format::Sortable:
-        builder_ += '"' + date.ToString("yyyy'-'MM'-'dd'T'HH':'mm':'ss") + '"';
+        Put('"' + date.ToString("yyyy'-'MM'-'dd'T'HH':'mm':'ss") + '"');
         return;
     case Format::Universal:
-        builder_ += '"' + date.ToString("yyyy'-'MM'-'dd HH':'mm':'ss'Z'") + '"';
+        Put('"' + date.ToString("yyyy'-'MM'-'dd HH':'mm':'ss'Z'") + '"');
         return;
     }
-    AppendInteger(builder_, ToTimeStamp(date));
+    {
+        char digits[24];
+        Put(IntegerText(digits, ToTimeStamp(date)));
+    }
 }
 
 } // namespace Orbina

@@ -55,9 +55,26 @@ private:
     void Enter();
     void Leave() { --depth_; }
 
+    // The text is written into builder_, which is grown ahead of the writes; its first used_
+    // bytes are the text so far.
+    char* Room(std::size_t n) {
+        if (builder_.size() - used_ < n)
+            Grow(n);
+        return builder_.data() + used_;
+    }
+    void Grow(std::size_t n);
+    void Put(char c) {
+        *Room(1) = c;
+        ++used_;
+    }
+    void Put(std::string_view s);
+    std::string Take();
+
     std::string builder_;
     std::shared_ptr<OBJsonOptions> options_;
     int depth_ = 0;
+    std::size_t used_ = 0;
+    std::string number_; // scratch for number texts
 };
 
 } // namespace Orbina

@@ -40,22 +40,24 @@ void Boxed::InitString(std::string_view s) {
     slen_ = kHeap;
 }
 
-void Boxed::CopyFrom(const Boxed& other) noexcept {
-    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Boxed));
-    if (kind_ == BoxedKind::String && slen_ == kHeap)
+void Boxed::ShareOwned(const Boxed& other) noexcept {
+    if (kind_ == BoxedKind::String)
         u_.w.p.str->refs.fetch_add(1, std::memory_order_relaxed);
-    else if (kind_ == BoxedKind::Object)
+    else
         new (u_.w.p.obj) std::shared_ptr<void>(other.Obj());
 }
 
-void Boxed::Release() noexcept {
-    if (kind_ == BoxedKind::String && slen_ == kHeap) {
+void Boxed::ReleaseOwned() noexcept {
+    if (kind_ == BoxedKind::String) {
         if (u_.w.p.str->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
             std::free(u_.w.p.str);
-    } else if (kind_ == BoxedKind::Object) {
+    } else {
         Obj().~shared_ptr<void>();
     }
-    kind_ = BoxedKind::Null;
+}
+
+std::string_view Boxed::HeapView() const noexcept {
+    return {u_.w.p.str->data, u_.w.p.str->size};
 }
 
 Boxed Boxed::Enum(const TypeInfo& type, std::int64_t value) noexcept {
@@ -105,7 +107,7 @@ bool Boxed::IsDictionary() const noexcept {
     return kind_ == BoxedKind::Object && u_.w.type->Kind() == TypeKind::Dictionary;
 }
 
-const TypeInfo& Boxed::Type() const noexcept {
+const TypeInfo& Boxed::PrimitiveType() const noexcept {
     switch (kind_) {
     case BoxedKind::Null:
         return TypeOf<Boxed>();
@@ -144,14 +146,6 @@ const TypeInfo& Boxed::Type() const noexcept {
         return *u_.w.type;
     }
     return TypeOf<Boxed>();
-}
-
-std::string_view Boxed::StringView() const noexcept {
-    if (kind_ != BoxedKind::String)
-        return {};
-    if (slen_ == kHeap)
-        return {u_.w.p.str->data, u_.w.p.str->size};
-    return {u_.s, slen_};
 }
 
 const std::shared_ptr<void>& Boxed::ObjectPtr() const noexcept {

@@ -102,20 +102,25 @@ public:
     }
     Boxed& operator=(const Boxed& other) noexcept {
         if (this != &other) {
-            Release();
-            CopyFrom(other);
+            // Share first: `other` may live inside what this value holds.
+            Boxed copy(other);
+            *this = std::move(copy);
         }
         return *this;
     }
     Boxed& operator=(Boxed&& other) noexcept {
         if (this != &other) {
-            Release();
+            // Take `other` over before releasing: it may live inside what this value holds.
+            Boxed held(std::move(*this));
             std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Boxed));
             other.Init(BoxedKind::Null);
         }
         return *this;
     }
-    ~Boxed() { Release(); }
+    ~Boxed() {
+        if (Owns())
+            ReleaseOwned();
+    }
 
     BoxedKind Kind() const noexcept { return kind_; }
     bool IsNull() const noexcept { return kind_ == BoxedKind::Null; }
@@ -129,7 +134,7 @@ public:
     bool IsDictionary() const noexcept;
 
     // The registered type of the value (System.Object's stand-in for null).
-    const TypeInfo& Type() const noexcept;
+    const TypeInfo& Type() const noexcept { return kind_ >= BoxedKind::Enum ? *u_.w.type : PrimitiveType(); }
 
     // Raw payloads; each is only meaningful for its kind.
     bool RawBool() const noexcept { return u_.w.p.b; }
@@ -144,7 +149,11 @@ public:
         return d;
     }
     // The text of a string (empty for other kinds).
-    std::string_view StringView() const noexcept;
+    std::string_view StringView() const noexcept {
+        if (kind_ != BoxedKind::String)
+            return {};
+        return slen_ == kHeap ? HeapView() : std::string_view(u_.s, slen_);
+    }
     // The instance of an Object value (null for other kinds).
     const std::shared_ptr<void>& ObjectPtr() const noexcept;
     void* ObjectAddress() const noexcept { return kind_ == BoxedKind::Object ? ObjectPtr().get() : nullptr; }
@@ -212,8 +221,24 @@ private:
         return u_.w.p;
     }
     void InitString(std::string_view s);
-    void CopyFrom(const Boxed& other) noexcept;
-    void Release() noexcept;
+    // Only heap strings and instances own anything; every other kind copies and dies as bytes.
+    bool Owns() const noexcept {
+        return kind_ == BoxedKind::Object || (kind_ == BoxedKind::String && slen_ == kHeap);
+    }
+    void CopyFrom(const Boxed& other) noexcept {
+        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Boxed));
+        if (other.Owns())
+            ShareOwned(other);
+    }
+    void Release() noexcept {
+        if (Owns())
+            ReleaseOwned();
+        kind_ = BoxedKind::Null;
+    }
+    void ShareOwned(const Boxed& other) noexcept;
+    void ReleaseOwned() noexcept;
+    std::string_view HeapView() const noexcept;
+    const TypeInfo& PrimitiveType() const noexcept;
     std::shared_ptr<void>& Obj() noexcept {
         return *std::launder(reinterpret_cast<std::shared_ptr<void>*>(u_.w.p.obj));
     }

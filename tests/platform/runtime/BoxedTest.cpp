@@ -225,3 +225,18 @@ TEST(BoxedTest, FormatsAsItsPayload) {
                      Boxed(DateTime(2024, 1, 2)), Boxed()),
               "2.50|FF|True|  ab|2024|");
 }
+
+TEST(BoxedTest, AssigningAValueHeldInsideTheTargetKeepsIt) {
+    for (bool byMove : {false, true}) {
+        Boxed v = Boxed::NewList({Boxed(std::string(40, 'x')), Boxed::NewList({Boxed(7)})});
+        if (byMove)
+            v = std::move((*v.AsList())[1]);
+        else
+            v = (*v.AsList())[1];
+        ASSERT_TRUE(v.AsList()) << byMove;
+        EXPECT_EQ((*v.AsList())[0], Boxed(7));
+        Boxed s = Boxed::NewList({Boxed(std::string(40, 'y'))});
+        s = (*s.AsList())[0];
+        EXPECT_EQ(s.StringView(), std::string(40, 'y'));
+    }
+}
