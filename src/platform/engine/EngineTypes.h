@@ -7,6 +7,8 @@
 #include "platform/engine/Color.h"
 #include "platform/engine/Quaternion.h"
 #include "platform/engine/Rect.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/SceneManager.h"
 #include "platform/engine/Vector2.h"
 #include "platform/engine/Vector3.h"
 #include "platform/engine/Vector4.h"
@@ -85,6 +87,21 @@ ORBINA_TYPE(Color32, "Vireo.Color32", "Vireo.CoreModule") {
     ORBINA_FIELD(g);
     ORBINA_FIELD(b);
     ORBINA_FIELD(a);
+}
+
+// Scenes reach scripts as values (the Lua host passes them to the scene event functions).
+ORBINA_TYPE(Scene, "Vireo.SceneManagement.Scene", "Vireo.CoreModule") {
+    t.ValueType();
+    ORBINA_GETTER(Name);
+    ORBINA_GETTER(Handle);
+    ORBINA_GETTER(BuildIndex);
+    ORBINA_GETTER(IsLoaded);
+    ORBINA_GETTER(IsValid);
+}
+
+ORBINA_TYPE(LoadSceneMode, "Vireo.SceneManagement.LoadSceneMode", "Vireo.CoreModule") {
+    ORBINA_ENUM_VALUE(Single);
+    ORBINA_ENUM_VALUE(Additive);
 }
 
 } // namespace Engine

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include "LuaHostFixture.h"
+#include "foundation/util/XxteaCryptograph.h"
+#include "framework/lua/loaders/PathLoaderBase.h"
+#include "platform/crash/CrashlensAgent.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/Time.h"
+#include "platform/host/DesktopHost.h"
+
+namespace LuaHostTests {
+namespace {
+
+using Orbina::Framework::Lunexs::Loaders::Bytes;
+using Orbina::Framework::Lunexs::Loaders::PathLoaderBase;
+using Orbina::Modules::EventListener::CustomEventListener;
+
+// Records every name it is asked for and answers for one module.
+class RecordingLoader : public PathLoaderBase {
+public:
+    RecordingLoader(std::string tag, std::vector<std::string>& calls, std::string answers = {})
+        : PathLoaderBase("Assets/", ".lua"), tag_(std::move(tag)), calls_(calls),
+          answers_(std::move(answers)) {}
+    std::optional<Bytes> Load(std::string& path) override {
+        calls_.push_back(tag_ + ":" + path);
+        const bool hit = path == answers_;
+        path = "rewritten/" + tag_;
+        if (!hit)
+            return std::nullopt;
+        std::string text = "error('from " + tag_ + "')";
+        return Bytes(text.begin(), text.end());
+    }
+
+private:
+    std::string tag_;
+    std::vector<std::string>& calls_;
+    std::string answers_;
+};
+
+TEST_F(LuaHostTest, BootRunsInitPublicInitGameBaseThenStart) {
+    BootScripts();
+    EXPECT_EQ(Global("trace"), "Init;PublicInit;GameBase;Start;");
+    EXPECT_TRUE(LunexManager::IsInit);
+    EXPECT_TRUE(Host().HasGameStart());
+    EXPECT_EQ(Env()->Global().Get<std::string>("trace"), "Init;PublicInit;GameBase;Start;");
+    // cjson is always there.
+    auto out = Env()->DoString("return require('cjson').encode({a = 1})");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].ToString(), "{\"a\":1}");
+}
+
+TEST_F(LuaHostTest, LoadersAreAskedInOrderWithTheNameRequireWasGiven) {
+    std::vector<std::string> calls;
+    auto host = Host::DesktopHost::Create(Host::HostSettings::Parse(R"({"hotFixPath": "/hot"})"));
+    host->Install();
+    Orbina::App::Info::IsDebug = true;
+    std::string hotFolder;
+    LunexHooks::MakeHotFixFileLoader = [&](const std::string&, const std::string&,
+                                           const std::string& folder) {
+        hotFolder = folder;
+        return std::make_shared<RecordingLoader>("hot", calls);
+    };
+    LunexHooks::MakeSubAppFileLoader = [&](const std::string&, const std::string&) {
+        return std::make_shared<RecordingLoader>("subapp", calls, "MainGame.Fails");
+    };
+    BootScripts();
+    EXPECT_EQ(hotFolder, "/hot");
+    EXPECT_EQ(Orbina::App::Info::LuaHotFixPath, "/hot");
+    EXPECT_EQ(Global("trace"), "Init;PublicInit;GameBase;Start;");
+    calls.clear();
+    Harness().ClearLog();
+
+    // Not in the cache, not an addressable name: nobody answers.
+    Host().LoadScript("Other.Thing", "chunk");
+    EXPECT_EQ(calls, (std::vector<std::string>{"hot:Other.Thing", "subapp:Other.Thing"}));
+    EXPECT_EQ(CountLog("LUA: "), 1);
+
+    // The answering loader's path names the chunk.
+    calls.clear();
+    Host().LoadScript("MainGame.Fails", "chunk");
+    EXPECT_EQ(calls, (std::vector<std::string>{"hot:MainGame.Fails", "subapp:MainGame.Fails"}));
+    EXPECT_TRUE(HasLog("rewritten/subapp:1: from subapp"));
+}
+
+TEST_F(LuaHostTest, BundleRunWithoutHotFixOrDebugHasOnlyTheCacheAndAddressableLoaders) {
+    int made = 0;
+    LunexHooks::MakeHotFixFileLoader = [&](const std::string&, const std::string&, const std::string&) {
+        ++made;
+        return nullptr;
+    };
+    LunexHooks::MakeSubAppFileLoader = [&](const std::string&, const std::string&) {
+        ++made;
+        return nullptr;
+    };
+    BootScripts();
+    EXPECT_EQ(made, 0);
+    Harness().ClearLog();
+    Host().LoadScript("Other.Thing", "chunk");
+    EXPECT_TRUE(HasLog("no custom loader answered for 'Other.Thing'"));
+}
+
+TEST_F(LuaHostTest, ScriptErrorIsLoggedInTheGuardedFormAndTheMachineGoesOn) {
+    Script(kInit, "x = 1");
+    Script(kPublicInit, "y = 2");
+    Script(kGameBase, "GameBase = {}\nfunction GameBase.Start() error('start failed') end\n"
+                      "function GameBase.OnApplicationFocus(f) focus = f end");
+    ASSERT_TRUE(Env());
+    bool found = false;
+    for (const auto& line : Log()) {
+        if (line.message.find("LUA: ") != std::string::npos &&
+            line.message.find("start failed") != std::string::npos) {
+            found = true;
+            EXPECT_NE(line.message.find("\n stack traceback:"), std::string::npos) << line.message;
+            EXPECT_EQ(line.type, Engine::LogType::Error);
+        }
+    }
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(Host().HasGameStart());
+    Harness().Player().SetFocus(false);
+    EXPECT_EQ(Env()->Global().Get<bool>("focus"), false);
+    Harness().Player().SetFocus(true);
+    EXPECT_EQ(Env()->Global().Get<bool>("focus"), true);
+    Host().SafeDoString("z = x + y", "chunk");
+    EXPECT_EQ(Number("z"), 3);
+}
+
+TEST_F(LuaHostTest, SceneEventsReachGameBaseOnceAndMissingFunctionsAreSkipped) {
+    Engine::SceneManager::RegisterScene("A", [](Engine::Scene&) {});
+    Engine::SceneManager::RegisterScene("B", [](Engine::Scene&) {});
+    LunexHooks::CurrentModuleKey = [] {
+        return std::string("Main");
+    };
+    BootScripts("loads = 0\nfunction GameBase.OnSceneLoaded(scene, mode) loads = loads + 1; last = "
+                "scene.Name .. ':' .. mode end\n");
+    Engine::SceneManager::LoadScene("A");
+    EXPECT_EQ(Crash::CrashlensAgent::UserId(), "Main:NULL-A");
+    EXPECT_EQ(Number("loads"), 1);
+    EXPECT_EQ(Global("last"), "A:0");
+    EXPECT_EQ(Host().LastSceneName(), "A");
+
+    // Restarting and starting again from scripts never doubles the handlers.
+    Host().SafeDoString("CS.Orbina.Framework.Lunexs.LunexManager.Instance:StartGame()", "chunk");
+    Host().StartGame();
+    Host().SafeDoString("loads = 10", "chunk");
+    Engine::SceneManager::LoadScene("B", Engine::LoadSceneMode::Additive);
+    EXPECT_EQ(Number("loads"), 11);
+    EXPECT_EQ(Global("last"), "B:1");
+    // No OnSceneUnloaded, OnActiveSceneChanged or OnApplicationPause: nothing is logged.
+    Engine::SceneManager::LoadScene("A");
+    Harness().Player().SetPause(true);
+    EXPECT_EQ(CountLog("LUA: "), 0);
+    EXPECT_EQ(Crash::CrashlensAgent::UserId(), "Main:B-A");
+}
+
+TEST_F(LuaHostTest, PerFrameCallsAndAFailingUpdateThatDoesNotStopTheOthers) {
+    Script(kInit, "late, fixed = 0, 0\nfunction Update(dt, udt) error('bad: update') end\n"
+                  "function LateUpdate() late = late + 1 end\nfunction FixedUpdate(step) fixed = fixed + 1; "
+                  "lastStep = step end");
+    Script(kPublicInit, "");
+    Script(kGameBase, "GameBase = {}");
+    ASSERT_TRUE(Env());
+    Harness().ClearLog();
+    StepFrames(3, 0.02f);
+    EXPECT_EQ(Number("late"), 3);
+    EXPECT_GE(Number("fixed"), 1);
+    EXPECT_NEAR(Env()->Global().Get<double>("lastStep"), Engine::Time::FixedDeltaTime(), 1e-6);
+    int errors = 0;
+    for (const auto& line : Log()) {
+        if (line.message.rfind("luaUpdate err : ", 0) == 0) {
+            ++errors;
+            EXPECT_NE(line.message.find("bad\nupdate"), std::string::npos) << line.message;
+            EXPECT_NE(line.message.find("\nstack traceback:"), std::string::npos) << line.message;
+        }
+    }
+    EXPECT_EQ(errors, 3);
+}
+
+TEST_F(LuaHostTest, ReloadRunsTheModuleAgain) {
+    BootScripts();
+    Script("MainGame.Counter", "loadsOfCounter = (loadsOfCounter or 0) + 1\nreturn loadsOfCounter");
+    Host().LoadScript("MainGame.Counter", "chunk");
+    Host().LoadScript("MainGame.Counter", "chunk");
+    EXPECT_EQ(Number("loadsOfCounter"), 1);
+    Host().ReloadScript("MainGame.Counter");
+    EXPECT_EQ(Number("loadsOfCounter"), 2);
+    // A quote in a module name stays a name: it never becomes Lua source.
+    Harness().ClearLog();
+    Host().ReloadScript("MainGame.x'] = 1 evil = 1 --");
+    EXPECT_EQ(Env()->Global().Get<std::string>("evil"), "");
+}
+
+TEST_F(LuaHostTest, BackKeyReachesGameBaseOnlyWhileTheGameRuns) {
+    bool down = false;
+    LunexHooks::GetKeyDown = [&](int code) {
+        return code == 27 && down;
+    };
+    BootScripts("taps = 0\nfunction GameBase.OnKeypadTapped() taps = taps + 1 end\n"
+                "function GameBase.OnApplicationQuit() quits = (quits or 0) + 1 end");
+    down = true;
+    StepFrames(2);
+    EXPECT_EQ(Number("taps"), 2);
+    Host().Exit();
+    Host().Exit();
+    EXPECT_EQ(Number("quits"), 1);
+    StepFrames(2);
+    EXPECT_EQ(Number("taps"), 2);
+}
+
+TEST_F(LuaHostTest, NetStateHandlerIsRegisteredOnceAndSurvivesAClearedBus) {
+    BootScripts();
+    Host().Restart();
+    Host().Restart();
+    ASSERT_EQ(CustomEventListener::dictGroup().at("Local").at("CommonCallback_NetState").size(), 1u);
+    CustomEventListener::DispatchEvent("CommonCallback_NetState", std::string(R"({"params":"WIFI"})"));
+    EXPECT_EQ(Orbina::App::Info::NetState, "WIFI");
+    EXPECT_THROW(CustomEventListener::DispatchEvent("CommonCallback_NetState", std::string("[1]")),
+                 std::exception);
+    EXPECT_EQ(Orbina::App::Info::NetState, "WIFI");
+    CustomEventListener::Clear(false);
+    Host().Restart();
+    CustomEventListener::DispatchEvent("CommonCallback_NetState", std::string(R"({"params":"4G"})"));
+    EXPECT_EQ(Orbina::App::Info::NetState, "4G");
+}
+
+TEST_F(LuaHostTest, EncryptedScriptsLoadWithTheSwitchOn) {
+    LunexConfig::isXxtea = true;
+    Orbina::Framework::Base::Security::Cryptography::XxteaCryptograph cryptograph;
+    auto sealed = [&](const std::string& text) {
+        auto bytes = cryptograph.Encrypt(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        return std::string(bytes.begin(), bytes.end());
+    };
+    Script(kInit, sealed("trace = 'Init;'"));
+    Script(kPublicInit, sealed("trace = trace .. 'PublicInit;'"));
+    Script(kGameBase, sealed("GameBase = {}\nfunction GameBase.Start() trace = trace .. 'Start;' end"));
+    EXPECT_EQ(Global("trace"), "Init;PublicInit;Start;");
+}
+
+struct DisposeCase {
+    bool strict;
+};
+
+class LuaHostDisposeTest : public LuaHostTest, public ::testing::WithParamInterface<DisposeCase> {};
+
+TEST_P(LuaHostDisposeTest, DisposalWithALiveDelegate) {
+    Orbina::App::Info::IsDebug = GetParam().strict;
+    std::vector<std::string> released;
+    LunexHooks::DeleteAllLuaData = [&] {
+        released.push_back(Env() ? "with machine" : "without machine");
+    };
+    BootScripts("function GameBase.Dispose() disposed = true end\nfunction Update() end");
+    auto env = Env();
+    ASSERT_TRUE(env->StrictDispose() == GetParam().strict);
+    auto core = env->GetCore();
+    auto held = env->GetDelegate<void()>("GameBase.Start");
+    ASSERT_TRUE(held);
+    env.reset();
+
+    auto task = Host().DisposeAsync();
+    EXPECT_TRUE(Env()->Global().Get<bool>("disposed"));
+    EXPECT_FALSE(task.IsCompleted());
+    Step();
+    ASSERT_TRUE(task.IsCompleted());
+    EXPECT_EQ(released, (std::vector<std::string>{"with machine"}));
+    if (GetParam().strict) {
+        // Refused and logged; the host keeps the machine.
+        EXPECT_TRUE(HasLog("LUA: The Lua machine cannot be disposed", Engine::LogType::Error));
+        ASSERT_TRUE(Env());
+        EXPECT_FALSE(core->closed.load());
+        // A new machine replaces it; the old one closes once its last delegate goes.
+        Host().InitLuaEnv();
+        Host().OnInit();
+        EXPECT_FALSE(core->closed.load());
+    } else {
+        EXPECT_FALSE(Env());
+        EXPECT_FALSE(core->closed.load());
+    }
+    held();
+    held = nullptr;
+    EXPECT_TRUE(core->closed.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(StrictSwitch, LuaHostDisposeTest,
+                         ::testing::Values(DisposeCase{false}, DisposeCase{true}),
+                         [](const auto& info) { return info.param.strict ? "On" : "Off"; });
+
+TEST_F(LuaHostTest, DisposeBeforeTheGameStartsSkipsGameBaseDisposeButEmptiesTheUpdater) {
+    BootScripts("function GameBase.Dispose() disposed = true end");
+    Host().InitLuaEnv();
+    auto env = Env();
+    auto core = env->GetCore();
+    env.reset();
+    auto task = Host().DisposeAsync();
+    Step();
+    ASSERT_TRUE(task.IsCompleted());
+    EXPECT_FALSE(Env());
+    EXPECT_TRUE(core->closed.load());
+}
+
+} // namespace
+} // namespace LuaHostTests
