@@ -44,8 +44,8 @@ public:
         key.target = obj;
         static_assert(sizeof(method) <= sizeof(key.method));
         std::memcpy(key.method.data(), &method, sizeof(method));
-        return Delegate([obj, method](Args... args) -> R { return (obj->*method)(std::forward<Args>(args)...); },
-                        key);
+        return Delegate(
+            [obj, method](Args... args) -> R { return (obj->*method)(std::forward<Args>(args)...); }, key);
     }
 
     R operator()(Args... args) const { return (*fn_)(std::forward<Args>(args)...); }

@@ -23,7 +23,9 @@ std::shared_ptr<SynchronizationContext> MainThread::Context() {
     return gContext;
 }
 
-bool MainThread::IsMainThread() { return gMainId.load() == std::this_thread::get_id(); }
+bool MainThread::IsMainThread() {
+    return gMainId.load() == std::this_thread::get_id();
+}
 
 void MainThread::Post(std::function<void()> work) {
     auto ctx = Context();

@@ -13,8 +13,12 @@ using Runtime::Event;
 TEST(Event, RaisesInOrderAndRemovesLastEqualHandler) {
     Event<int> ev;
     std::vector<std::string> calls;
-    Delegate<void(int)> a = [&](int v) { calls.push_back("a" + std::to_string(v)); };
-    Delegate<void(int)> b = [&](int v) { calls.push_back("b" + std::to_string(v)); };
+    Delegate<void(int)> a = [&](int v) {
+        calls.push_back("a" + std::to_string(v));
+    };
+    Delegate<void(int)> b = [&](int v) {
+        calls.push_back("b" + std::to_string(v));
+    };
     ev += a;
     ev += b;
     ev += a;
@@ -46,7 +50,9 @@ TEST(Event, MemberBindingsCompareEqual) {
 TEST(Event, AddAndRemoveDuringRaiseAffectOnlyLaterRaises) {
     Event<> ev;
     int late = 0, first = 0;
-    Delegate<void()> lateHandler = [&] { ++late; };
+    Delegate<void()> lateHandler = [&] {
+        ++late;
+    };
     Delegate<void()> self;
     self = [&] {
         ++first;
@@ -65,8 +71,12 @@ TEST(Event, AddAndRemoveDuringRaiseAffectOnlyLaterRaises) {
 TEST(Event, FirstThrowingHandlerEndsTheRaise) {
     Event<> ev;
     int after = 0;
-    ev += [] { throw std::runtime_error("boom"); };
-    ev += [&] { ++after; };
+    ev += [] {
+        throw std::runtime_error("boom");
+    };
+    ev += [&] {
+        ++after;
+    };
     EXPECT_THROW(ev.Raise(), std::runtime_error);
     EXPECT_EQ(after, 0);
 }
@@ -79,8 +89,11 @@ TEST(Event, ConcurrentAddRemoveKeepsEveryHandler) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < kPerThread; ++i) {
-                Delegate<void()> tmp = [] {};
-                ev += [&] { hits.fetch_add(1); };
+                Delegate<void()> tmp = [] {
+                };
+                ev += [&] {
+                    hits.fetch_add(1);
+                };
                 ev += tmp;
                 ev.Raise();
                 ev -= tmp;
