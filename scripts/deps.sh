@@ -14,6 +14,8 @@ PACKAGES=(
   # test and benchmark peers
   libpolyclipping-dev zip unzip python3 openssl
   rapidjson-dev nlohmann-json3-dev
+  # download engine: HTTP client, test and benchmark peers
+  libcurl4-openssl-dev nginx aria2 curl
 )
 
 missing=()

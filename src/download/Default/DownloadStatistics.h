@@ -1,0 +1,26 @@
+#pragma once
+// The traffic statistics: one process-wide instance whose event the connection downloaders raise
+// with the number of bytes just read from a response body.
+
+#include <cstdint>
+#include <memory>
+
+#include "download/DL.h"
+#include "platform/runtime/Event.h"
+
+namespace Orbina::DownLoad::Default {
+
+class DownloadStatistics : public DL::IDownloadStatistics {
+public:
+    using DataTrafficEvent = Runtime::Event<std::int32_t>;
+
+    // The one instance, made on first use (concurrent first uses still make one).
+    static const std::shared_ptr<DownloadStatistics>& Ins();
+
+    Runtime::Event<std::int32_t>& OnDataTraffic() override { return _onDataTraffic; }
+
+private:
+    DataTrafficEvent _onDataTraffic;
+};
+
+} // namespace Orbina::DownLoad::Default

@@ -1,0 +1,441 @@
+#include "download/Default/MultiFileStream.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/runtime/Exceptions.h"
+
+namespace Orbina::DownLoad::Default {
+
+namespace {
+class FileLoadException : public Runtime::IOException {
+public:
+    using Runtime::IOException::IOException;
+    const char* TypeName() const override { return "System.IO.FileLoadException"; }
+};
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+} // namespace
+
+std::string MultiFileStream::PartPath(const std::string& fileName, std::int32_t index) {
+    return fileName + "." + std::to_string(index);
+}
+
+bool MultiFileStream::Exists(const std::string& fileName) {
+    return FileExists(fileName + MFSHeadHelper::HEAD_FILE_SUFFIX);
+}
+
+std::shared_ptr<MFSHeadData> MultiFileStream::ReadHead(const std::string& fileName) {
+    try {
+        return MFSHeadHelper::Read(fileName + MFSHeadHelper::HEAD_FILE_SUFFIX);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void MultiFileStream::DeleteParts(const std::string& fileName, std::int32_t from) {
+    for (std::int32_t i = from;; ++i) {
+        const std::string part = PartPath(fileName, i);
+        if (!FileExists(part) || ::unlink(part.c_str()) != 0) {
+            return;
+        }
+    }
+}
+
+bool MultiFileStream::Delete(const std::string& fileName) {
+    const std::string headPath = fileName + MFSHeadHelper::HEAD_FILE_SUFFIX;
+    if (!FileExists(headPath)) {
+        return false;
+    }
+    auto head = ReadHead(fileName);
+    if (head && MFSHeadHelper::IsPlausible(*head)) {
+        for (std::int32_t i = 0; i < head->ThreadCount(); ++i) {
+            const std::string part = PartPath(fileName, i);
+            if (FileExists(part) && ::unlink(part.c_str()) != 0) {
+                return false;
+            }
+        }
+    } else {
+        // A head that cannot say how many parts there are: every consecutive part goes.
+        DeleteParts(fileName, 0);
+    }
+    return ::unlink(headPath.c_str()) == 0;
+}
+
+MultiFileStream::MultiFileStream(const std::string& fileName, std::shared_ptr<MFSHeadData> head,
+                                 bool deleteUnMatchingOldFiles)
+    : _fileName(fileName) {
+    const std::string headPath = fileName + MFSHeadHelper::HEAD_FILE_SUFFIX;
+    if (head) {
+        // Too many sections for a small size: keep the section length, fewer sections.
+        const auto count = MFSHeadHelper::SectionCount(head->ThreadCount(), head->Size());
+        if (count != head->ThreadCount() && count >= 1) {
+            head = std::make_shared<MFSHeadData>(count, head->Size(), head->ETag());
+        }
+    }
+    std::shared_ptr<MFSHeadData> inForce;
+    if (FileExists(headPath)) {
+        std::shared_ptr<MFSHeadData> stored;
+        try {
+            stored = MFSHeadHelper::Read(headPath);
+        } catch (const Runtime::Exception&) {
+            if (!head) {
+                throw;
+            }
+        }
+        const bool stale = !stored || !MFSHeadHelper::IsPlausible(*stored);
+        if (head && (stale || stored->ETag() != head->ETag() || stored->Size() != head->Size())) {
+            if (!deleteUnMatchingOldFiles) {
+                throw FileLoadException("头部文件与现存的头部文件不匹配，请提前删除文件，或直接在构造函数中将"
+                                        "deleteUnMatchingOldFiles设置为true");
+            }
+            Delete(fileName);
+            if (FileExists(headPath)) {
+                ::unlink(headPath.c_str());
+            }
+            MFSHeadHelper::Write(headPath, *head);
+            inForce = head;
+        } else if (stale) {
+            throw Runtime::NotSupportedException("目标文件无法读取");
+        } else {
+            inForce = stored;
+            const auto count = MFSHeadHelper::SectionCount(stored->ThreadCount(), stored->Size());
+            if (count != stored->ThreadCount()) {
+                // A stored division with sections past the end: the same section length, fewer parts.
+                inForce = std::make_shared<MFSHeadData>(count, stored->Size(), stored->ETag());
+                DeleteParts(fileName, count);
+                MFSHeadHelper::Write(headPath, *inForce);
+            }
+        }
+    } else if (head) {
+        MFSHeadHelper::Write(headPath, *head);
+        inForce = head;
+    }
+    if (!inForce) {
+        throw Runtime::FileNotFoundException("Could not find the head file '" + headPath + "'.");
+    }
+    _headData = inForce;
+
+    const auto layout = MFSHeadHelper::Layout(inForce->ThreadCount(), inForce->Size());
+    const std::optional<std::string> tag =
+        inForce->ETag().empty() ? std::nullopt : std::optional<std::string>(inForce->ETag());
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const std::string part = PartPath(fileName, static_cast<std::int32_t>(i));
+        const MFSPartData wanted(layout[i].Start, layout[i].Length, tag, 0);
+        std::unique_ptr<FileStream> stream;
+        std::optional<MFSPartData> data;
+        if (FileExists(part)) {
+            stream = std::make_unique<FileStream>(part, FileStream::Mode::Open);
+            try {
+                MFSPartData read = MFSPartHelper::ReadHeader(stream.get());
+                const bool matches = read.ETag().value_or("") == inForce->ETag() &&
+                                     read.Start() == layout[i].Start && read.Length() == layout[i].Length &&
+                                     stream->Length() - read.HeadSize() <= layout[i].Length;
+                if (matches) {
+                    data = read;
+                }
+            } catch (const Runtime::Exception&) {
+                data.reset();
+            }
+            if (!data) {
+                stream->SetLength(0);
+                stream->Seek(0, SeekOrigin::Begin);
+                data = MFSPartHelper::WriteHeader(stream.get(), wanted);
+            }
+        } else {
+            stream = std::make_unique<FileStream>(part, FileStream::Mode::Create);
+            data = MFSPartHelper::WriteHeader(stream.get(), wanted);
+        }
+        stream->Seek(0, SeekOrigin::End);
+        const std::int64_t position = stream->Length() - data->HeadSize();
+        _sections.push_back(std::make_unique<SectionData>(*data, std::move(stream), position));
+    }
+}
+
+MultiFileStream::~MultiFileStream() {
+    Dispose(true);
+}
+
+std::shared_ptr<MFSHeadData> MultiFileStream::HeadData() const {
+    std::lock_guard lock(_tableLock);
+    return _headData;
+}
+
+std::int32_t MultiFileStream::SectionCount() const {
+    std::lock_guard lock(_tableLock);
+    return static_cast<std::int32_t>(_sections.size());
+}
+
+std::int64_t MultiFileStream::Length() const {
+    std::lock_guard lock(_tableLock);
+    return _headData ? _headData->Size() : 0;
+}
+
+void MultiFileStream::CheckIndex(std::int32_t sectionIndex) const {
+    if (sectionIndex < 0 || static_cast<std::size_t>(sectionIndex) >= _sections.size()) {
+        throw Runtime::ArgumentOutOfRangeException("sectionIndex");
+    }
+}
+
+std::int64_t MultiFileStream::GetSectionPosition(std::int32_t sectionIndex, bool relative) {
+    std::lock_guard lock(_tableLock);
+    if (Disposed()) {
+        throw Runtime::IOException("不可读取");
+    }
+    CheckIndex(sectionIndex);
+    const auto& section = *_sections[static_cast<std::size_t>(sectionIndex)];
+    return relative ? section.Position : section.Data.Start() + section.Position;
+}
+
+MFSPartData MultiFileStream::GetSectionHeadData(std::int32_t sectionIndex) const {
+    std::lock_guard lock(_tableLock);
+    CheckIndex(sectionIndex);
+    return _sections[static_cast<std::size_t>(sectionIndex)]->Data;
+}
+
+void MultiFileStream::Write(std::int64_t position, std::span<const std::uint8_t> buffer, std::int32_t offset,
+                            std::int32_t count) {
+    if (buffer.data() == nullptr && !buffer.empty()) {
+        throw Runtime::ArgumentNullException("buffer");
+    }
+    if (count < 0) {
+        count = static_cast<std::int32_t>(buffer.size());
+    }
+    offset = std::max(offset, 0);
+    if (static_cast<std::int64_t>(offset) + count > static_cast<std::int64_t>(buffer.size())) {
+        throw Runtime::ArgumentException("Offset and length were out of bounds for the array.");
+    }
+    std::lock_guard table(_tableLock);
+    if (Disposed()) {
+        throw Runtime::IOException("没有section可写");
+    }
+    std::int64_t remaining = count;
+    for (std::size_t i = 0; i < _sections.size() && remaining > 0; ++i) {
+        auto& section = *_sections[i];
+        const std::int64_t start = section.Data.Start();
+        const std::int64_t end = start + section.Data.Length();
+        if (position < start || position >= end) {
+            continue;
+        }
+        const std::int64_t limit = i + 1 < _sections.size() ? _sections[i + 1]->Data.Start() : end;
+        const std::int64_t chunk = std::min(remaining, std::min(end, limit) - position);
+        {
+            std::lock_guard part(section.Lock);
+            section.Stream->WriteAt(section.Data.HeadSize() + (position - start), buffer.data() + offset,
+                                    chunk);
+            section.Position = position - start + chunk;
+        }
+        position += chunk;
+        offset += static_cast<std::int32_t>(chunk);
+        remaining -= chunk;
+    }
+    if (remaining > 0) {
+        throw Runtime::IndexOutOfRangeException("部分数据没有被写入成功，可能超出了可写范围");
+    }
+}
+
+std::int32_t MultiFileStream::Read(std::int64_t position, std::span<std::uint8_t> buffer, std::int32_t offset,
+                                   std::int32_t count) {
+    if (buffer.data() == nullptr) {
+        throw Runtime::ArgumentNullException("buffer");
+    }
+    if (count < 0) {
+        count = static_cast<std::int32_t>(buffer.size());
+    }
+    offset = std::max(offset, 0);
+    if (static_cast<std::int64_t>(offset) + count > static_cast<std::int64_t>(buffer.size())) {
+        throw Runtime::ArgumentException("Offset and length were out of bounds for the array.");
+    }
+    std::lock_guard table(_tableLock);
+    std::int64_t remaining = count;
+    std::int32_t total = 0;
+    for (std::size_t i = 0; i < _sections.size() && remaining > 0; ++i) {
+        auto& section = *_sections[i];
+        const std::int64_t start = section.Data.Start();
+        const std::int64_t end = start + section.Data.Length();
+        if (position < start || position >= end) {
+            continue;
+        }
+        const std::int64_t limit = i + 1 < _sections.size() ? _sections[i + 1]->Data.Start() : end;
+        const std::int64_t chunk = std::min(remaining, std::min(end, limit) - position);
+        std::int64_t got = 0;
+        {
+            std::lock_guard part(section.Lock);
+            got = section.Stream->ReadAt(section.Data.HeadSize() + (position - start), buffer.data() + offset,
+                                         chunk);
+        }
+        if (got < chunk) {
+            std::memset(buffer.data() + offset + got, 0, static_cast<std::size_t>(chunk - got));
+        }
+        position += chunk;
+        offset += static_cast<std::int32_t>(chunk);
+        remaining -= chunk;
+        total += static_cast<std::int32_t>(chunk);
+    }
+    return total;
+}
+
+Runtime::Task<void> MultiFileStream::WriteAsync(std::int64_t position, std::span<const std::uint8_t> buffer,
+                                                std::int32_t offset, std::int32_t count,
+                                                Runtime::CancellationToken token) {
+    if (token.IsCancellationRequested()) {
+        return Runtime::Task<void>::FromCanceled();
+    }
+    auto work = [this, position, buffer, offset, count] {
+        Write(position, buffer, offset, count);
+    };
+    return Runtime::Task<void>::Run(work);
+}
+
+void MultiFileStream::Write(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int32_t count) {
+    if (Disposed()) {
+        throw Runtime::IOException("没有section可写");
+    }
+    if (_position > Length()) {
+        throw Runtime::IndexOutOfRangeException("Position");
+    }
+    Write(_position, buffer, offset, count);
+    _position += count;
+}
+
+std::int32_t MultiFileStream::Read(std::span<std::uint8_t> buffer, std::int32_t offset, std::int32_t count) {
+    if (Disposed()) {
+        throw Runtime::IOException("无法读取");
+    }
+    if (_position >= Length()) {
+        throw Runtime::IndexOutOfRangeException("Position");
+    }
+    // Like the positional read, the stream form leaves Position where it was.
+    return Read(_position, buffer, offset, count);
+}
+
+std::int64_t MultiFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
+    std::int64_t base = 0;
+    switch (origin) {
+    case SeekOrigin::Begin:
+        break;
+    case SeekOrigin::Current:
+        base = _position;
+        break;
+    case SeekOrigin::End:
+        base = Length();
+        break;
+    default:
+        throw Runtime::ArgumentOutOfRangeException(
+            "origin", "Actual value was " + std::to_string(static_cast<int>(origin)) + ".");
+    }
+    const std::int64_t next = base + offset;
+    if (next < 0 || next > Length()) {
+        throw Runtime::IndexOutOfRangeException("Position");
+    }
+    _position = next;
+    return _position;
+}
+
+void MultiFileStream::SetLength(std::int64_t) {
+    throw Runtime::NotSupportedException("");
+}
+
+void MultiFileStream::Flush() {
+    std::lock_guard table(_tableLock);
+    for (auto& section : _sections) {
+        std::lock_guard part(section->Lock);
+        section->Stream->Flush();
+    }
+}
+
+std::optional<std::string> MultiFileStream::ExportToDisk(bool deleteSectionFiles, bool overwrite,
+                                                         std::int32_t bufferSize) {
+    if (FileExists(_fileName) && !overwrite) {
+        throw Runtime::IOException("文件已存在");
+    }
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(bufferSize < 0 ? 500000 : std::max(bufferSize, 1)));
+    // Written beside the target and renamed over it at the end: a crash leaves the old target or
+    // the new one, and the parts stay until the new one is in place.
+    const std::string temp = _fileName + ".export";
+    {
+        std::lock_guard table(_tableLock);
+        if (Disposed()) {
+            throw Runtime::IOException("无法读取");
+        }
+        try {
+            FileStream target(temp, FileStream::Mode::Create);
+            for (auto& sectionPtr : _sections) {
+                auto& section = *sectionPtr;
+                std::lock_guard part(section.Lock);
+                std::int64_t copied = 0;
+                std::int64_t from = section.Data.HeadSize();
+                for (;;) {
+                    const auto n =
+                        section.Stream->ReadAt(from, buffer.data(), static_cast<std::int64_t>(buffer.size()));
+                    if (n <= 0) {
+                        break;
+                    }
+                    target.WriteAt(section.Data.Start() + copied, buffer.data(), n);
+                    if (ChecksumVerifier) {
+                        ChecksumVerifier->Write(buffer, 0, static_cast<std::int32_t>(n));
+                    }
+                    copied += n;
+                    from += n;
+                }
+                if (copied < section.Data.Length()) {
+                    // Missing bytes read as zeros; the verifier never sees them.
+                    std::fill(buffer.begin(), buffer.end(), 0);
+                    while (copied < section.Data.Length()) {
+                        const auto n = std::min<std::int64_t>(section.Data.Length() - copied,
+                                                              static_cast<std::int64_t>(buffer.size()));
+                        target.WriteAt(section.Data.Start() + copied, buffer.data(), n);
+                        copied += n;
+                    }
+                }
+            }
+            target.Close();
+            if (::rename(temp.c_str(), _fileName.c_str()) != 0) {
+                ThrowIOError("Could not move the joined file to", _fileName, errno);
+            }
+        } catch (...) {
+            ::unlink(temp.c_str());
+            throw;
+        }
+        if (deleteSectionFiles) {
+            for (std::size_t i = 0; i < _sections.size(); ++i) {
+                {
+                    std::lock_guard part(_sections[i]->Lock);
+                    _sections[i]->Stream->Close();
+                }
+                ::unlink(PartPath(_fileName, static_cast<std::int32_t>(i)).c_str());
+            }
+            ::unlink((_fileName + MFSHeadHelper::HEAD_FILE_SUFFIX).c_str());
+        }
+    }
+    Dispose(true);
+    return ChecksumVerifier ? std::optional<std::string>(ChecksumVerifier->GetResult()) : std::nullopt;
+}
+
+std::optional<std::string> MultiFileStream::Finish() {
+    return ExportToDisk(true, true, 500000);
+}
+
+void MultiFileStream::Dispose(bool) {
+    std::lock_guard table(_tableLock);
+    if (_disposed.exchange(true)) {
+        return;
+    }
+    for (auto& section : _sections) {
+        std::lock_guard part(section->Lock);
+        section->Stream->Close();
+    }
+    _sections.clear();
+    _headData = nullptr;
+    _position = 0;
+}
+
+} // namespace Orbina::DownLoad::Default

@@ -1,0 +1,516 @@
+#include "download/Http/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/runtime/TaskCompletionSource.h"
+#include "platform/runtime/ThreadPool.h"
+
+namespace Orbina::DownLoad::Http {
+
+namespace {
+
+constexpr std::size_t kBodyBufferBytes = 4 * 1024 * 1024;
+constexpr long kCurlBufferBytes = 256 * 1024;
+
+bool HasControl(const std::string& text) {
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+bool IsTokenChar(unsigned char c) {
+    if (c <= 32 || c >= 127) {
+        return false;
+    }
+    return std::strchr("()<>@,;:\\\"/[]?={}", c) == nullptr;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Trim(const std::string& text) {
+    const auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) {
+        return {};
+    }
+    const auto end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+bool StartsWithIgnoreCase(const std::string& text, const char* prefix) {
+    const std::size_t n = std::strlen(prefix);
+    return text.size() >= n && Lower(text.substr(0, n)) == prefix;
+}
+
+} // namespace
+
+void HttpRequestMessage::AddHeader(const std::string& name, const std::string& value) {
+    if (name.empty() ||
+        !std::all_of(name.begin(), name.end(), [](unsigned char c) { return IsTokenChar(c); })) {
+        throw Runtime::ArgumentException("The header name is not valid.", "name");
+    }
+    if (HasControl(value)) {
+        throw Runtime::ArgumentException("The header value must not hold CR, LF or NUL.", "value");
+    }
+    _headers.emplace_back(name, value);
+}
+
+struct HttpResponseMessage::Transfer : std::enable_shared_from_this<HttpResponseMessage::Transfer> {
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    curl_slist* headerList = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    bool followRedirects = true;
+
+    // Written by the transfer thread until the headers are published, read-only afterwards.
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool sawLocation = false;
+    std::int32_t status = 0;
+    std::atomic<bool> headersDone{false};
+    std::atomic<bool> published{false};
+    std::atomic<bool> aborted{false};
+    Runtime::TaskCompletionSource<std::shared_ptr<HttpResponseMessage>> completion;
+    Runtime::CancellationTokenRegistration registration;
+    std::mutex registrationMutex;
+
+    // The body between the transfer thread and the reader.
+    std::mutex mutex;
+    std::condition_variable canRead;
+    std::condition_variable canWrite;
+    std::vector<std::uint8_t> ring;
+    std::size_t head = 0;
+    std::size_t used = 0;
+    bool finished = false;
+    CURLcode result = CURLE_OK;
+    std::string failure;
+
+    ~Transfer() {
+        if (multi && easy) {
+            curl_multi_remove_handle(multi, easy);
+        }
+        if (easy) {
+            curl_easy_cleanup(easy);
+        }
+        if (multi) {
+            curl_multi_cleanup(multi);
+        }
+        if (headerList) {
+            curl_slist_free_all(headerList);
+        }
+    }
+
+    void Abort() {
+        aborted.store(true);
+        { std::lock_guard lock(mutex); }
+        canRead.notify_all();
+        canWrite.notify_all();
+        if (multi) {
+            curl_multi_wakeup(multi);
+        }
+    }
+
+    void DropRegistration() {
+        std::lock_guard lock(registrationMutex);
+        registration.Dispose();
+    }
+
+    // Hands the response to the sender. Completed from the pool so that a continuation running
+    // inline never runs inside a libcurl callback.
+    void PublishResponse() {
+        if (published.exchange(true)) {
+            return;
+        }
+        DropRegistration();
+        auto response = std::make_shared<HttpResponseMessage>(shared_from_this());
+        auto done = completion;
+        try {
+            Runtime::ThreadPool::Instance().Post([done, response]() mutable { done.TrySetResult(response); });
+        } catch (const Runtime::Exception&) {
+            done.TrySetResult(response); // the pool is gone: the process is ending
+        }
+    }
+
+    void PublishError(std::exception_ptr error) {
+        if (published.exchange(true)) {
+            return;
+        }
+        DropRegistration();
+        auto done = completion;
+        try {
+            Runtime::ThreadPool::Instance().Post([done, error]() mutable { done.TrySetException(error); });
+        } catch (const Runtime::Exception&) {
+            done.TrySetException(error); // the pool is gone: the process is ending
+        }
+    }
+
+    std::string FailureText(CURLcode code) const {
+        std::string text = curl_easy_strerror(code);
+        if (errorBuffer[0] != '\0') {
+            text += ": ";
+            text += errorBuffer;
+        }
+        return text;
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Transfer*>(user);
+        const size_t total = size * count;
+        if (self->headersDone.load()) {
+            return total; // trailers
+        }
+        const std::string line(data, total);
+        if (line.rfind("HTTP/", 0) == 0) {
+            self->headers.clear();
+            self->sawLocation = false;
+            return total;
+        }
+        if (line == "\r\n" || line == "\n") {
+            long code = 0;
+            curl_easy_getinfo(self->easy, CURLINFO_RESPONSE_CODE, &code);
+            const bool redirect = code >= 300 && code < 400 && self->sawLocation && self->followRedirects;
+            if (code >= 200 && !redirect) {
+                self->status = static_cast<std::int32_t>(code);
+                self->headersDone.store(true);
+                self->PublishResponse();
+            }
+            return total;
+        }
+        const auto colon = line.find(':');
+        if (colon != std::string::npos) {
+            std::string name = Trim(line.substr(0, colon));
+            std::string value = Trim(line.substr(colon + 1));
+            if (Lower(name) == "location") {
+                self->sawLocation = true;
+            }
+            self->headers.emplace_back(std::move(name), std::move(value));
+        }
+        return total;
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Transfer*>(user);
+        const size_t total = size * count;
+        if (!self->headersDone.load()) {
+            long code = 0;
+            curl_easy_getinfo(self->easy, CURLINFO_RESPONSE_CODE, &code);
+            self->status = static_cast<std::int32_t>(code);
+            self->headersDone.store(true);
+            self->PublishResponse();
+        }
+        std::unique_lock lock(self->mutex);
+        const size_t capacity = self->ring.size();
+        size_t offset = 0;
+        while (offset < total) {
+            self->canWrite.wait(lock, [&] { return self->aborted.load() || self->used < capacity; });
+            if (self->aborted.load()) {
+                return 0;
+            }
+            const size_t tail = (self->head + self->used) % capacity;
+            const size_t room = std::min(capacity - self->used, capacity - tail);
+            const size_t chunk = std::min(total - offset, room);
+            std::memcpy(self->ring.data() + tail, data + offset, chunk);
+            self->used += chunk;
+            offset += chunk;
+            self->canRead.notify_one();
+        }
+        return total;
+    }
+
+    void Run(std::int64_t timeoutMs, Runtime::CancellationToken token) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        curl_multi_add_handle(multi, easy);
+        bool done = false;
+        bool timedOut = false;
+        CURLcode code = CURLE_OK;
+        while (!done) {
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg == CURLMSG_DONE) {
+                    done = true;
+                    code = message->data.result;
+                }
+            }
+            if (done || aborted.load()) {
+                break;
+            }
+            if (!published.load() && std::chrono::steady_clock::now() >= deadline) {
+                timedOut = true;
+                break;
+            }
+            curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+        }
+        if (!published.load()) {
+            if (done && code == CURLE_OK) {
+                long status = 0;
+                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+                this->status = static_cast<std::int32_t>(status);
+                headersDone.store(true);
+                PublishResponse();
+            } else if (timedOut) {
+                PublishError(std::make_exception_ptr(Runtime::TaskCanceledException(
+                    "The request was canceled due to the configured HttpClient.Timeout of " +
+                    std::to_string(timeoutMs / 1000) + " seconds elapsing.")));
+            } else if (aborted.load()) {
+                if (token.IsCancellationRequested()) {
+                    PublishError(std::make_exception_ptr(
+                        Runtime::OperationCanceledByTokenException("The operation was canceled.", token)));
+                } else {
+                    PublishError(
+                        std::make_exception_ptr(Runtime::TaskCanceledException("A task was canceled.")));
+                }
+            } else {
+                PublishError(std::make_exception_ptr(HttpRequestException(FailureText(code))));
+            }
+        }
+        {
+            std::lock_guard lock(mutex);
+            finished = true;
+            result = aborted.load() ? CURLE_ABORTED_BY_CALLBACK : code;
+            if (result != CURLE_OK) {
+                failure = FailureText(result);
+            }
+        }
+        canRead.notify_all();
+    }
+};
+
+HttpResponseMessage::HttpResponseMessage(std::shared_ptr<Transfer> transfer)
+    : _transfer(std::move(transfer)) {}
+
+HttpResponseMessage::~HttpResponseMessage() {
+    if (!_body && _transfer) {
+        _transfer->Abort();
+    }
+}
+
+std::int32_t HttpResponseMessage::StatusCode() const {
+    return _transfer->status;
+}
+
+std::optional<std::string> HttpResponseMessage::Header(const std::string& name) const {
+    const std::string wanted = Lower(name);
+    std::optional<std::string> found;
+    for (const auto& [key, value] : _transfer->headers) {
+        if (Lower(key) == wanted) {
+            found = value;
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> HttpResponseMessage::HeaderValues(const std::string& name) const {
+    const std::string wanted = Lower(name);
+    std::vector<std::string> values;
+    for (const auto& [key, value] : _transfer->headers) {
+        if (Lower(key) == wanted) {
+            values.push_back(value);
+        }
+    }
+    return values;
+}
+
+std::optional<std::int64_t> HttpResponseMessage::ContentLength() const {
+    auto text = Header("Content-Length");
+    if (!text || text->empty() || !std::all_of(text->begin(), text->end(), ::isdigit)) {
+        return std::nullopt;
+    }
+    try {
+        return std::stoll(*text);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> HttpResponseMessage::ETag() const {
+    return Header("ETag");
+}
+
+std::vector<std::string> HttpResponseMessage::AcceptRanges() const {
+    std::vector<std::string> values;
+    for (const auto& header : HeaderValues("Accept-Ranges")) {
+        std::size_t start = 0;
+        while (start <= header.size()) {
+            auto comma = header.find(',', start);
+            if (comma == std::string::npos) {
+                comma = header.size();
+            }
+            auto item = Trim(header.substr(start, comma - start));
+            if (!item.empty()) {
+                values.push_back(item);
+            }
+            start = comma + 1;
+        }
+    }
+    return values;
+}
+
+std::optional<ContentRange> HttpResponseMessage::GetContentRange() const {
+    auto text = Header("Content-Range");
+    if (!text || !StartsWithIgnoreCase(*text, "bytes ")) {
+        return std::nullopt;
+    }
+    const std::string spec = Trim(text->substr(6));
+    const auto dash = spec.find('-');
+    const auto slash = spec.find('/');
+    if (dash == std::string::npos || slash == std::string::npos || dash > slash) {
+        return std::nullopt;
+    }
+    try {
+        std::size_t used = 0;
+        const std::string first = spec.substr(0, dash);
+        const std::string last = spec.substr(dash + 1, slash - dash - 1);
+        const std::string total = spec.substr(slash + 1);
+        ContentRange range{std::stoll(first, &used), 0, -1};
+        if (used != first.size()) {
+            return std::nullopt;
+        }
+        range.Last = std::stoll(last, &used);
+        if (used != last.size()) {
+            return std::nullopt;
+        }
+        if (total != "*") {
+            range.Total = std::stoll(total, &used);
+            if (used != total.size()) {
+                return std::nullopt;
+            }
+        }
+        return range;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::shared_ptr<HttpBodyStream> HttpResponseMessage::ReadBody() {
+    if (!_body) {
+        _body = std::make_shared<HttpBodyStream>(_transfer);
+    }
+    return _body;
+}
+
+void HttpResponseMessage::Abort() {
+    _transfer->Abort();
+}
+
+HttpBodyStream::HttpBodyStream(std::shared_ptr<HttpResponseMessage::Transfer> transfer)
+    : _transfer(std::move(transfer)) {}
+
+HttpBodyStream::~HttpBodyStream() {
+    _transfer->Abort();
+}
+
+std::int32_t HttpBodyStream::Read(std::uint8_t* buffer, std::int32_t count) {
+    auto& t = *_transfer;
+    std::unique_lock lock(t.mutex);
+    t.canRead.wait(lock, [&] { return t.aborted.load() || t.used > 0 || t.finished; });
+    if (t.aborted.load()) {
+        throw Runtime::OperationCanceledException("The operation was canceled.");
+    }
+    if (t.used > 0) {
+        const std::size_t capacity = t.ring.size();
+        std::size_t copied = 0;
+        const auto want = static_cast<std::size_t>(std::max(count, 0));
+        while (copied < want && t.used > 0) {
+            const std::size_t chunk = std::min({want - copied, t.used, capacity - t.head});
+            std::memcpy(buffer + copied, t.ring.data() + t.head, chunk);
+            t.head = (t.head + chunk) % capacity;
+            t.used -= chunk;
+            copied += chunk;
+        }
+        t.canWrite.notify_one();
+        return static_cast<std::int32_t>(copied);
+    }
+    if (t.result != CURLE_OK) {
+        throw Runtime::IOException(t.failure);
+    }
+    return 0;
+}
+
+void HttpBodyStream::Abort() {
+    _transfer->Abort();
+}
+
+HttpClient::HttpClient() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Runtime::Task<std::shared_ptr<HttpResponseMessage>>
+HttpClient::SendAsync(std::shared_ptr<HttpRequestMessage> request, Runtime::CancellationToken token) {
+    if (!request) {
+        throw Runtime::ArgumentNullException("request");
+    }
+    const std::string& url = request->Url();
+    const bool https = StartsWithIgnoreCase(url, "https://");
+    if (!https && !StartsWithIgnoreCase(url, "http://")) {
+        return Runtime::Task<std::shared_ptr<HttpResponseMessage>>::FromException(std::make_exception_ptr(
+            Runtime::NotSupportedException("Only http and https URLs are supported: '" + url + "'.")));
+    }
+    auto transfer = std::make_shared<HttpResponseMessage::Transfer>();
+    transfer->easy = curl_easy_init();
+    transfer->multi = curl_multi_init();
+    if (!transfer->easy || !transfer->multi) {
+        return Runtime::Task<std::shared_ptr<HttpResponseMessage>>::FromException(
+            std::make_exception_ptr(HttpRequestException("The HTTP transfer could not be set up.")));
+    }
+    transfer->ring.resize(kBodyBufferBytes);
+    CURL* easy = transfer->easy;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 50L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kCurlBufferBytes);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(_timeoutMs));
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpResponseMessage::Transfer::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpResponseMessage::Transfer::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    if (request->Method() == HttpMethod::Head) {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    }
+    for (const auto& [name, value] : request->Headers()) {
+        transfer->headerList = curl_slist_append(transfer->headerList, (name + ": " + value).c_str());
+    }
+    // No Expect: 100-continue, no body encodings: ranges count raw bytes.
+    transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
+
+    auto task = transfer->completion.Task();
+    if (token.CanBeCanceled()) {
+        std::weak_ptr<HttpResponseMessage::Transfer> weak = transfer;
+        auto registration = token.Register([weak] {
+            if (auto t = weak.lock()) {
+                t->Abort();
+            }
+        });
+        std::lock_guard lock(transfer->registrationMutex);
+        transfer->registration = std::move(registration);
+    }
+    const std::int64_t timeoutMs = _timeoutMs;
+    std::thread([transfer, timeoutMs, token] {
+        try {
+            transfer->Run(timeoutMs, token);
+        } catch (...) {
+            // Nothing may leave a transfer thread; the waiting sides see it aborted.
+            transfer->Abort();
+        }
+    }).detach();
+    return task;
+}
+
+} // namespace Orbina::DownLoad::Http

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <any>
+#include <vector>
+
+#include "download/Bootstrapper.h"
+#include "download/DL.h"
+#include "download/Default/ChecksumVerifyRegistry.h"
+#include "download/DownloadDetailExtensions.h"
+#include "foundation/scheduler/Bootstrapper.h"
+#include "support/EngineHarness.h"
+
+namespace Orbina::DownLoad {
+namespace {
+
+using Orbina::Testing::EngineTest;
+
+class ThrowingBootstrapper : public App::Util::IBootstrapper {
+public:
+    void Execute() override { throw Runtime::InvalidOperationException("start-up broke"); }
+};
+
+class FacadeTest : public EngineTest {};
+
+TEST_F(FacadeTest, FirstTouchTriesTheStartAndALaterCallStartsTheModule) {
+    // Writing the time-out is the first touch: one failed attempt, logged.
+    DL::defaultRequestTimeout() = 10.0f;
+    EXPECT_TRUE(HasLog("无法找到名为DL的bootstrapper!"));
+    EXPECT_EQ(DL::DownloadFile("http://127.0.0.1:9/x", "x", std::make_shared<DL::ComplexDownloadOptions>()),
+              nullptr);
+    EXPECT_EQ(DL::Statistics(), nullptr);
+
+    App::Util::Bootstrapper::AddBootstrapper("DL", std::make_shared<Bootstrapper>());
+    Harness().ClearLog();
+    auto options = std::make_shared<DL::ComplexDownloadOptions>();
+    auto detail = DL::DownloadFile("http://127.0.0.1:9/x", (Harness().Root() / "x").string(), options);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_NE(DL::Statistics(), nullptr);
+    EXPECT_NE(Default::ChecksumVerifyRegistry::GetVerifier("md5"), nullptr);
+    EXPECT_NE(Default::ChecksumVerifyRegistry::GetVerifier("crc32"), nullptr);
+    // No queue manager is installed yet: reported on every call.
+    EXPECT_TRUE(HasLog("_queueDownloader"));
+    EXPECT_FALSE(HasLog("_complexDownloader"));
+    EXPECT_EQ(DL::defaultRequestTimeout(), 10.0f);
+    detail->Dispose();
+}
+
+TEST_F(FacadeTest, AThrowingStartUpIsLoggedAndTriedAgain) {
+    App::Util::Bootstrapper::AddBootstrapper("DL", std::make_shared<ThrowingBootstrapper>());
+    EXPECT_EQ(DL::GetUrlDetail("http://127.0.0.1:9/x"), nullptr);
+    EXPECT_TRUE(HasLog("start-up broke"));
+    EXPECT_EQ(DL::GetSize("http://127.0.0.1:9/x"), 0);
+    EXPECT_FALSE(DL::GetBytes("http://127.0.0.1:9/x").has_value());
+    App::Util::Bootstrapper::AddBootstrapper("DL", std::make_shared<Bootstrapper>());
+    // Started now; the in-memory operations reach no simple manager and fail on it.
+    EXPECT_THROW(DL::GetBytes("http://127.0.0.1:9/x"), Runtime::NullReferenceException);
+}
+
+TEST_F(FacadeTest, OptionsFollowTheirRules) {
+    DL::defaultRequestTimeout() = 12.0f;
+    DL::ComplexDownloadOptions byCount(4);
+    EXPECT_TRUE(byCount.Resumable());
+    EXPECT_EQ(byCount.ThreadCount(), 4);
+    EXPECT_EQ(byCount.RequestTimeout(), 12.0f);
+
+    DL::ComplexDownloadOptions plain;
+    EXPECT_FALSE(plain.Resumable());
+    EXPECT_EQ(plain.ThreadCount(), 1);
+    EXPECT_FALSE(plain.ChecksumType().has_value());
+    plain.EnableMultiThread(1);
+    EXPECT_FALSE(plain.Resumable());
+    plain.EnableMultiThread(3);
+    EXPECT_TRUE(plain.Resumable());
+    EXPECT_EQ(plain.ThreadCount(), 3);
+
+    DL::ComplexDownloadOptions resumable(true);
+    EXPECT_TRUE(resumable.Resumable());
+    EXPECT_EQ(resumable.ThreadCount(), 1);
+
+    // Made before the default changes: keeps the old value.
+    DL::defaultRequestTimeout() = 5.0f;
+    EXPECT_EQ(byCount.RequestTimeout(), 12.0f);
+    DL::ComplexDownloadOptions full("md5", "ABC", false, 2);
+    EXPECT_EQ(*full.ChecksumType(), "md5");
+    EXPECT_EQ(*full.Checksum(), "ABC");
+    EXPECT_EQ(full.RequestTimeout(), 5.0f);
+}
+
+TEST(DownloadErrorExceptionTest, MessageIsKindInBracketsThenText) {
+    const struct {
+        DL::ErrorType type;
+        const char* message;
+        const char* text;
+    } cases[] = {
+        {DL::ErrorType::ChecksumMismatch, "校验码验证失败", "[ChecksumMismatch] 校验码验证失败"},
+        {DL::ErrorType::OptionNotSupported, "服务端不支持断点续传和多线程下载功能",
+         "[OptionNotSupported] 服务端不支持断点续传和多线程下载功能"},
+        {DL::ErrorType::Timeout, "请求超时", "[Timeout] 请求超时"},
+        {DL::ErrorType::DataEmpty, "", "[DataEmpty] "},
+    };
+    for (const auto& c : cases) {
+        DL::DownloadErrorException e(c.type, c.message);
+        EXPECT_EQ(e.Message(), c.text);
+        EXPECT_EQ(e.ErrorType(), c.type);
+    }
+}
+
+class FakeResult : public DL::IDownloadDetailResult {
+public:
+    explicit FakeResult(std::any raw) : raw_(std::move(raw)) {}
+    std::any ResultRaw() const override { return raw_; }
+    float Progress() const override { return 1; }
+    std::exception_ptr Exception() const override { return nullptr; }
+    std::int32_t HttpCode() const override { return 200; }
+    void Stop() override {}
+    void SetCallbacks(ProgressCallback, CompleteCallback) override {}
+    void Dispose() override {}
+    void AddComplete(Handler) override {}
+    void RemoveComplete(const Handler&) override {}
+    bool IsDone() const override { return true; }
+
+private:
+    std::any raw_;
+};
+
+TEST(DownloadDetailExtensionsTest, ReadsBytesAndTextAndRefusesOtherContent) {
+    auto bytes = std::make_shared<FakeResult>(std::vector<std::uint8_t>{0xE4, 0xB8, 0xAD});
+    EXPECT_EQ(*DownloadDetailExtensions::ResultString(bytes), "中");
+    EXPECT_EQ(DownloadDetailExtensions::ResultBytes(bytes)->size(), 3u);
+    auto text = std::make_shared<FakeResult>(std::string("abc"));
+    EXPECT_EQ(*DownloadDetailExtensions::ResultBytes(text), (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+    auto none = std::make_shared<FakeResult>(std::any());
+    EXPECT_FALSE(DownloadDetailExtensions::ResultString(none).has_value());
+    EXPECT_FALSE(DownloadDetailExtensions::ResultBytes(none).has_value());
+    auto other = std::make_shared<FakeResult>(42);
+    try {
+        DownloadDetailExtensions::ResultString(other);
+        FAIL() << "expected a not-supported error";
+    } catch (const Runtime::NotSupportedException& e) {
+        EXPECT_EQ(e.Message(), "ResultRaw");
+    }
+    EXPECT_THROW(DownloadDetailExtensions::ResultBytes(other), Runtime::NotSupportedException);
+}
+
+class RecordingQueueManager : public DL::IDownloadManagerQueue {
+public:
+    std::shared_ptr<DL::IDownloadQueue> Queue(DL::QueueItemArray items, const std::string& dir,
+                                              std::shared_ptr<DL::ComplexDownloadOptions>) override {
+        received = std::move(items);
+        directory = dir;
+        return nullptr;
+    }
+    DL::QueueItemArray received;
+    std::string directory;
+};
+
+TEST_F(FacadeTest, QueueFilesPassesAnArrayAsItIsAndCopiesASequence) {
+    App::Util::Bootstrapper::AddBootstrapper("DL", std::make_shared<Bootstrapper>());
+    auto manager = std::make_shared<RecordingQueueManager>();
+    DL::SetInstance(std::static_pointer_cast<DL::IDownloadManagerQueue>(manager));
+    auto array = std::make_shared<std::vector<std::shared_ptr<DL::QueueItem>>>();
+    array->push_back(std::make_shared<DL::QueueItem>("http://a/1"));
+    DL::QueueFiles(array, "dir", nullptr);
+    EXPECT_EQ(manager->received, array);
+    EXPECT_EQ(manager->directory, "dir");
+
+    std::vector<std::shared_ptr<DL::QueueItem>> list{std::make_shared<DL::QueueItem>("http://a/2")};
+    DL::QueueFiles(std::span<const std::shared_ptr<DL::QueueItem>>(list), "d2", nullptr);
+    ASSERT_NE(manager->received, nullptr);
+    EXPECT_NE(manager->received, array);
+    ASSERT_EQ(manager->received->size(), 1u);
+    EXPECT_EQ((*manager->received)[0], list[0]);
+    EXPECT_EQ((*manager->received)[0]->Url(), "http://a/2");
+}
+
+} // namespace
+} // namespace Orbina::DownLoad

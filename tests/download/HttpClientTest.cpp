@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "DownloadTestSupport.h"
+#include "download/Http/HttpClient.h"
+
+namespace Orbina::DownLoad::Testing {
+namespace {
+
+using Http::HttpClient;
+using Http::HttpMethod;
+using Http::HttpRequestMessage;
+
+TEST(HttpRequestMessageTest, RefusesHeadersThatCouldSplitTheRequest) {
+    HttpRequestMessage request(HttpMethod::Get, "http://127.0.0.1/");
+    const struct {
+        const char* name;
+        std::string value;
+    } refused[] = {{"Range", "bytes=0-1\r\nX-Evil: 1"},
+                   {"If-Range", "\"a\"\n"},
+                   {"Range", std::string("a\0b", 3)},
+                   {"Bad Name", "x"},
+                   {"Bad:Name", "x"},
+                   {"", "x"},
+                   {"X\r\n", "x"}};
+    for (const auto& c : refused) {
+        EXPECT_THROW(request.AddHeader(c.name, c.value), Runtime::ArgumentException) << c.name;
+    }
+    EXPECT_TRUE(request.Headers().empty());
+    request.AddHeader("If-Range", "\"6b-1\"");
+    EXPECT_EQ(request.Headers().size(), 1u);
+}
+
+class HttpClientTest : public DownloadTest {};
+
+TEST_F(HttpClientTest, OnlyHttpAndHttpsAreSent) {
+    HttpClient client;
+    for (const char* url :
+         {"ftp://127.0.0.1/x", "file:///etc/passwd", "gopher://127.0.0.1/", "127.0.0.1/x"}) {
+        auto task = client.SendAsync(std::make_shared<HttpRequestMessage>(HttpMethod::Get, url));
+        ASSERT_TRUE(task.IsCompleted()) << url;
+        EXPECT_THROW(task.Result(), Runtime::NotSupportedException) << url;
+    }
+}
+
+TEST_F(HttpClientTest, ReportsHeadersAndRangesAndTransportFailures) {
+    Server().WriteFile("h.bin", 1000, 2);
+    HttpClient client;
+    auto head = client.SendAsync(
+        std::make_shared<HttpRequestMessage>(HttpMethod::Head, Server().Url("/files/h.bin")));
+    ASSERT_TRUE(RunUntil([&] { return head.IsCompleted(); }));
+    auto response = head.Result();
+    EXPECT_EQ(response->StatusCode(), 200);
+    EXPECT_EQ(response->ContentLength(), 1000);
+    EXPECT_EQ(response->AcceptRanges(), std::vector<std::string>{"bytes"});
+    ASSERT_TRUE(response->ETag().has_value());
+    EXPECT_EQ(response->ETag()->front(), '"');
+
+    auto request = std::make_shared<HttpRequestMessage>(HttpMethod::Get, Server().Url("/files/h.bin"));
+    request->AddHeader("Range", "bytes=10-19");
+    auto get = client.SendAsync(request);
+    ASSERT_TRUE(RunUntil([&] { return get.IsCompleted(); }));
+    auto ranged = get.Result();
+    EXPECT_EQ(ranged->StatusCode(), 206);
+    const auto range = ranged->GetContentRange();
+    ASSERT_TRUE(range.has_value());
+    EXPECT_EQ(range->First, 10);
+    EXPECT_EQ(range->Last, 19);
+    EXPECT_EQ(range->Total, 1000);
+    auto body = ranged->ReadBody();
+    std::uint8_t buffer[64];
+    std::int32_t total = 0;
+    for (std::int32_t n; (n = body->Read(buffer + total, 64 - total)) > 0;) {
+        total += n;
+    }
+    EXPECT_EQ(total, 10);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 10),
+              Orbina::Testing::ReadFileBytes(Server().FilesDir() / "h.bin").substr(10, 10));
+
+    auto refused =
+        client.SendAsync(std::make_shared<HttpRequestMessage>(HttpMethod::Head, "http://127.0.0.1:1/"));
+    ASSERT_TRUE(RunUntil([&] { return refused.IsCompleted(); }));
+    EXPECT_THROW(refused.Result(), Http::HttpRequestException);
+}
+
+TEST_F(HttpClientTest, CancellingBeforeTheHeadersCarriesTheToken) {
+    Server().WriteFile("c.bin", 1000, 2);
+    HttpClient client;
+    Runtime::CancellationTokenSource source;
+    source.Cancel();
+    auto task = client.SendAsync(
+        std::make_shared<HttpRequestMessage>(HttpMethod::Get, Server().Url("/files/c.bin")), source.Token());
+    ASSERT_TRUE(RunUntil([&] { return task.IsCompleted(); }));
+    try {
+        task.Result();
+        FAIL();
+    } catch (const Runtime::OperationCanceledByTokenException& e) {
+        EXPECT_TRUE(e.Token() == source.Token());
+    }
+}
+
+TEST_F(HttpClientTest, AbortWakesABlockedBodyRead) {
+    Server().WriteFile("s.bin", 1024 * 1024, 2);
+    HttpClient client;
+    auto get =
+        client.SendAsync(std::make_shared<HttpRequestMessage>(HttpMethod::Get, Server().Url("/stall/s.bin")));
+    ASSERT_TRUE(RunUntil([&] { return get.IsCompleted(); }));
+    auto response = get.Result();
+    auto body = response->ReadBody();
+    std::atomic<bool> threw{false};
+    std::thread reader([&] {
+        std::vector<std::uint8_t> buffer(4096);
+        try {
+            while (body->Read(buffer.data(), 4096) > 0) {
+            }
+        } catch (const Runtime::OperationCanceledException&) {
+            threw = true;
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    body->Abort();
+    reader.join();
+    EXPECT_TRUE(threw.load());
+}
+
+} // namespace
+} // namespace Orbina::DownLoad::Testing

@@ -1,0 +1,36 @@
+// Runs one download to its end in a process of its own: download_child URL DEST [THREADS].
+// The tests kill it in mid-transfer to show that a new run resumes from what it left.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "download/Bootstrapper.h"
+#include "download/DL.h"
+#include "foundation/scheduler/Bootstrapper.h"
+#include "support/EngineHarness.h"
+
+int main(int argc, char** argv) {
+    using namespace Orbina::DownLoad;
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: download_child URL DEST [THREADS]\n");
+        return 2;
+    }
+    Orbina::Testing::EngineHarness engine;
+    Orbina::App::Util::Bootstrapper::AddBootstrapper("DL", std::make_shared<Bootstrapper>());
+    const int threads = argc > 3 ? std::atoi(argv[3]) : 1;
+    auto options = std::make_shared<DL::ComplexDownloadOptions>(std::nullopt, std::nullopt, true, threads);
+    auto detail = DL::DownloadFile(argv[1], argv[2], options);
+    if (!detail) {
+        return 3;
+    }
+    auto last = std::chrono::steady_clock::now();
+    while (!detail->IsDone()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto now = std::chrono::steady_clock::now();
+        engine.Step(std::chrono::duration<float>(now - last).count());
+        last = now;
+    }
+    return detail->Exception() ? 1 : 0;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// A real nginx on 127.0.0.1 for one test: its own free port, its own temporary prefix with the
+// configuration, pid file, error log, access log and a folder of files to serve, stopped (and the
+// prefix removed) when the object goes.
+//
+// Locations over the same files folder:
+//   /files/     ranges and strong ETags          /slow/      the same, rate-limited
+//   /stall/     sends a little, then trickles     /noranges/  no byte ranges (max_ranges 0)
+//   /noetag/    no ETag                           /slownoetag/ no ETag, rate-limited
+//   /liar/      claims ranges, answers 200 to them
+//   /error404/  always 404                        /error500/  always 500
+// The access log records each request's method, URI, status, Range, If-Range and body bytes.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Orbina::Testing {
+
+struct AccessEntry {
+    std::string method;
+    std::string uri;
+    int status = 0;
+    std::string range;   // empty when none was sent
+    std::string ifRange; // empty when none was sent
+    std::int64_t bytes = 0;
+};
+
+class NginxServer {
+public:
+    struct Options {
+        // 0: one process (killed with the test process); more: a master with that many workers.
+        int workers = 0;
+        // Bytes per second of /slow/.
+        std::int64_t slowRate = 256 * 1024;
+        // Bytes /stall/ sends at full speed before it trickles one byte per second.
+        std::int64_t stallAfter = 64 * 1024;
+    };
+
+    NginxServer();
+    explicit NginxServer(Options options);
+    ~NginxServer();
+    NginxServer(const NginxServer&) = delete;
+    NginxServer& operator=(const NginxServer&) = delete;
+
+    int Port() const { return port_; }
+    // "http://127.0.0.1:PORT" + path.
+    std::string Url(const std::string& path) const;
+    const std::filesystem::path& Prefix() const { return prefix_; }
+    // The folder every location serves.
+    std::filesystem::path FilesDir() const { return prefix_ / "files"; }
+    // Writes a file of `size` bytes (a fixed pseudo-random pattern from `seed`) into FilesDir().
+    std::filesystem::path WriteFile(const std::string& name, std::int64_t size, std::uint32_t seed = 1) const;
+
+    std::vector<AccessEntry> AccessLog() const;
+    std::vector<AccessEntry> AccessLog(const std::string& method) const;
+    void ClearAccessLog() const;
+
+private:
+    bool TryStart(int port);
+    void Stop();
+
+    Options options_;
+    std::filesystem::path prefix_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+// The bytes of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+
+} // namespace Orbina::Testing
