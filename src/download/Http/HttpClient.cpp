@@ -360,17 +360,17 @@ std::optional<ContentRange> HttpResponseMessage::GetContentRange() const {
     if (!text || !StartsWithIgnoreCase(*text, "bytes ")) {
         return std::nullopt;
     }
-    const std::string spec = Trim(text->substr(6));
-    const auto dash = spec.find('-');
-    const auto slash = spec.find('/');
+    const std::string rangeText = Trim(text->substr(6));
+    const auto dash = rangeText.find('-');
+    const auto slash = rangeText.find('/');
     if (dash == std::string::npos || slash == std::string::npos || dash > slash) {
         return std::nullopt;
     }
     try {
         std::size_t used = 0;
-        const std::string first = spec.substr(0, dash);
-        const std::string last = spec.substr(dash + 1, slash - dash - 1);
-        const std::string total = spec.substr(slash + 1);
+        const std::string first = rangeText.substr(0, dash);
+        const std::string last = rangeText.substr(dash + 1, slash - dash - 1);
+        const std::string total = rangeText.substr(slash + 1);
         ContentRange range{std::stoll(first, &used), 0, -1};
         if (used != first.size()) {
             return std::nullopt;
