@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/runtime/TaskCompletionSource.h"
 #include "platform/runtime/ThreadPool.h"
@@ -131,7 +132,9 @@ struct HttpResponseMessage::Transfer : std::enable_shared_from_this<HttpResponse
         }
         DropRegistration();
         auto response = std::make_shared<HttpResponseMessage>(shared_from_this());
-        auto done = completion;
+        // The completed task holds the response and the response holds this transfer: the
+        // transfer lets go of the task, so the pair is freed once the sender drops it.
+        auto done = std::exchange(completion, {});
         try {
             Runtime::ThreadPool::Instance().Post([done, response]() mutable { done.TrySetResult(response); });
         } catch (const Runtime::Exception&) {
@@ -144,7 +147,7 @@ struct HttpResponseMessage::Transfer : std::enable_shared_from_this<HttpResponse
             return;
         }
         DropRegistration();
-        auto done = completion;
+        auto done = std::exchange(completion, {});
         try {
             Runtime::ThreadPool::Instance().Post([done, error]() mutable { done.TrySetException(error); });
         } catch (const Runtime::Exception&) {
