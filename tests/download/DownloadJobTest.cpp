@@ -600,6 +600,9 @@ TEST_F(DownloadJobTest, AGlobalCancelEndsRunningJobs) {
     Default::DownloadTokens::CancelAll();
     ASSERT_TRUE(RunUntil([&] { return watch.Ended(); }));
     EXPECT_EQ(watch.errorAtCompletion, "[Cancelled] 下载任务被主动或被动取消");
+    // The connections notice the cancel on their next 100 ms poll: let them wind down before the
+    // engine goes, so no routine is left waiting on a frame timer that will never fire.
+    RunFor(0.5);
 }
 
 } // namespace
