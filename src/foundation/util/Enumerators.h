@@ -22,22 +22,19 @@ public:
     virtual void Reset() = 0;
 };
 
-template <class TIn = Runtime::Boxed, class TOut = TIn>
-class TransformEnumerator : public IEnumerator<TOut> {
-public:
-    TransformEnumerator(std::shared_ptr<IEnumerator<TIn>> enumerator,
-                        std::function<TOut(const TIn&)> converter)
-        : enumerator(std::move(enumerator)), converter(std::move(converter)) {}
-    TransformEnumerator(const TransformEnumerator&) = delete;
-    TransformEnumerator& operator=(const TransformEnumerator&) = delete;
-    ~TransformEnumerator() override { Dispose(false); }
+namespace detail {
 
-    bool MoveNext() override {
-        if (!enumerator || !enumerator->MoveNext())
-            return false;
-        current = converter(enumerator->Current());
-        return true;
-    }
+// What both wrappers share: the inner enumerator, the current item, Reset passed through, and a
+// dispose that resets the inner enumerator once and lets go of it and of the wrapper's function.
+template <class TIn, class TOut, class Fn>
+class WrappingEnumerator : public IEnumerator<TOut> {
+public:
+    WrappingEnumerator(std::shared_ptr<IEnumerator<TIn>> enumerator, Fn fn)
+        : enumerator(std::move(enumerator)), fn(std::move(fn)) {}
+    WrappingEnumerator(const WrappingEnumerator&) = delete;
+    WrappingEnumerator& operator=(const WrappingEnumerator&) = delete;
+    ~WrappingEnumerator() override { Dispose(false); }
+
     const TOut& Current() const override { return current; }
     void Reset() override {
         if (enumerator)
@@ -45,6 +42,11 @@ public:
     }
     void Dispose() { Dispose(true); }
 
+protected:
+    std::shared_ptr<IEnumerator<TIn>> enumerator;
+    Fn fn;
+    TOut current{};
+
 private:
     void Dispose(bool disposing) {
         if (disposedValue)
@@ -59,64 +61,51 @@ private:
             }
         }
         enumerator.reset();
-        converter = nullptr;
+        fn = nullptr;
     }
 
-    std::shared_ptr<IEnumerator<TIn>> enumerator;
-    std::function<TOut(const TIn&)> converter;
-    TOut current{};
     bool disposedValue = false;
 };
 
-template <class T = Runtime::Boxed>
-class FilterEnumerator : public IEnumerator<T> {
+} // namespace detail
+
+template <class TIn = Runtime::Boxed, class TOut = TIn>
+class TransformEnumerator : public detail::WrappingEnumerator<TIn, TOut, std::function<TOut(const TIn&)>> {
+    using Base = detail::WrappingEnumerator<TIn, TOut, std::function<TOut(const TIn&)>>;
+
 public:
-    FilterEnumerator(std::shared_ptr<IEnumerator<T>> enumerator, std::function<bool(const T&)> match)
-        : enumerator(std::move(enumerator)), match(std::move(match)) {}
-    FilterEnumerator(const FilterEnumerator&) = delete;
-    FilterEnumerator& operator=(const FilterEnumerator&) = delete;
-    ~FilterEnumerator() override { Dispose(false); }
+    TransformEnumerator(std::shared_ptr<IEnumerator<TIn>> enumerator,
+                        std::function<TOut(const TIn&)> converter)
+        : Base(std::move(enumerator), std::move(converter)) {}
 
     bool MoveNext() override {
-        if (!enumerator)
+        if (!this->enumerator || !this->enumerator->MoveNext())
             return false;
-        while (enumerator->MoveNext()) {
-            const T& item = enumerator->Current();
-            if (match(item)) {
-                current = item;
+        this->current = this->fn(this->enumerator->Current());
+        return true;
+    }
+};
+
+template <class T = Runtime::Boxed>
+class FilterEnumerator : public detail::WrappingEnumerator<T, T, std::function<bool(const T&)>> {
+    using Base = detail::WrappingEnumerator<T, T, std::function<bool(const T&)>>;
+
+public:
+    FilterEnumerator(std::shared_ptr<IEnumerator<T>> enumerator, std::function<bool(const T&)> match)
+        : Base(std::move(enumerator), std::move(match)) {}
+
+    bool MoveNext() override {
+        if (!this->enumerator)
+            return false;
+        while (this->enumerator->MoveNext()) {
+            const T& item = this->enumerator->Current();
+            if (this->fn(item)) {
+                this->current = item;
                 return true;
             }
         }
         return false;
     }
-    const T& Current() const override { return current; }
-    void Reset() override {
-        if (enumerator)
-            enumerator->Reset();
-    }
-    void Dispose() { Dispose(true); }
-
-private:
-    void Dispose(bool disposing) {
-        if (disposedValue)
-            return;
-        disposedValue = true;
-        if (enumerator) {
-            try {
-                enumerator->Reset();
-            } catch (...) {
-                if (disposing)
-                    throw;
-            }
-        }
-        enumerator.reset();
-        match = nullptr;
-    }
-
-    std::shared_ptr<IEnumerator<T>> enumerator;
-    std::function<bool(const T&)> match;
-    T current{};
-    bool disposedValue = false;
 };
 
 } // namespace Orbina::App::Util
