@@ -1,6 +1,7 @@
 #include "framework/lua/LunexCustomExport.h"
 
 #include "platform/runtime/TypeRegistry.h"
+#include "platform/tween/Tweening.h" // brings the tweening registrations into every program using this list
 
 namespace Orbina::Framework::Lunexs {
 

@@ -1,0 +1,29 @@
+#pragma once
+// Ease curves: map the linear progress of one cycle (0..1) to the eased progress.
+
+namespace Tween {
+
+enum class Ease {
+    Unset = 0,
+    Linear,
+    InSine,
+    OutSine,
+    InOutSine,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InBack,
+    OutBack,
+    InOutBack,
+    InBounce,
+    OutBounce,
+    InOutBounce,
+};
+
+// The eased progress at `t` (0..1) for `ease`; Unset counts as Linear. Back curves overshoot.
+float Evaluate(Ease ease, float t);
+
+} // namespace Tween
