@@ -1,0 +1,70 @@
+#pragma once
+// Whole-file writes that a crash or a kill at any moment leaves with the old content or the new,
+// never a mix: the bytes go to a fresh temporary file beside the target (a unique name, created
+// exclusively and never through a link), are synced to disk, and the temporary file is renamed
+// over the target, after which the folder is synced so the rename itself survives a power cut.
+// A link at the target's name is replaced, never written through. On any failure the temporary
+// file is removed and an IOException names the target ("Disk full. ..." when space or quota ran
+// out).
+//
+// For callers that must not follow links anywhere on the way, OpenDirectoryBeneath walks a folder
+// path one component at a time from an open root and WriteFileAtomicallyAt writes relative to the
+// folder's descriptor, so a folder swapped for a link between a check and the write cannot redirect
+// the write.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Runtime {
+
+// An owned file descriptor, closed when it goes.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+
+    int Get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Replaces the file at path (relative to the working folder or absolute) with bytes. The folder
+// must exist. ArgumentException when the path does not end in a plain file name.
+void WriteFileAtomically(const std::string& path, std::string_view bytes);
+void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Runs with the temporary file's name once its content is on disk, just before the rename; for
+// tests of an interrupted write. Whatever it throws ends the write like any other failure.
+using BeforeReplace = std::function<void(const std::string& temporaryName)>;
+
+// Replaces the file name (one plain component) inside the folder open as directoryFd. displayPath
+// names the target in error messages (name itself when empty).
+void WriteFileAtomicallyAt(int directoryFd, const std::string& name, std::string_view bytes,
+                           const std::string& displayPath = {}, const BeforeReplace& beforeReplace = {});
+void WriteFileAtomicallyAt(int directoryFd, const std::string& name, std::span<const std::uint8_t> bytes,
+                           const std::string& displayPath = {}, const BeforeReplace& beforeReplace = {});
+
+// Opens root, then each of parts (plain components) below it with O_NOFOLLOW | O_DIRECTORY,
+// creating missing folders when create is set. A symbolic link at root's last component or at any
+// part raises UnauthorizedAccessException; a missing folder (without create)
+// DirectoryNotFoundException; other failures IOException.
+FileDescriptor OpenDirectoryBeneath(const std::string& root, const std::vector<std::string>& parts,
+                                    bool create);
+
+} // namespace Runtime

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "platform/runtime/AtomicFile.h"
+#include "platform/runtime/Exceptions.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "atomic-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Everything in the folder but the named files.
+    std::vector<std::string> Others(std::initializer_list<std::string> expected) const {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
+                out.push_back(name);
+            }
+        }
+        return out;
+    }
+
+    fs::path dir;
+};
+
+} // namespace
+
+TEST_F(AtomicFileTest, CreatesAndReplacesWithoutLeavingTemporaryFiles) {
+    const std::string file = (dir / "state.json").string();
+    Runtime::WriteFileAtomically(file, std::string_view("first"));
+    EXPECT_EQ(ReadText(file), "first");
+    const std::vector<std::uint8_t> bytes{'s', 0, 'c'};
+    Runtime::WriteFileAtomically(file, bytes);
+    EXPECT_EQ(ReadText(file), std::string("s\0c", 3));
+    Runtime::WriteFileAtomically(file, std::string_view());
+    EXPECT_EQ(fs::file_size(file), 0u);
+    EXPECT_TRUE(Others({"state.json"}).empty());
+}
+
+TEST_F(AtomicFileTest, ALinkAtTheTargetIsReplacedNotFollowed) {
+    const fs::path outside = dir / "outside";
+    std::ofstream(outside) << "untouched";
+    fs::create_symlink(outside, dir / "target");
+    Runtime::WriteFileAtomically((dir / "target").string(), std::string_view("new"));
+    EXPECT_FALSE(fs::is_symlink(dir / "target"));
+    EXPECT_EQ(ReadText(dir / "target"), "new");
+    EXPECT_EQ(ReadText(outside), "untouched");
+}
+
+TEST_F(AtomicFileTest, FailuresRaiseAndRemoveTheTemporaryFile) {
+    // The target is a folder: the rename fails after the content was written.
+    fs::create_directory(dir / "busy");
+    std::ofstream(dir / "busy" / "inside") << "x";
+    try {
+        Runtime::WriteFileAtomically((dir / "busy").string(), std::string_view("data"));
+        FAIL() << "no error";
+    } catch (const Runtime::IOException& e) {
+        EXPECT_NE(e.Message().find((dir / "busy").string()), std::string::npos) << e.Message();
+    }
+    EXPECT_TRUE(Others({"busy"}).empty());
+
+    EXPECT_THROW(Runtime::WriteFileAtomically((dir / "missing" / "f").string(), std::string_view("x")),
+                 Runtime::DirectoryNotFoundException);
+
+    // A test hook that fails just before the rename: the old content stays, nothing is left over.
+    Runtime::WriteFileAtomically((dir / "kept").string(), std::string_view("old"));
+    const Runtime::FileDescriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::string seen;
+    EXPECT_THROW(Runtime::WriteFileAtomicallyAt(folder.Get(), "kept", std::string_view("new"), {},
+                                                [&](const std::string& temp) {
+                                                    seen = temp;
+                                                    EXPECT_EQ(ReadText(dir / temp), "new");
+                                                    throw Runtime::IOException("stopped");
+                                                }),
+                 Runtime::IOException);
+    EXPECT_FALSE(seen.empty());
+    EXPECT_NE(seen, "kept.tmp");
+    EXPECT_EQ(ReadText(dir / "kept"), "old");
+    EXPECT_TRUE(Others({"busy", "kept"}).empty());
+}
+
+TEST_F(AtomicFileTest, NamesThatAreNotOnePlainFileAreRefused) {
+    const Runtime::FileDescriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const char* name : {"", ".", "..", "a/b", "a\\b"}) {
+        EXPECT_THROW(Runtime::WriteFileAtomicallyAt(folder.Get(), name, std::string_view("x")),
+                     Runtime::ArgumentException)
+            << name;
+    }
+    for (const std::string& path :
+         {std::string(), (dir / "").string(), (dir / "..").string(), (dir / ".").string()}) {
+        EXPECT_THROW(Runtime::WriteFileAtomically(path, std::string_view("x")), Runtime::ArgumentException)
+            << path;
+    }
+    EXPECT_TRUE(Others({}).empty());
+}
+
+TEST_F(AtomicFileTest, OpenDirectoryBeneathCreatesFoldersAndRefusesLinks) {
+    EXPECT_THROW(Runtime::OpenDirectoryBeneath(dir.string(), {"a", "b"}, false),
+                 Runtime::DirectoryNotFoundException);
+    {
+        const auto folder = Runtime::OpenDirectoryBeneath(dir.string(), {"a", "b"}, true);
+        Runtime::WriteFileAtomicallyAt(folder.Get(), "f", std::string_view("in b"));
+    }
+    EXPECT_EQ(ReadText(dir / "a" / "b" / "f"), "in b");
+    EXPECT_TRUE(Runtime::OpenDirectoryBeneath((dir / "a").string(), {"b"}, false));
+
+    fs::create_directory(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "a" / "link");
+    fs::create_directory_symlink(dir / "a", dir / "rootlink");
+    std::ofstream(dir / "a" / "plain") << "x";
+    EXPECT_THROW(Runtime::OpenDirectoryBeneath(dir.string(), {"a", "link"}, true),
+                 Runtime::UnauthorizedAccessException);
+    EXPECT_THROW(Runtime::OpenDirectoryBeneath((dir / "rootlink").string(), {"b"}, true),
+                 Runtime::UnauthorizedAccessException);
+    EXPECT_THROW(Runtime::OpenDirectoryBeneath(dir.string(), {"a", "plain"}, true), Runtime::IOException);
+    EXPECT_THROW(Runtime::OpenDirectoryBeneath(dir.string(), {"a", ".."}, true), Runtime::ArgumentException);
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+}
+
+// A writer killed at any moment leaves the old content or the new one, never a mix or nothing.
+TEST_F(AtomicFileTest, AKilledWriterLeavesTheOldOrTheNewContent) {
+    const std::string file = (dir / "record").string();
+    const std::string a(200000, 'a');
+    const std::string b(300000, 'b');
+    Runtime::WriteFileAtomically(file, a);
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 40; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            for (int i = 0;; ++i) {
+                Runtime::WriteFileAtomically(file, i % 2 ? a : b);
+                if (::write(ready[1], "w", 1) != 1) {
+                    std::_Exit(1);
+                }
+            }
+        }
+        ::close(ready[1]);
+        // Let it finish a random number of writes, then kill it a random moment into the next.
+        char c;
+        for (int writes = std::uniform_int_distribution<int>(1, 3)(random); writes > 0; --writes) {
+            ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        }
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(ready[0]);
+        const std::string now = ReadText(file);
+        ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+    }
+}
