@@ -2,17 +2,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 
 #include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Exceptions.h"
+#include "support/KilledWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -149,33 +149,26 @@ TEST_F(AtomicFileTest, AKilledWriterLeavesTheOldOrTheNewContent) {
     const std::string a(200000, 'a');
     const std::string b(300000, 'b');
     Runtime::WriteFileAtomically(file, a);
-    std::mt19937 random(std::random_device{}());
-    for (int round = 0; round < 40; ++round) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            for (int i = 0;; ++i) {
-                Runtime::WriteFileAtomically(file, i % 2 ? a : b);
-                if (::write(ready[1], "w", 1) != 1) {
-                    std::_Exit(1);
-                }
-            }
-        }
-        ::close(ready[1]);
-        // Let it finish a random number of writes, then kill it a random moment into the next.
-        char c;
-        for (int writes = std::uniform_int_distribution<int>(1, 3)(random); writes > 0; --writes) {
-            ASSERT_EQ(::read(ready[0], &c, 1), 1);
-        }
-        ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ::close(ready[0]);
-        const std::string now = ReadText(file);
-        ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
-    }
+    Orbina::Testing::KillDuringWrites(
+        40, [&](int i) { Runtime::WriteFileAtomically(file, i % 2 ? a : b); },
+        [&](int round) {
+            const std::string now = ReadText(file);
+            ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+        });
+}
+
+// A file size limit cuts the write short and then fails it: the old content stays.
+TEST_F(AtomicFileTest, AShortAndThenFailedWriteKeepsTheOldContent) {
+    const std::string file = (dir / "limited").string();
+    Runtime::WriteFileAtomically(file, std::string_view("old"));
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    EXPECT_THROW(Runtime::WriteFileAtomically(file, std::string(10000, 'n')), Runtime::IOException);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_EQ(ReadText(file), "old");
+    EXPECT_TRUE(Others({"limited"}).empty());
 }
