@@ -11,33 +11,13 @@
 
 #include "platform/engine/Application.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/PathComponent.h"
 
 namespace Engine::AddressableAssets {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// One path component after another, none empty, "." or "..", no backslash, NUL or leading '/'.
-bool SafeEntryName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
-        name.find('\0') != std::string::npos) {
-        return false;
-    }
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        auto end = name.find('/', start);
-        if (end == std::string::npos) {
-            end = name.size();
-        }
-        auto part = std::string_view(name).substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
-}
 
 struct ZipCloser {
     void operator()(zip_t* z) const {
@@ -159,7 +139,7 @@ void IndexZip(AssetBundle::Impl& impl) {
         if (!entry.empty() && entry.back() == '/') {
             continue; // a directory entry
         }
-        if (SafeEntryName(entry)) {
+        if (Runtime::IsPlainRelativePath(entry)) {
             impl.entries.emplace(entry, i);
         }
     }
@@ -188,7 +168,7 @@ std::string ReadPackageEntry(const std::string& path) {
     }
     std::string archive = StripFileUrl(path.substr(4, bang - 4));
     std::string entry = path.substr(bang + 2);
-    if (!SafeEntryName(entry)) {
+    if (!Runtime::IsPlainRelativePath(entry)) {
         throw Runtime::ArgumentException("The path \"" + path + "\" leaves the package");
     }
     for (const auto& a : PackageArchives(archive)) {
@@ -232,7 +212,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& rawPat
             }
             if (it->is_regular_file(ec)) {
                 auto rel = fs::relative(it->path(), impl->folder, ec).generic_string();
-                if (!ec && SafeEntryName(rel)) {
+                if (!ec && Runtime::IsPlainRelativePath(rel)) {
                     impl->folderFiles.insert(rel);
                 }
             }
@@ -282,7 +262,7 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
 }
 
 std::string AssetBundle::ReadBytes(const std::string& assetPath) const {
-    if (!SafeEntryName(assetPath)) {
+    if (!Runtime::IsPlainRelativePath(assetPath)) {
         throw Runtime::ArgumentException("The asset path \"" + assetPath + "\" leaves the bundle");
     }
     if (impl_->zip) {
