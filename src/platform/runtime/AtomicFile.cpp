@@ -150,11 +150,6 @@ FileDescriptor OpenParent(const std::string& path, std::string& name) {
     return FileDescriptor(fd);
 }
 
-bool IsLinkAt(int directoryFd, const char* name) {
-    struct stat st {};
-    return ::fstatat(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-}
-
 [[noreturn]] void ThrowOpenError(int error, const std::string& path) {
     if (error == ENOENT) {
         throw DirectoryNotFoundException("The folder \"" + path + "\" does not exist.");
@@ -164,6 +159,30 @@ bool IsLinkAt(int directoryFd, const char* name) {
 
 [[noreturn]] void ThrowLink(const std::string& path) {
     throw UnauthorizedAccessException("\"" + path + "\" is a symbolic link; it is not followed.");
+}
+
+// Opens one folder without following a link at it. O_PATH | O_NOFOLLOW opens a link itself, so
+// what is there is told from the one entry opened, never from a second look by name that a swap
+// in between could fool. Empty with error set when there is no folder to open.
+FileDescriptor OpenFolderAt(int directoryFd, const char* name, const std::string& path, int& error) {
+    const FileDescriptor entry(::openat(directoryFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!entry || ::fstat(entry.Get(), &st) != 0) {
+        error = errno;
+        return {};
+    }
+    if (S_ISLNK(st.st_mode)) {
+        ThrowLink(path);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = ENOTDIR;
+        return {};
+    }
+    FileDescriptor folder(::openat(entry.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        error = errno;
+    }
+    return folder;
 }
 
 } // namespace
@@ -196,12 +215,9 @@ FileDescriptor OpenDirectoryBeneath(const std::string& root, const std::vector<s
         std::error_code ec;
         std::filesystem::create_directories(start, ec);
     }
-    FileDescriptor folder(::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    int error = 0;
+    FileDescriptor folder = OpenFolderAt(AT_FDCWD, start.c_str(), start, error);
     if (!folder) {
-        const int error = errno;
-        if ((error == ELOOP || error == ENOTDIR) && IsLinkAt(AT_FDCWD, start.c_str())) {
-            ThrowLink(start);
-        }
         ThrowOpenError(error, start);
     }
     std::string path = start;
@@ -212,18 +228,13 @@ FileDescriptor OpenDirectoryBeneath(const std::string& root, const std::vector<s
         path += '/';
         path += part;
         for (int attempt = 0;; ++attempt) {
-            const int fd =
-                ::openat(folder.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd >= 0) {
-                folder = FileDescriptor(fd);
+            FileDescriptor next = OpenFolderAt(folder.Get(), part.c_str(), path, error);
+            if (next) {
+                folder = std::move(next);
                 break;
             }
-            const int error = errno;
-            if ((error == ELOOP || error == ENOTDIR) && IsLinkAt(folder.Get(), part.c_str())) {
-                ThrowLink(path);
-            }
-            // Made here (or by someone else meanwhile), then opened like any other; a link put in
-            // its place before the open is refused above.
+            // Made here (or by someone else meanwhile), then opened like any other, so a link put
+            // in its place before the open is still refused.
             if (error == ENOENT && create && attempt < 2) {
                 if (::mkdirat(folder.Get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
                     ThrowOpenError(errno, path);
