@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/app/preferences/BinaryFilePreferences.h"
@@ -17,6 +22,7 @@
 #include "platform/runtime/Base64.h"
 #include "platform/runtime/VersionType.h"
 #include "support/EngineHarness.h"
+#include "support/KilledWriter.h"
 
 namespace Orbina::Prefs {
 
@@ -39,6 +45,7 @@ using Runtime::Boxed;
 using StreamingAssets::Testing::Quote;
 using StreamingAssets::Testing::RunCommand;
 using Bytes = std::vector<std::uint8_t>;
+using Orbina::Testing::KillDuringWrites;
 
 Bytes ReadBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -371,23 +378,26 @@ TEST_F(PreferencesTest, AnInterruptedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(ReadBytes(FileOf("interrupted")), old);
     EXPECT_EQ(reread(), "old");
 
-    // The rename fails in this process: the error goes to the engine log, the old file stays.
+    // The rename fails in this process: the error goes to the engine log, the old file stays and
+    // the temporary file goes.
     std::string temporary;
+    std::uintmax_t written = 0;
     BinaryFilePreferences::SetBeforeReplaceHook([&](const std::string& path) {
         temporary = path;
+        written = fs::file_size(path);
         throw Runtime::IOException("The rename was interrupted.");
     });
     EXPECT_NO_THROW(set->Save());
     BinaryFilePreferences::SetBeforeReplaceHook(nullptr);
     EXPECT_TRUE(HasLog("The rename was interrupted.", Engine::LogType::Exception));
     EXPECT_EQ(fs::path(temporary).parent_path(), FileOf("interrupted").parent_path()) << "beside the file";
-    EXPECT_GT(fs::file_size(temporary), old.size()) << "the new content was written";
+    EXPECT_GT(written, old.size()) << "the new content was written";
+    EXPECT_FALSE(fs::exists(temporary));
     EXPECT_EQ(ReadBytes(FileOf("interrupted")), old);
     EXPECT_EQ(reread(), "old");
 
-    // The next save goes through over the leftover temporary file.
+    // The next save goes through.
     set->Save();
-    EXPECT_FALSE(fs::exists(temporary));
     EXPECT_EQ(reread(), std::string(100, 'n'));
 }
 
@@ -473,6 +483,67 @@ TEST_F(PreferencesTest, SetNamesStayInsideSaveData) {
     auto set = Preferences::GetPreferences("linked/name");
     set->SetInt("x", 1);
     EXPECT_THROW(set->Save(), Runtime::UnauthorizedAccessException);
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST_F(PreferencesTest, AKilledSaveLeavesTheOldOrTheNewSet) {
+    auto set = PlainSet("killed");
+    const std::string a(50000, 'a');
+    const std::string b(80000, 'b');
+    set->SetString("state", a);
+    set->Save();
+    KillDuringWrites(
+        30,
+        [&](int i) {
+            set->SetString("state", i % 2 ? a : b);
+            set->Save();
+        },
+        [&](int round) {
+            const std::string now = PlainSet("killed")->GetString("state").value_or("");
+            ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+            ASSERT_FALSE(HasLog("Load failed,"));
+        });
+}
+
+// A folder on the set's path swapped for a link while saves run: no write lands outside.
+TEST_F(PreferencesTest, AFolderSwappedForALinkDuringSavesNeverRedirectsThem) {
+    const fs::path outside = Harness().Root() / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(SaveData() / "swapped");
+    fs::create_directory_symlink(outside, SaveData() / "link");
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::jthread swapper([&] {
+        const std::string dir = (SaveData() / "swapped").string();
+        const std::string link = (SaveData() / "link").string();
+        while (!stop) {
+            // Exchanged in one step, so "swapped" is always there, a folder or a link.
+            if (::renameat2(AT_FDCWD, dir.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+        }
+    });
+    // Stops and joins the swapper however the test ends.
+    struct Stop {
+        std::atomic<bool>& flag;
+        std::jthread& thread;
+        ~Stop() {
+            flag = true;
+            thread.join();
+        }
+    } stopper{stop, swapper};
+    auto set = PlainSet("swapped/deep/name");
+    int saved = 0, refused = 0;
+    for (int i = 0; i < 300 || swaps < 100; ++i) {
+        set->SetInt("i", i);
+        try {
+            set->Save();
+            ++saved;
+        } catch (const Runtime::UnauthorizedAccessException&) {
+            ++refused;
+        }
+        ASSERT_TRUE(fs::is_empty(outside)) << "after save " << i;
+    }
+    EXPECT_GT(saved + refused, 0);
     EXPECT_TRUE(fs::is_empty(outside));
 }
 

@@ -1,23 +1,21 @@
 #include "foundation/app/preferences/BinaryFilePreferences.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 #include <vector>
 
 #include "foundation/logging/LogManager.h"
 #include "platform/engine/Debug.h"
+#include "platform/runtime/PathComponent.h"
 #include "platform/runtime/Text.h"
 
 namespace Orbina::Prefs {
 ORBINA_TYPE(BinaryFilePreferences, "Orbina.Prefs.BinaryFilePreferences", "orbina_foundation_app") {}
 
-namespace fs = std::filesystem;
 using Runtime::Boxed;
 
 namespace {
@@ -29,24 +27,24 @@ const std::shared_ptr<Log::ILog>& log() {
 
 // A set name is a relative path of plain components; the last one names the file.
 std::vector<std::string> CheckedParts(const std::string& name) {
-    std::vector<std::string> parts = Runtime::Text::Split(name, U'/');
-    for (const auto& part : parts) {
-        if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string::npos ||
-            part.find('\0') != std::string::npos)
-            throw Runtime::ArgumentException(
-                "A preference set name must be a relative path of plain names (no empty part, \".\", \"..\", "
-                "\"\\\" or NUL): \"" +
-                    name + "\"",
-                "name");
-    }
-    return parts;
+    auto parts = Runtime::SplitPlainRelativePath(name);
+    if (!parts)
+        throw Runtime::ArgumentException(
+            "A preference set name must be a relative path of plain names (no empty part, \".\", \"..\", "
+            "\"\\\" or NUL): \"" +
+                name + "\"",
+            "name");
+    return std::move(*parts);
 }
 
-void CheckNotLink(const fs::path& path) {
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(path, ec)))
-        throw Runtime::UnauthorizedAccessException(
-            "Preference files are not read or written through a symbolic link: " + path.string());
+[[noreturn]] void ThrowLink(const std::string& path) {
+    throw Runtime::UnauthorizedAccessException(
+        "Preference files are not read or written through a symbolic link: " + path);
+}
+
+bool IsLinkAt(int folder, const std::string& name) {
+    struct stat st {};
+    return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
 class Reader {
@@ -107,49 +105,9 @@ void WriteString(std::vector<std::uint8_t>& out, const std::string& s) {
     out.insert(out.end(), s.begin(), s.end());
 }
 
-[[noreturn]] void ThrowWriteError(int error, const fs::path& file) {
-    if (error == ENOSPC || error == EDQUOT)
-        throw Runtime::IOException("Disk full. Path: " + file.string());
-    throw Runtime::IOException(std::string(std::strerror(error)) + ": " + file.string());
-}
-
 std::function<void(const std::string&)>& BeforeReplaceHook() {
     static std::function<void(const std::string&)> hook;
     return hook;
-}
-
-// Writes a temporary file beside the target and renames it over the target, so a crash leaves the
-// old file or the new one.
-void WriteWhole(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-    const fs::path temp = file.string() + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        ThrowWriteError(errno, file);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            ThrowWriteError(error, file);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        ThrowWriteError(error, file);
-    }
-    if (const auto& hook = BeforeReplaceHook())
-        hook(temp.string());
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        ThrowWriteError(error, file);
-    }
 }
 
 } // namespace
@@ -182,32 +140,55 @@ std::string BinaryFilePreferences::GetFullFileName() const {
     return GetDirectory() + CheckedParts(Name()).back() + ".dat";
 }
 
-fs::path BinaryFilePreferences::CheckedFile() const {
-    const std::vector<std::string> parts = CheckedParts(Name());
-    fs::path path = root;
-    CheckNotLink(path);
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        path /= parts[i];
-        CheckNotLink(path);
+std::string BinaryFilePreferences::FileName() const {
+    return CheckedParts(Name()).back() + ".dat";
+}
+
+Runtime::FileDescriptor BinaryFilePreferences::OpenFolder(bool create) const {
+    std::vector<std::string> parts = CheckedParts(Name());
+    parts.pop_back();
+    try {
+        return Runtime::OpenDirectoryBeneath(root, parts, create);
+    } catch (const Runtime::UnauthorizedAccessException&) {
+        ThrowLink(GetDirectory());
+    } catch (const Runtime::DirectoryNotFoundException&) {
+        if (create)
+            throw;
+        return {};
     }
-    path /= parts.back() + ".dat";
-    CheckNotLink(path);
-    return path;
 }
 
 void BinaryFilePreferences::Load() {
     try {
-        const fs::path file = CheckedFile();
-        std::error_code ec;
-        if (!fs::is_regular_file(file, ec))
+        const Runtime::FileDescriptor folder = OpenFolder(false);
+        if (!folder)
             return;
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            throw Runtime::IOException("The preference file could not be opened: " + file.string());
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        if (in.bad())
-            throw Runtime::IOException("The preference file could not be read: " + file.string());
+        const std::string name = FileName();
+        // Not blocking, so a pipe put in the file's place cannot hold the load up.
+        const Runtime::FileDescriptor file(
+            ::openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!file) {
+            if (errno == ENOENT)
+                return;
+            if (IsLinkAt(folder.Get(), name))
+                ThrowLink(GetFullFileName());
+            throw Runtime::IOException("The preference file could not be opened: " + GetFullFileName());
+        }
+        struct stat st {};
+        if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return;
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw Runtime::IOException("The preference file could not be read: " + GetFullFileName());
+            if (n == 0)
+                break;
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        }
         if (bytes.empty())
             return;
         if (encryptor)
@@ -277,14 +258,12 @@ void BinaryFilePreferences::Save() {
         Delete();
         return;
     }
-    const fs::path file = CheckedFile();
-    const fs::path directory = file.parent_path();
-    std::error_code ec;
-    if (!fs::exists(directory, ec)) {
-        fs::create_directories(directory, ec);
-        if (ec)
-            throw Runtime::IOException("The preference folder could not be created: " + ec.message());
-    }
+    // The folder is opened once, from the root down, and the file written inside it: a folder swapped
+    // for a link after the walk cannot redirect the write.
+    const Runtime::FileDescriptor folder = OpenFolder(true);
+    const std::string name = FileName();
+    if (IsLinkAt(folder.Get(), name))
+        ThrowLink(GetFullFileName());
     std::vector<std::uint8_t> bytes;
     WriteInt32(bytes, static_cast<std::int32_t>(dict.size()));
     for (const auto& [key, value] : dict) {
@@ -293,8 +272,13 @@ void BinaryFilePreferences::Save() {
     }
     if (encryptor)
         bytes = encryptor->Encode(bytes);
+    Runtime::BeforeReplace beforeReplace;
+    if (BeforeReplaceHook())
+        beforeReplace = [this](const std::string& temporary) {
+            BeforeReplaceHook()(GetDirectory() + temporary);
+        };
     try {
-        WriteWhole(file, bytes);
+        Runtime::WriteFileAtomicallyAt(folder.Get(), name, bytes, GetFullFileName(), beforeReplace);
     } catch (const Runtime::IOException& e) {
         if (Runtime::Text::ToLowerInvariant(e.Message()).starts_with("disk full"))
             Engine::Debug::LogWarning(e.Message() + "\n");
@@ -305,10 +289,15 @@ void BinaryFilePreferences::Save() {
 
 void BinaryFilePreferences::Delete() {
     dict.Clear();
-    const fs::path file = CheckedFile();
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(file, ec)) && !fs::remove(file, ec) && ec)
-        throw Runtime::IOException("The preference file could not be deleted: " + ec.message());
+    const Runtime::FileDescriptor folder = OpenFolder(false);
+    if (!folder)
+        return;
+    const std::string name = FileName();
+    if (IsLinkAt(folder.Get(), name))
+        ThrowLink(GetFullFileName());
+    if (::unlinkat(folder.Get(), name.c_str(), 0) != 0 && errno != ENOENT)
+        throw Runtime::IOException("The preference file could not be deleted: " +
+                                   std::string(std::strerror(errno)));
 }
 
 } // namespace Orbina::Prefs

@@ -12,7 +12,6 @@
 // input/output errors of the write to the engine's log and goes on; a folder that cannot be made,
 // encryptor errors and a name that leaves the root or runs through a symbolic link reach the caller.
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 #include "foundation/app/preferences/IEncryptor.h"
 #include "foundation/app/preferences/ISerializer.h"
 #include "foundation/app/preferences/Preferences.h"
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/BoxedDictionary.h"
 
 namespace Orbina::Prefs {
@@ -57,8 +57,9 @@ public:
     virtual std::string GetDirectory() const;
     virtual std::string GetFullFileName() const;
 
-    // For tests of an interrupted save: called with the temporary file's path once the new content
-    // is written to it and before it is renamed over the old file. Empty (the default): nothing.
+    // For tests of an interrupted save: called with the temporary file's path once the new
+    // content is written to it and before it is renamed over the old file; what it throws ends the
+    // save like a failed write. Empty (the default): nothing.
     static void SetBeforeReplaceHook(std::function<void(const std::string& temporaryFile)> hook);
 
 protected:
@@ -68,8 +69,12 @@ protected:
     std::shared_ptr<IEncryptor> encryptor;
 
 private:
-    // The file's path after checking that no part from the root down is a symbolic link.
-    std::filesystem::path CheckedFile() const;
+    // The file's folder, opened from the root down without following a symbolic link anywhere
+    // (UnauthorizedAccessException at one) and made first when create is set; none when it is missing
+    // and create is not set.
+    Runtime::FileDescriptor OpenFolder(bool create) const;
+    // The file's name inside that folder.
+    std::string FileName() const;
 };
 
 } // namespace Orbina::Prefs
