@@ -1,20 +1,23 @@
 #include "platform/engine/PlayerPrefs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <unistd.h>
 #include <variant>
 #include <vector>
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
+#include "platform/runtime/AtomicFile.h"
+#include "platform/runtime/Exceptions.h"
 
 namespace Engine {
 
@@ -155,10 +158,38 @@ void LoadFrom(Store& s, const std::string& folder, PendingLogs& logs) {
     if (folder.empty()) {
         return;
     }
-    std::ifstream in(FilePath(folder), std::ios::binary);
-    if (!in) {
+    // The file is the folder's own: a link in its place is not followed (the next save replaces it).
+    const std::string path = FilePath(folder);
+    const Runtime::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file) {
+        if (errno == ELOOP) {
+            logs.emplace_back(LogType::Warning,
+                              "PlayerPrefs: the preferences file is a symbolic link and is not read: " +
+                                  path);
+        }
         return;
     }
+    struct stat st {};
+    std::string content;
+    if (::fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode)) {
+        char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                logs.emplace_back(LogType::Error,
+                                  "PlayerPrefs: could not read " + path + ": " + std::strerror(errno));
+                return;
+            }
+            if (n == 0) {
+                break;
+            }
+            content.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    std::istringstream in(content);
     std::string line;
     if (!std::getline(in, line) || line != kHeader) {
         logs.emplace_back(LogType::Warning,
@@ -194,47 +225,16 @@ std::string Serialize(const Store& s) {
     return out;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes the file through a temporary file renamed over it, so a crash leaves the old or the new.
 void SaveLocked(Store& s, PendingLogs& logs) {
     if (!s.loaded || !s.dirty || s.folder.empty()) {
         return;
     }
-    const std::string target = FilePath(s.folder);
-    const std::string temp = target + ".tmp";
-    const std::string data = Serialize(s);
     std::error_code ec;
     std::filesystem::create_directories(s.folder, ec);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        logs.emplace_back(LogType::Error,
-                          "PlayerPrefs: could not write " + temp + ": " + std::strerror(errno));
-        return;
-    }
-    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-    int err = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        if (ok) {
-            err = errno;
-        }
-        ::unlink(temp.c_str());
-        logs.emplace_back(LogType::Error,
-                          "PlayerPrefs: could not save " + target + ": " + std::strerror(err));
+    try {
+        Runtime::WriteFileAtomically(FilePath(s.folder), Serialize(s));
+    } catch (const Runtime::Exception& e) {
+        logs.emplace_back(LogType::Error, "PlayerPrefs: the values were not saved. " + e.Message());
         return;
     }
     s.dirty = false;

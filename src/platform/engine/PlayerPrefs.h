@@ -2,8 +2,9 @@
 // The engine's key-value player preferences: int, float and string values under string keys.
 // They live in memory and in the file "PlayerPrefs.txt" of the persistent data folder, which is
 // read on first use and written (to a temporary file renamed over the old one) by Save; the
-// player saves at quit. Reading a key stored with another type gives the default. Thread-safe.
-// When the persistent folder changes, unsaved values are saved to the old folder and the new
+// player saves at quit. A symbolic link in the file's place is not read (the next save replaces
+// the link, never writing through it). Reading a key stored with another type gives the default.
+// Thread-safe. When the persistent folder changes, unsaved values are saved to the old folder and the new
 // folder's file is read. With no persistent folder set, values stay in memory.
 
 #include <string>

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/PlayerPrefs.h"
+#include "support/KilledWriter.h"
 
 using namespace Engine;
 namespace fs = std::filesystem;
@@ -93,8 +96,13 @@ TEST_F(PlayerPrefsTest, SaveWritesAtomicallyAndLeavesNoTemporaryFile) {
 TEST_F(PlayerPrefsTest, FailedSaveKeepsTheOldFileAndLogsAnError) {
     PlayerPrefs::SetInt("k", 1);
     PlayerPrefs::Save();
-    // A folder where the temporary file would go makes the write fail.
-    fs::create_directory(folder_ / (std::string(PlayerPrefs::kFileName) + ".tmp"));
+    // A file size limit cuts the write short and then fails it.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     std::vector<std::string> errors;
     Debug::SetSink([&](LogType type, const std::string& text) {
         if (type == LogType::Error) {
@@ -102,13 +110,63 @@ TEST_F(PlayerPrefsTest, FailedSaveKeepsTheOldFileAndLogsAnError) {
         }
     });
     PlayerPrefs::SetInt("k", 2);
+    PlayerPrefs::SetString("long", std::string(4000, 'x'));
     PlayerPrefs::Save();
     Debug::SetSink(nullptr);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("PlayerPrefs"), std::string::npos);
-    fs::remove(folder_ / (std::string(PlayerPrefs::kFileName) + ".tmp"));
+    EXPECT_NE(errors[0].find(FilePath().string()), std::string::npos) << errors[0];
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1)
+        << "the temporary file is gone";
     PlayerPrefs::ResetForTests();
     EXPECT_EQ(PlayerPrefs::GetInt("k"), 1);
+}
+
+TEST_F(PlayerPrefsTest, AKilledSaveLeavesTheOldOrTheNewValues) {
+    const std::string a(50000, 'a');
+    const std::string b(80000, 'b');
+    PlayerPrefs::SetString("state", a);
+    PlayerPrefs::Save();
+    Orbina::Testing::KillDuringWrites(
+        30,
+        [&](int i) {
+            PlayerPrefs::SetString("state", i % 2 ? a : b);
+            PlayerPrefs::Save();
+        },
+        [&](int round) {
+            PlayerPrefs::ResetForTests();
+            const std::string now = PlayerPrefs::GetString("state");
+            ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+        });
+}
+
+TEST_F(PlayerPrefsTest, ALinkInTheFilesPlaceIsNeitherReadNorWrittenThrough) {
+    const fs::path outside = MakeTempFolder("outside");
+    extraFolders_.push_back(outside);
+    fs::create_directories(outside);
+    fs::create_directories(folder_);
+    { std::ofstream(outside / "prefs") << "orbina-playerprefs 1\ns\tsecret\tvalue\n"; }
+    fs::create_symlink(outside / "prefs", FilePath());
+    std::vector<std::string> warnings;
+    Debug::SetSink([&](LogType type, const std::string& text) {
+        if (type == LogType::Warning) {
+            warnings.push_back(text);
+        }
+    });
+    EXPECT_FALSE(PlayerPrefs::HasKey("secret"));
+    Debug::SetSink(nullptr);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("symbolic link"), std::string::npos) << warnings[0];
+    PlayerPrefs::SetInt("mine", 1);
+    PlayerPrefs::Save();
+    EXPECT_FALSE(fs::is_symlink(FilePath()));
+    std::ifstream in(outside / "prefs");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "orbina-playerprefs 1\ns\tsecret\tvalue\n");
+    PlayerPrefs::ResetForTests();
+    EXPECT_EQ(PlayerPrefs::GetInt("mine"), 1);
 }
 
 TEST_F(PlayerPrefsTest, TypeMismatchGivesTheDefault) {
