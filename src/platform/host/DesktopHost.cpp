@@ -10,6 +10,8 @@
 #include "platform/engine/Player.h"
 #include "platform/host/ServerRelay.h"
 #include "platform/java/Bridge.h"
+#include "platform/runtime/AtomicFile.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/MainThread.h"
 
 namespace Host {
@@ -280,28 +282,13 @@ void DesktopHost::SaveSharedPreferences(const std::string& text) {
     const auto& file = settings_.sharedPreferencesFile;
     if (file.empty())
         return;
-    // Written next to the file and renamed over it: a crash leaves the old or the new file.
-    std::filesystem::path temp = file;
-    temp += ".tmp";
     std::error_code ec;
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path(), ec);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            Engine::Debug::LogError("The host's shared preferences cannot be written to \"" + temp.string() +
-                                    "\".");
-            std::filesystem::remove(temp, ec);
-            return;
-        }
-    }
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        Engine::Debug::LogError("The host's shared preferences cannot be saved to \"" + file.string() +
-                                "\": " + ec.message());
-        std::filesystem::remove(temp, ec);
+    try {
+        Runtime::WriteFileAtomically(file.string(), text);
+    } catch (const Runtime::Exception& e) {
+        Engine::Debug::LogError("The host's shared preferences cannot be saved: " + e.Message());
     }
 }
 
@@ -449,6 +436,9 @@ void DesktopHost::DefineHandlers() {
         std::string key = ArgText(args, "key");
         if (key.empty())
             return Reply{0, "no key", std::nullopt};
+        // Saves go one at a time in the order the values changed, so the file never ends up with an
+        // older set than memory; the value lock is not held over the disk write.
+        std::lock_guard saving(saveMutex_);
         std::string text;
         {
             std::lock_guard lock(mutex_);

@@ -164,6 +164,7 @@ private:
     HostSettings settings_;
     std::map<std::string, Handler, std::less<>> handlers_;
 
+    std::mutex saveMutex_; // taken before mutex_, around a change of the shared preferences and its save
     mutable std::mutex mutex_;
     std::vector<HostCall> calls_;
     std::vector<HostCommand> commands_;

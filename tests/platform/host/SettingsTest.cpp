@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "HostTestSupport.h"
 #include "foundation/json/OBJson.h"
 #include "platform/engine/Application.h"
 #include "platform/java/Bridge.h"
 #include "support/EngineHarness.h"
+#include "support/KilledWriter.h"
 
 namespace HostTests {
 namespace {
@@ -86,6 +89,46 @@ TEST_F(SettingsTest, SharedPreferencesSurviveInTheirFileWrittenWhole) {
     EXPECT_EQ(again->SharedPreference("seed"), "1");
     EXPECT_EQ(again->OpenProtocol(R"(orbina://base/getSharedPreferences?{"key":"child_package_list"})"),
               R"({"status":1,"message":"","data":"\"[{\\\"id\\\":\\\"a\\\"}]\""})");
+}
+
+TEST_F(SettingsTest, AKilledSaveOfTheSharedPreferencesLeavesTheOldOrTheNewFile) {
+    const auto file = Dir() / "sp.json";
+    Write(Dir() / "host.json", R"({"sharedPreferencesFile": "sp.json"})");
+    auto host = Host::DesktopHost::CreateFromFile(Dir() / "host.json");
+    const std::string a(40000, 'a');
+    const std::string b(60000, 'b');
+    auto set = [&](const std::string& value) {
+        host->OpenProtocol(R"(orbina://base/setSharedPreferences?{"key":"k","value":")" + value + R"("})");
+    };
+    set(a);
+    Orbina::Testing::KillDuringWrites(
+        30, [&](int i) { set(i % 2 ? a : b); },
+        [&](int round) {
+            const std::string now = Read(file);
+            ASSERT_TRUE(now == R"({"k":")" + a + R"("})" || now == R"({"k":")" + b + R"("})")
+                << "round " << round << ": " << now.size() << " bytes";
+        });
+}
+
+TEST_F(SettingsTest, ConcurrentSharedPreferenceSetsAllReachTheFile) {
+    const auto file = Dir() / "sp.json";
+    Write(Dir() / "host.json", R"({"sharedPreferencesFile": "sp.json"})");
+    auto host = Host::DesktopHost::CreateFromFile(Dir() / "host.json");
+    {
+        std::vector<std::jthread> setters;
+        for (int t = 0; t < 4; ++t) {
+            setters.emplace_back([&host, t] {
+                for (int i = 0; i < 20; ++i) {
+                    host->OpenProtocol("orbina://base/setSharedPreferences?{\"key\":\"k" + std::to_string(t) +
+                                       "\",\"value\":\"" + std::to_string(i) + "\"}");
+                }
+            });
+        }
+    }
+    auto again = Host::DesktopHost::CreateFromFile(Dir() / "host.json");
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(again->SharedPreference("k" + std::to_string(t)), "19") << "the last set of thread " << t;
+    }
 }
 
 TEST_F(SettingsTest, PersistedValuesAreReadByTypeWithTheCallersDefault) {
