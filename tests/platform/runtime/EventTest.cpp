@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -107,4 +109,26 @@ TEST(Event, ConcurrentAddRemoveKeepsEveryHandler) {
     hits = 0;
     ev.Raise();
     EXPECT_EQ(hits.load(), kThreads * kPerThread);
+}
+
+// The handlers' destructors run outside the event's locks: one whose last copy goes with a clear
+// may use the event again.
+TEST(Event, AHandlerLetGoByAClearMayUseTheEvent) {
+    Event<> ev;
+    int raised = 0;
+    struct OnDestroy {
+        std::function<void()> run;
+        ~OnDestroy() { run(); }
+    };
+    auto guard = std::make_shared<OnDestroy>();
+    guard->run = [&] {
+        ev += [&] {
+            ++raised;
+        };
+    };
+    ev += Delegate<void()>([guard] {});
+    guard.reset();
+    ev.Clear();
+    ev.Raise();
+    EXPECT_EQ(raised, 1);
 }
