@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/PlayerPrefs.h"
+#include "support/FileSizeLimit.h"
 #include "support/KilledWriter.h"
 
 using namespace Engine;
@@ -46,6 +46,18 @@ protected:
         fs::remove_all(folder_, ec);
     }
     fs::path FilePath() const { return folder_ / PlayerPrefs::kFileName; }
+    // The log lines of one type that action writes.
+    static std::vector<std::string> LogsOf(LogType wanted, const std::function<void()>& action) {
+        std::vector<std::string> lines;
+        Debug::SetSink([&](LogType type, const std::string& text) {
+            if (type == wanted) {
+                lines.push_back(text);
+            }
+        });
+        action();
+        Debug::SetSink(nullptr);
+        return lines;
+    }
 
     fs::path folder_;
     std::vector<fs::path> extraFolders_;
@@ -97,23 +109,12 @@ TEST_F(PlayerPrefsTest, FailedSaveKeepsTheOldFileAndLogsAnError) {
     PlayerPrefs::SetInt("k", 1);
     PlayerPrefs::Save();
     // A file size limit cuts the write short and then fails it.
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit saved = limit;
-    limit.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    std::vector<std::string> errors;
-    Debug::SetSink([&](LogType type, const std::string& text) {
-        if (type == LogType::Error) {
-            errors.push_back(text);
-        }
-    });
     PlayerPrefs::SetInt("k", 2);
     PlayerPrefs::SetString("long", std::string(4000, 'x'));
-    PlayerPrefs::Save();
-    Debug::SetSink(nullptr);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto errors = LogsOf(LogType::Error, [] {
+        const Orbina::Testing::FileSizeLimit limit(1024);
+        PlayerPrefs::Save();
+    });
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("PlayerPrefs"), std::string::npos);
     EXPECT_NE(errors[0].find(FilePath().string()), std::string::npos) << errors[0];
@@ -148,14 +149,7 @@ TEST_F(PlayerPrefsTest, ALinkInTheFilesPlaceIsNeitherReadNorWrittenThrough) {
     fs::create_directories(folder_);
     { std::ofstream(outside / "prefs") << "orbina-playerprefs 1\ns\tsecret\tvalue\n"; }
     fs::create_symlink(outside / "prefs", FilePath());
-    std::vector<std::string> warnings;
-    Debug::SetSink([&](LogType type, const std::string& text) {
-        if (type == LogType::Warning) {
-            warnings.push_back(text);
-        }
-    });
-    EXPECT_FALSE(PlayerPrefs::HasKey("secret"));
-    Debug::SetSink(nullptr);
+    const auto warnings = LogsOf(LogType::Warning, [] { EXPECT_FALSE(PlayerPrefs::HasKey("secret")); });
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("symbolic link"), std::string::npos) << warnings[0];
     PlayerPrefs::SetInt("mine", 1);
@@ -234,14 +228,7 @@ TEST_F(PlayerPrefsTest, CorruptLinesAreSkippedAndForeignFilesIgnored) {
         std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
         out << "{\"not\": \"ours\"}\n";
     }
-    std::vector<std::string> warnings;
-    Debug::SetSink([&](LogType type, const std::string& text) {
-        if (type == LogType::Warning) {
-            warnings.push_back(text);
-        }
-    });
-    EXPECT_FALSE(PlayerPrefs::HasKey("not"));
-    Debug::SetSink(nullptr);
+    const auto warnings = LogsOf(LogType::Warning, [] { EXPECT_FALSE(PlayerPrefs::HasKey("not")); });
     EXPECT_EQ(warnings.size(), 1u);
 }
 

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 
 #include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Exceptions.h"
+#include "support/FileSizeLimit.h"
 #include "support/KilledWriter.h"
 
 namespace fs = std::filesystem;
@@ -161,14 +160,10 @@ TEST_F(AtomicFileTest, AKilledWriterLeavesTheOldOrTheNewContent) {
 TEST_F(AtomicFileTest, AShortAndThenFailedWriteKeepsTheOldContent) {
     const std::string file = (dir / "limited").string();
     Runtime::WriteFileAtomically(file, std::string_view("old"));
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit saved = limit;
-    limit.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    EXPECT_THROW(Runtime::WriteFileAtomically(file, std::string(10000, 'n')), Runtime::IOException);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    {
+        const Orbina::Testing::FileSizeLimit limit(4096);
+        EXPECT_THROW(Runtime::WriteFileAtomically(file, std::string(10000, 'n')), Runtime::IOException);
+    }
     EXPECT_EQ(ReadText(file), "old");
     EXPECT_TRUE(Others({"limited"}).empty());
 }
