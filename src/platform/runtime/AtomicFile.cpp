@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/PathComponent.h"
@@ -37,7 +37,7 @@ namespace {
     if (error == ENOSPC || error == EDQUOT) {
         throw IOException("Disk full. Could not " + what + " \"" + target + "\".");
     }
-    throw IOException("Could not " + what + " \"" + target + "\": " + std::strerror(error));
+    throw IOException("Could not " + what + " \"" + target + "\": " + std::system_category().message(error));
 }
 
 // A name nobody else picks: random bits (a counter and the process id when the kernel has none to
@@ -108,6 +108,12 @@ void WriteAt(int directoryFd, const std::string& name, const std::uint8_t* data,
         ::unlinkat(directoryFd, temp.c_str(), 0);
         ThrowWriteError(error, what, target);
     };
+    // A file that replaces another keeps its permissions, so a private file stays private.
+    struct stat old {};
+    if (::fstatat(directoryFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(file.Get(), old.st_mode & 07777) != 0) {
+        fail(errno, "write");
+    }
     if (const int error = WriteAll(file.Get(), data, size)) {
         fail(error, "write");
     }
@@ -154,7 +160,7 @@ FileDescriptor OpenParent(const std::string& path, std::string& name) {
     if (error == ENOENT) {
         throw DirectoryNotFoundException("The folder \"" + path + "\" does not exist.");
     }
-    throw IOException("Could not open the folder \"" + path + "\": " + std::strerror(error));
+    throw IOException("Could not open the folder \"" + path + "\": " + std::system_category().message(error));
 }
 
 [[noreturn]] void ThrowLink(const std::string& path) {

@@ -3,12 +3,13 @@
 // never a mix: the bytes go to a fresh temporary file beside the target (a unique name, created
 // exclusively and never through a link), are synced to disk, and the temporary file is renamed
 // over the target, after which the folder is synced so the rename itself survives a power cut.
-// A link at the target's name is replaced, never written through. On any failure the temporary
+// A link at the target's name is replaced, never written through; a replaced file keeps its
+// permissions, a new one is made rw-r--r-- (less the umask). On any failure the temporary
 // file is removed and an IOException names the target ("Disk full. ..." when space or quota ran
 // out).
 //
 // For callers that must not follow links anywhere on the way, OpenDirectoryBeneath walks a folder
-// path one component at a time from an open root and WriteFileAtomicallyAt writes relative to the
+// path one component at a time from a root folder and WriteFileAtomicallyAt writes relative to the
 // folder's descriptor, so a folder swapped for a link between a check and the write cannot redirect
 // the write.
 
@@ -45,7 +46,8 @@ private:
 };
 
 // Replaces the file at path (relative to the working folder or absolute) with bytes. The folder
-// must exist. ArgumentException when the path does not end in a plain file name.
+// must exist (DirectoryNotFoundException). ArgumentException when the path does not end in a plain
+// file name.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 

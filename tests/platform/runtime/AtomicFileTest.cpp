@@ -60,6 +60,11 @@ TEST_F(AtomicFileTest, CreatesAndReplacesWithoutLeavingTemporaryFiles) {
     Runtime::WriteFileAtomically(file, std::string_view());
     EXPECT_EQ(fs::file_size(file), 0u);
     EXPECT_TRUE(Others({"state.json"}).empty());
+
+    // A replaced file keeps its permissions.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    Runtime::WriteFileAtomically(file, std::string_view("private"));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(AtomicFileTest, ALinkAtTheTargetIsReplacedNotFollowed) {
