@@ -511,39 +511,32 @@ TEST_F(PreferencesTest, AFolderSwappedForALinkDuringSavesNeverRedirectsThem) {
     fs::create_directories(outside);
     fs::create_directories(SaveData() / "swapped");
     fs::create_directory_symlink(outside, SaveData() / "link");
-    std::atomic<bool> stop{false};
+    const std::string dir = (SaveData() / "swapped").string();
+    const std::string link = (SaveData() / "link").string();
+    // Exchanged in one step, so "swapped" is always there, a folder or a link.
+    auto exchange = [&] {
+        return ::renameat2(AT_FDCWD, dir.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0;
+    };
+    if (!exchange() || !exchange())
+        GTEST_SKIP() << "this filesystem cannot exchange two names in one step";
     std::atomic<int> swaps{0};
-    std::jthread swapper([&] {
-        const std::string dir = (SaveData() / "swapped").string();
-        const std::string link = (SaveData() / "link").string();
-        while (!stop) {
-            // Exchanged in one step, so "swapped" is always there, a folder or a link.
-            if (::renameat2(AT_FDCWD, dir.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0)
+    // Asked to stop and joined when the test ends, however it ends.
+    std::jthread swapper([&](std::stop_token stop) {
+        while (!stop.stop_requested())
+            if (exchange())
                 ++swaps;
-        }
     });
-    // Stops and joins the swapper however the test ends.
-    struct Stop {
-        std::atomic<bool>& flag;
-        std::jthread& thread;
-        ~Stop() {
-            flag = true;
-            thread.join();
-        }
-    } stopper{stop, swapper};
     auto set = PlainSet("swapped/deep/name");
-    int saved = 0, refused = 0;
-    for (int i = 0; i < 300 || swaps < 100; ++i) {
+    for (int i = 0; i < 300 || (swaps < 100 && i < 100000); ++i) {
         set->SetInt("i", i);
         try {
             set->Save();
-            ++saved;
         } catch (const Runtime::UnauthorizedAccessException&) {
-            ++refused;
+            // The walk met the link: refused, as it should be.
         }
         ASSERT_TRUE(fs::is_empty(outside)) << "after save " << i;
     }
-    EXPECT_GT(saved + refused, 0);
+    EXPECT_GT(swaps.load(), 0) << "the folder was swapped while the saves ran";
     EXPECT_TRUE(fs::is_empty(outside));
 }
 
