@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "platform/engine/addressables/ContentCatalogData.h"
-#include "platform/engine/addressables/Json.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Json.h"
 
 namespace Orbina::Tools {
 
@@ -126,7 +126,7 @@ BundleToolResult BuildCatalog(const BundleToolOptions& options) {
     // Labels by address or address prefix.
     std::vector<std::pair<std::string, std::vector<std::string>>> labels;
     if (fs::exists(source / "labels.json")) {
-        auto json = Json::Parse(ReadText(source / "labels.json"));
+        auto json = Runtime::Json::Parse(ReadText(source / "labels.json"));
         for (const auto& [key, list] : json.AsObject("labels.json")) {
             std::vector<std::string> names;
             for (const auto& l : list.AsArray("a label list")) {

@@ -19,7 +19,12 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/Texture2D.h"
 #include "platform/engine/addressables/AssetBundle.h"
-#include "platform/engine/addressables/Json.h"
+#include "platform/runtime/Json.h"
+
+namespace Engine::AddressableAssets {
+// Catalogs and scene and prefab descriptions are read with the platform's strict reader.
+namespace Json = Runtime::Json;
+} // namespace Engine::AddressableAssets
 
 namespace Engine::AddressableAssets::Detail {
 

@@ -1,9 +1,11 @@
 #include "platform/engine/addressables/ContentCatalogData.h"
 
-#include "platform/engine/addressables/Json.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Json.h"
 
 namespace Engine::AddressableAssets {
+
+namespace Json = Runtime::Json;
 
 namespace {
 

@@ -1,7 +1,12 @@
 #pragma once
-// The store's small JSON reader and writer, for catalogs and scene and prefab descriptions.
-// Objects keep their member order; numbers are doubles. Nesting deeper than 256 levels, trailing
-// text and malformed input are a FormatException that names the offset.
+// The platform's one JSON reader and writer, for the JSON the platform reads and writes itself:
+// content catalogs, scene and prefab descriptions, the desktop host's settings, command arguments
+// and relayed server answers. (The system's own JSON library is separate and lenient on purpose.)
+//
+// Reading is strict (RapidJSON underneath): exactly one JSON value with white space around it, no
+// comments, no trailing commas, no NaN or infinities, valid UTF-8, nesting up to 256 levels.
+// Anything else is a FormatException "Invalid JSON at offset <byte>: <why>", the offset counting
+// bytes from the start of the text to the first error.
 
 #include <memory>
 #include <string>
@@ -10,7 +15,9 @@
 #include <variant>
 #include <vector>
 
-namespace Engine::AddressableAssets::Json {
+#include "platform/runtime/Boxed.h"
+
+namespace Runtime::Json {
 
 class Value;
 using Array = std::vector<Value>;
@@ -53,8 +60,18 @@ private:
         v_;
 };
 
+// Objects keep their member order; numbers are doubles.
 Value Parse(std::string_view text);
-// Compact unless `indent` is positive (then members go on lines of their own).
+// Compact unless `indent` is positive (then members go on lines of their own). Whole numbers are
+// written without a fraction; NaN and the infinities as null.
 std::string Write(const Value& value, int indent = 0);
 
-} // namespace Engine::AddressableAssets::Json
+// The same reading into boxed values: objects become dictionaries in member order, arrays lists;
+// a number written without fraction or exponent becomes an Int32 when it fits, else an Int64 (a
+// UInt64 above that range), any other number a Double.
+Boxed ParseBoxed(std::string_view text);
+// Compact JSON of null, bools, numbers, chars, strings, lists and dictionaries (keys in their
+// text form); NaN and the infinities as null. Any other value is an InvalidOperationException.
+std::string WriteBoxed(const Boxed& value);
+
+} // namespace Runtime::Json

@@ -1,0 +1,371 @@
+#include "platform/runtime/Json.h"
+
+#include <rapidjson/memorystream.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "platform/runtime/Exceptions.h"
+
+namespace Runtime::Json {
+
+namespace {
+
+constexpr std::size_t kMaxDepth = 256;
+
+[[noreturn]] void KindError(std::string_view what, const char* kind) {
+    throw FormatException(std::string(what) + " must be " + kind);
+}
+
+[[noreturn]] void SyntaxError(std::size_t offset, std::string_view why) {
+    throw FormatException("Invalid JSON at offset " + std::to_string(offset) + ": " + std::string(why));
+}
+
+const char* Reason(rapidjson::ParseErrorCode code) {
+    switch (code) {
+    case rapidjson::kParseErrorDocumentEmpty:
+        return "no JSON value";
+    case rapidjson::kParseErrorDocumentRootNotSingular:
+        return "unexpected text after the JSON value";
+    case rapidjson::kParseErrorValueInvalid:
+        return "not a JSON value";
+    case rapidjson::kParseErrorObjectMissName:
+        return "expected a member name";
+    case rapidjson::kParseErrorObjectMissColon:
+        return "expected ':'";
+    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+        return "expected ',' or '}'";
+    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+        return "expected ',' or ']'";
+    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+        return "bad \\u escape";
+    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+        return "bad surrogate pair";
+    case rapidjson::kParseErrorStringEscapeInvalid:
+        return "bad escape or control character in string";
+    case rapidjson::kParseErrorStringMissQuotationMark:
+        return "unterminated string";
+    case rapidjson::kParseErrorStringInvalidEncoding:
+        return "text is not UTF-8";
+    case rapidjson::kParseErrorNumberTooBig:
+        return "number out of range";
+    case rapidjson::kParseErrorNumberMissFraction:
+    case rapidjson::kParseErrorNumberMissExponent:
+        return "bad number";
+    default:
+        return "malformed JSON";
+    }
+}
+
+// How a tree of one value type is built from the reader's events: Value trees and Boxed trees.
+struct ValueTree {
+    using Node = Value;
+    using List = Array;
+    using Map = Object;
+    static Node Integer(std::int64_t v) { return Node(static_cast<double>(v)); }
+    static Node Unsigned(std::uint64_t v) { return Node(static_cast<double>(v)); }
+    static Node Real(double v) { return Node(v); }
+    static Node Text(const char* s, std::size_t n) { return Node(std::string(s, n)); }
+    static void Add(Map& m, std::string&& key, Node&& v) { m.emplace_back(std::move(key), std::move(v)); }
+    static void Push(List& l, Node&& v) { l.push_back(std::move(v)); }
+    static Node FromList(List&& l) { return Node(std::move(l)); }
+    static Node FromMap(Map&& m) { return Node(std::move(m)); }
+};
+
+struct BoxedTree {
+    using Node = Boxed;
+    using List = BoxedList;
+    using Map = BoxedDictionary;
+    static Node Integer(std::int64_t v) {
+        if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
+            return Node(static_cast<std::int32_t>(v));
+        return Node(static_cast<long long>(v));
+    }
+    static Node Unsigned(std::uint64_t v) {
+        if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return Integer(static_cast<std::int64_t>(v));
+        return Node(static_cast<unsigned long long>(v));
+    }
+    static Node Real(double v) { return Node(v); }
+    static Node Text(const char* s, std::size_t n) { return Node(std::string(s, n)); }
+    static void Add(Map& m, std::string&& key, Node&& v) { m.Set(std::move(key), std::move(v)); }
+    static void Push(List& l, Node&& v) { l.push_back(std::move(v)); }
+    static Node FromList(List&& l) { return Node::NewList(std::move(l)); }
+    static Node FromMap(Map&& m) { return Node::NewDictionary(std::move(m)); }
+};
+
+template <class Tree>
+class Builder {
+public:
+    using Ch = char;
+    using Node = typename Tree::Node;
+
+    bool Null() { return Put(Node(nullptr)); }
+    bool Bool(bool b) { return Put(Node(b)); }
+    bool Int(int i) { return Put(Tree::Integer(i)); }
+    bool Uint(unsigned u) { return Put(Tree::Unsigned(u)); }
+    bool Int64(std::int64_t i) { return Put(Tree::Integer(i)); }
+    bool Uint64(std::uint64_t u) { return Put(Tree::Unsigned(u)); }
+    bool Double(double d) { return Put(Tree::Real(d)); }
+    bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return false; } // not asked for
+    bool String(const Ch* s, rapidjson::SizeType n, bool) { return Put(Tree::Text(s, n)); }
+    bool Key(const Ch* s, rapidjson::SizeType n, bool) {
+        frames_.back().key.assign(s, n);
+        return true;
+    }
+    bool StartObject() { return Open(true); }
+    bool EndObject(rapidjson::SizeType) {
+        typename Tree::Map m = std::move(frames_.back().map);
+        frames_.pop_back();
+        return Put(Tree::FromMap(std::move(m)));
+    }
+    bool StartArray() { return Open(false); }
+    bool EndArray(rapidjson::SizeType) {
+        typename Tree::List l = std::move(frames_.back().list);
+        frames_.pop_back();
+        return Put(Tree::FromList(std::move(l)));
+    }
+
+    bool TooDeep() const { return tooDeep_; }
+    Node Take() { return std::move(root_); }
+
+private:
+    struct Frame {
+        bool isObject;
+        typename Tree::List list;
+        typename Tree::Map map;
+        std::string key;
+    };
+
+    bool Open(bool isObject) {
+        if (frames_.size() >= kMaxDepth) {
+            tooDeep_ = true;
+            return false;
+        }
+        frames_.push_back(Frame{isObject, {}, {}, {}});
+        return true;
+    }
+    bool Put(Node&& v) {
+        if (frames_.empty()) {
+            root_ = std::move(v);
+        } else if (Frame& f = frames_.back(); f.isObject) {
+            Tree::Add(f.map, std::move(f.key), std::move(v));
+            f.key.clear();
+        } else {
+            Tree::Push(f.list, std::move(v));
+        }
+        return true;
+    }
+
+    std::vector<Frame> frames_;
+    Node root_;
+    bool tooDeep_ = false;
+};
+
+template <class Tree>
+typename Tree::Node Read(std::string_view text) {
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
+                                rapidjson::kParseFullPrecisionFlag;
+    rapidjson::MemoryStream in(text.data(), text.size());
+    rapidjson::Reader reader;
+    Builder<Tree> builder;
+    rapidjson::ParseResult result = reader.Parse<kFlags>(in, builder);
+    if (!result) {
+        if (builder.TooDeep())
+            SyntaxError(result.Offset(), "nesting deeper than 256 levels");
+        SyntaxError(result.Offset(), Reason(result.Code()));
+    }
+    // The stream reads a NUL byte as the end of the text; anything from there on is trailing text.
+    if (in.Tell() != text.size())
+        SyntaxError(in.Tell(), Reason(rapidjson::kParseErrorDocumentRootNotSingular));
+    return builder.Take();
+}
+
+template <class W>
+void WriteText(W& w, std::string_view s) {
+    w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
+}
+
+template <class W>
+void WriteReal(W& w, double d) {
+    if (!std::isfinite(d))
+        w.Null();
+    else
+        w.Double(d);
+}
+
+template <class W>
+void WriteValue(W& w, const Value& v) {
+    if (v.IsNull()) {
+        w.Null();
+    } else if (v.IsBool()) {
+        w.Bool(v.AsBool());
+    } else if (v.IsNumber()) {
+        double d = v.AsNumber();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.007199254740992e15)
+            w.Int64(static_cast<std::int64_t>(d));
+        else
+            WriteReal(w, d);
+    } else if (v.IsString()) {
+        WriteText(w, v.AsString());
+    } else if (v.IsArray()) {
+        w.StartArray();
+        for (const Value& item : v.AsArray())
+            WriteValue(w, item);
+        w.EndArray();
+    } else {
+        w.StartObject();
+        for (const auto& [key, item] : v.AsObject()) {
+            WriteText(w, key);
+            WriteValue(w, item);
+        }
+        w.EndObject();
+    }
+}
+
+void WriteBoxedValue(rapidjson::Writer<rapidjson::StringBuffer>& w, const Boxed& v) {
+    if (const BoxedList* list = v.AsList()) {
+        w.StartArray();
+        for (const Boxed& item : *list)
+            WriteBoxedValue(w, item);
+        w.EndArray();
+        return;
+    }
+    if (const BoxedDictionary* map = v.AsDictionary()) {
+        w.StartObject();
+        for (const auto& [key, item] : *map) {
+            WriteText(w, key);
+            WriteBoxedValue(w, item);
+        }
+        w.EndObject();
+        return;
+    }
+    switch (v.Kind()) {
+    case BoxedKind::Null:
+        w.Null();
+        return;
+    case BoxedKind::Bool:
+        w.Bool(v.RawBool());
+        return;
+    case BoxedKind::SByte:
+    case BoxedKind::Int16:
+    case BoxedKind::Int32:
+    case BoxedKind::Int64:
+        w.Int64(v.RawInt64());
+        return;
+    case BoxedKind::Byte:
+    case BoxedKind::UInt16:
+    case BoxedKind::UInt32:
+    case BoxedKind::UInt64:
+        w.Uint64(v.RawUInt64());
+        return;
+    case BoxedKind::Single:
+        WriteReal(w, v.RawSingle());
+        return;
+    case BoxedKind::Double:
+    case BoxedKind::Decimal:
+        WriteReal(w, v.RawDouble());
+        return;
+    case BoxedKind::Char:
+    case BoxedKind::String: {
+        std::string text = v.IsString() ? std::string(v.StringView()) : v.ToString();
+        WriteText(w, text);
+        return;
+    }
+    default:
+        throw InvalidOperationException("A value of type " + v.Type().FullName() +
+                                        " cannot be written as JSON.");
+    }
+}
+
+} // namespace
+
+bool Value::AsBool(std::string_view what) const {
+    if (!IsBool()) {
+        KindError(what, "true or false");
+    }
+    return std::get<bool>(v_);
+}
+
+double Value::AsNumber(std::string_view what) const {
+    if (!IsNumber()) {
+        KindError(what, "a number");
+    }
+    return std::get<double>(v_);
+}
+
+int Value::AsInt(std::string_view what) const {
+    double d = AsNumber(what);
+    if (d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0) {
+        KindError(what, "a whole number");
+    }
+    return static_cast<int>(d);
+}
+
+const std::string& Value::AsString(std::string_view what) const {
+    if (!IsString()) {
+        KindError(what, "a string");
+    }
+    return std::get<std::string>(v_);
+}
+
+const Array& Value::AsArray(std::string_view what) const {
+    if (!IsArray()) {
+        KindError(what, "a list");
+    }
+    return *std::get<std::shared_ptr<Array>>(v_);
+}
+
+const Object& Value::AsObject(std::string_view what) const {
+    if (!IsObject()) {
+        KindError(what, "an object");
+    }
+    return *std::get<std::shared_ptr<Object>>(v_);
+}
+
+const Value* Value::Find(std::string_view key) const {
+    if (!IsObject()) {
+        return nullptr;
+    }
+    for (const auto& [k, v] : *std::get<std::shared_ptr<Object>>(v_)) {
+        if (k == key) {
+            return &v;
+        }
+    }
+    return nullptr;
+}
+
+Value Parse(std::string_view text) {
+    return Read<ValueTree>(text);
+}
+
+std::string Write(const Value& value, int indent) {
+    rapidjson::StringBuffer out;
+    if (indent > 0) {
+        rapidjson::PrettyWriter<rapidjson::StringBuffer> w(out);
+        w.SetIndent(' ', static_cast<unsigned>(indent));
+        WriteValue(w, value);
+    } else {
+        rapidjson::Writer<rapidjson::StringBuffer> w(out);
+        WriteValue(w, value);
+    }
+    return std::string(out.GetString(), out.GetSize());
+}
+
+Boxed ParseBoxed(std::string_view text) {
+    return Read<BoxedTree>(text);
+}
+
+std::string WriteBoxed(const Boxed& value) {
+    rapidjson::StringBuffer out;
+    rapidjson::Writer<rapidjson::StringBuffer> w(out);
+    WriteBoxedValue(w, value);
+    return std::string(out.GetString(), out.GetSize());
+}
+
+} // namespace Runtime::Json

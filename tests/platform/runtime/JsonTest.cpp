@@ -1,0 +1,98 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Json.h"
+
+namespace {
+
+using Runtime::Boxed;
+using Runtime::BoxedKind;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+TEST(Json, MalformedTextIsRefusedNamingTheOffsetOfTheFirstError) {
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "offset 0: no JSON value"},
+        {"  ", "offset 2: no JSON value"},
+        {R"({"freeSpaceBytes": 4GB})", "offset 20: expected ',' or '}'"},
+        {R"({"a": 1 "b": 2})", "offset 8: expected ',' or '}'"},
+        {R"({"a": 1,})", "offset 8: expected a member name"},
+        {"[1,2", "offset 4: expected ',' or ']'"},
+        {"[1,]", "offset 3: not a JSON value"},
+        {R"({"a" 1})", "offset 5: expected ':'"},
+        {"{'a': 1}", "offset 1: expected a member name"},
+        {"// note\n{}", "offset 0: not a JSON value"},
+        {"NaN", "offset 0: not a JSON value"},
+        {"1.", "offset 2: bad number"},
+        {"1e400", "offset 0: number out of range"},
+        {"\"a", "offset 2: unterminated string"},
+        {"\"\\x\"", "offset 1: bad escape"},
+        {"\"a\tb\"", "offset 2: bad escape or control character"},
+        {"\"\\ud800\"", "offset 1: bad surrogate pair"},
+        {"\"\xff\"", "offset 1: text is not UTF-8"},
+        {"1.2.3", "offset 3: unexpected text after the JSON value"},
+        {"12ab", "offset 2: unexpected text after the JSON value"},
+        {"{} {}", "offset 3: unexpected text after the JSON value"},
+        {std::string("{}\0{}", 5), "offset 2: unexpected text after the JSON value"},
+        {std::string(257, '[') + std::string(257, ']'), "offset 256: nesting deeper than 256 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_THAT([&] { Runtime::Json::Parse(c.text); },
+                    ThrowsMessage<Runtime::FormatException>(HasSubstr(c.message)));
+        EXPECT_THAT([&] { Runtime::Json::ParseBoxed(c.text); },
+                    ThrowsMessage<Runtime::FormatException>(HasSubstr(c.message)));
+    }
+}
+
+TEST(Json, ValuesKeepMemberOrderAndWriteBack) {
+    const std::string text = R"({"z":[1,2.5,-3,true,null],"a":{"s":"\u00e9\"\\\n","e":{}},"n":1e20})";
+    Runtime::Json::Value v = Runtime::Json::Parse(text);
+    ASSERT_TRUE(v.IsObject());
+    EXPECT_EQ(v.AsObject()[0].first, "z");
+    EXPECT_EQ(v.Find("a")->Find("s")->AsString(), "é\"\\\n");
+    EXPECT_EQ(v.Find("z")->AsArray()[1].AsNumber(), 2.5);
+    EXPECT_EQ(Runtime::Json::Write(v),
+              R"({"z":[1,2.5,-3,true,null],"a":{"s":"é\"\\\n","e":{}},"n":100000000000000000000.0})");
+    EXPECT_EQ(Runtime::Json::Write(Runtime::Json::Parse(R"({"k":[1,[]],"e":{}})"), 1),
+              "{\n \"k\": [\n  1,\n  []\n ],\n \"e\": {}\n}");
+    EXPECT_EQ(Runtime::Json::Write(Runtime::Json::Value(std::nan(""))), "null");
+    EXPECT_EQ(Runtime::Json::Write(Runtime::Json::Value(std::string("a\x01", 2))), R"("a\u0001")");
+    // The deepest nesting allowed reads.
+    EXPECT_NO_THROW(Runtime::Json::Parse(std::string(256, '[') + std::string(256, ']')));
+}
+
+TEST(Json, BoxedReadingKeepsWholeNumbersWhole) {
+    Boxed v = Runtime::Json::ParseBoxed(
+        R"({"i": 42, "big": 4294967296, "huge": 18446744073709551615, "d": 1.0, "neg": -7, "s": "x", "l": [], "o": null})");
+    const Runtime::BoxedDictionary& d = *v.AsDictionary();
+    EXPECT_EQ(d.At("i").Kind(), BoxedKind::Int32);
+    EXPECT_EQ(d.At("big").Kind(), BoxedKind::Int64);
+    EXPECT_EQ(d.At("big").ToInt64(), 4294967296);
+    EXPECT_EQ(d.At("huge").Kind(), BoxedKind::UInt64);
+    EXPECT_EQ(d.At("d").Kind(), BoxedKind::Double);
+    EXPECT_EQ(d.At("neg").RawInt64(), -7);
+    EXPECT_TRUE(d.At("l").AsList() != nullptr);
+    EXPECT_TRUE(d.At("o").IsNull());
+    EXPECT_EQ(
+        Runtime::Json::WriteBoxed(v),
+        R"({"i":42,"big":4294967296,"huge":18446744073709551615,"d":1.0,"neg":-7,"s":"x","l":[],"o":null})");
+}
+
+TEST(Json, BoxedWritingRefusesWhatJsonCannotHold) {
+    EXPECT_EQ(Runtime::Json::WriteBoxed(Boxed(std::numeric_limits<double>::infinity())), "null");
+    EXPECT_EQ(Runtime::Json::WriteBoxed(Boxed(u'x')), R"("x")");
+    EXPECT_THROW(Runtime::Json::WriteBoxed(Boxed(Runtime::DateTime())), Runtime::InvalidOperationException);
+}
+
+} // namespace
