@@ -4,7 +4,6 @@
 #include <sstream>
 #include <system_error>
 
-#include "foundation/json/OBJson.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Player.h"
@@ -12,6 +11,7 @@
 #include "platform/java/Bridge.h"
 #include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Json.h"
 #include "platform/runtime/MainThread.h"
 
 namespace Host {
@@ -25,7 +25,7 @@ using Runtime::Boxed;
 constexpr std::string_view kPrefix = "orbina://";
 
 std::string ToJson(const Boxed& value) {
-    return Orbina::OBJson::Serialize(value);
+    return Runtime::Json::WriteBoxed(value);
 }
 
 // The entry `key` of an argument object (null when the arguments are no object or lack it).
@@ -262,7 +262,7 @@ void DesktopHost::LoadSharedPreferences() {
     text << in.rdbuf();
     Boxed stored;
     try {
-        stored = Orbina::OBJson::DeserializeWithoutWrapper(text.str());
+        stored = Runtime::Json::ParseBoxed(text.str());
     } catch (const std::exception& e) {
         Engine::Debug::LogError("The host's shared preferences file \"" + file.string() +
                                 "\" cannot be read: " + Runtime::ExceptionText(e));
@@ -323,9 +323,10 @@ std::optional<std::string> DesktopHost::OpenProtocol(const std::string& url, con
             bool argsOk = true;
             if (parts.hasQuery) {
                 try {
-                    args = Orbina::OBJson::DeserializeWithoutWrapper(parts.query);
-                } catch (const std::exception&) {
-                    r = {0, "the arguments of " + parts.path + " are not JSON", std::nullopt};
+                    args = Runtime::Json::ParseBoxed(parts.query);
+                } catch (const Runtime::FormatException& e) {
+                    r = {0, "the arguments of " + parts.path + " are not JSON (" + e.Message() + ")",
+                         std::nullopt};
                     argsOk = false;
                 }
             }
@@ -385,8 +386,8 @@ DesktopHost::Reply DesktopHost::Relay(const std::string& method, const Boxed& ar
     if (headers.IsString()) {
         Boxed parsed;
         try {
-            parsed = Orbina::OBJson::DeserializeWithoutWrapper(headers.StringView());
-        } catch (const std::exception&) {
+            parsed = Runtime::Json::ParseBoxed(headers.StringView());
+        } catch (const Runtime::FormatException&) {
             return refused("the headers are not JSON");
         }
         if (const Runtime::BoxedDictionary* d = parsed.AsDictionary())

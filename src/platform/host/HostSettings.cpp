@@ -3,9 +3,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "foundation/json/OBJson.h"
 #include "platform/engine/Debug.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Json.h"
 
 namespace Host {
 
@@ -51,9 +51,10 @@ Boxed Object(const Boxed& v, const std::string& key, bool nullable) {
 HostSettings HostSettings::Parse(std::string_view json, const std::filesystem::path& baseFolder) {
     Boxed root;
     try {
-        root = Orbina::OBJson::DeserializeWithoutWrapper(json);
-    } catch (const std::exception&) {
-        throw Runtime::FormatException("The host settings are not valid JSON.", std::current_exception());
+        root = Runtime::Json::ParseBoxed(json);
+    } catch (const Runtime::FormatException& e) {
+        throw Runtime::FormatException("The host settings are not valid JSON. " + e.Message(),
+                                       std::current_exception());
     }
     if (!root.IsDictionary())
         throw Runtime::FormatException("The host settings must be a JSON object.");

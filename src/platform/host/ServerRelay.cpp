@@ -4,8 +4,9 @@
 
 #include <mutex>
 
-#include "foundation/json/OBJson.h"
 #include "platform/runtime/Boxed.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Json.h"
 
 namespace Host {
 
@@ -27,7 +28,7 @@ std::string Failure(int status, const std::string& message) {
     Runtime::BoxedDictionary d;
     d.Set("status", Boxed(status));
     d.Set("message", Boxed(message));
-    return Orbina::OBJson::Serialize(Boxed::NewDictionary(std::move(d)));
+    return Runtime::Json::WriteBoxed(Boxed::NewDictionary(std::move(d)));
 }
 
 bool SafeHeaderText(const std::string& s) {
@@ -122,19 +123,17 @@ std::string ServerRelay::Perform(const Request& request, int timeoutSeconds) {
         return Failure(static_cast<int>(status), "HTTP " + std::to_string(status));
     Boxed value;
     try {
-        value = Orbina::OBJson::DeserializeWithoutWrapper(body);
-    } catch (const std::exception&) {
+        value = Runtime::Json::ParseBoxed(body);
+    } catch (const Runtime::FormatException&) {
         return Failure(999, "the server's answer is not JSON");
     }
-    if (value.IsNull() && body.find_first_not_of(" \t\r\n") != std::string::npos)
-        return Failure(999, "the server's answer is not JSON");
     if (value.IsDictionary())
-        return Orbina::OBJson::Serialize(value);
+        return Runtime::Json::WriteBoxed(value);
     Runtime::BoxedDictionary d;
     d.Set("status", Boxed(1));
     d.Set("message", Boxed(""));
     d.Set("data", value);
-    return Orbina::OBJson::Serialize(Boxed::NewDictionary(std::move(d)));
+    return Runtime::Json::WriteBoxed(Boxed::NewDictionary(std::move(d)));
 }
 
 } // namespace Host

@@ -85,10 +85,13 @@ TEST_F(CommandTest, EveryCommandIsAnsweredWithTheReplyEnvelope) {
         {"orbina://nope/unknown", R"({"status":0,"message":"unknown command: nope/unknown","data":""})"},
         {"util/getNetworkType",
          R"({"status":0,"message":"not a host command: util/getNetworkType","data":""})"},
-        // The host reads arguments as leniently as the system's JSON reader does.
-        {"orbina://util/showToast?{broken", Ok(R"("")")},
+        // Arguments are read strictly; the refusal names the offset of the first error.
+        {"orbina://util/showToast?{broken",
+         R"x({"status":0,"message":"the arguments of util/showToast are not JSON (Invalid JSON at offset 1: expected a member name)","data":""})x"},
         {R"(orbina://util/showToast?[1,2)",
-         R"({"status":0,"message":"the arguments of util/showToast are not JSON","data":""})"},
+         R"x({"status":0,"message":"the arguments of util/showToast are not JSON (Invalid JSON at offset 4: expected ',' or ']')","data":""})x"},
+        {R"(orbina://util/showToast?{"toastStr":"a",})",
+         R"x({"status":0,"message":"the arguments of util/showToast are not JSON (Invalid JSON at offset 16: expected a member name)","data":""})x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);

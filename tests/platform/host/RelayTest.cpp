@@ -174,6 +174,9 @@ TEST_F(RelayTest, ServerFailuresBecomeFailureEnvelopes) {
     const Case cases[] = {
         {500, "{}", R"({"status":500,"message":"HTTP 500"})"},
         {200, "<html>", R"({"status":999,"message":"the server's answer is not JSON"})"},
+        // Answers are read strictly: a trailing comma or text after the value is no JSON.
+        {200, R"({"status":1,"data":2,})", R"({"status":999,"message":"the server's answer is not JSON"})"},
+        {200, "1.2.3", R"({"status":999,"message":"the server's answer is not JSON"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "HostTestSupport.h"
-#include "foundation/json/OBJson.h"
 #include "platform/engine/Application.h"
 #include "platform/java/Bridge.h"
 #include "support/EngineHarness.h"
@@ -59,6 +58,20 @@ TEST_F(SettingsTest, BadSettingsAreRefusedNamingTheKey) {
         {R"({"sharedPreferences": {"a": 1}})", "\"sharedPreferences.a\" must be a string"},
         {R"({"installedApps": "a"})", "\"installedApps\" must be an array"},
         {R"([1])", "must be a JSON object"},
+        {R"({"freeSpaceBytes": "4GB"})", "\"freeSpaceBytes\" must be a whole number"},
+        {R"({"freeSpaceBytes": 4.5e9})", "\"freeSpaceBytes\" must be a whole number"},
+        {R"({"relayTimeoutSeconds": 0})", "\"relayTimeoutSeconds\" must be a whole number"},
+        {R"({"childAge": 3000000000})", "\"childAge\" must be a whole number"},
+        {R"({"networkType": null})", "\"networkType\" must be a string"},
+        {R"({"appConfig": "ram"})", "\"appConfig\" must be an object"},
+        // Text that is not strict JSON stops the start, naming where it goes wrong.
+        {R"({"freeSpaceBytes": 4GB})", "not valid JSON. Invalid JSON at offset 20: expected ',' or '}'"},
+        {"{\"debug\": true\n \"childAge\": 6}", "offset 16: expected ',' or '}'"},
+        {R"({"debug": true,})", "offset 15: expected a member name"},
+        {R"({"debug": True})", "offset 10: not a JSON value"},
+        {"{\"debug\": true} // local", "offset 16: unexpected text after the JSON value"},
+        {"{\"networkType\": 'WIFI'}", "offset 16: not a JSON value"},
+        {"", "offset 0: no JSON value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
