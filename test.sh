@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
+# Every #include must be covered by its target's CMake dependencies, and the graph has no cycle.
+scripts/check-includes.py
 PRESET=${PRESET:-release}
 cmake --preset "$PRESET" >/dev/null
 cmake --build --preset "$PRESET"
