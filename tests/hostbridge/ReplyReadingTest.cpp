@@ -37,6 +37,15 @@ TEST_F(ReplyReadingTest, TheDataTextArrivesParsedOrAsItsOwnText) {
         {"[1,2]", BoxedKind::Object, "[1,2]"},
         // Data that does not parse, or would be damaged between quotes, is kept as it came.
         {"[1,2", BoxedKind::String, R"("[1,2")"},
+        // Data that is more than one whole JSON value is its text too: a version word, a number
+        // with letters after it, a value followed by more text.
+        {"1.2.3", BoxedKind::String, R"("1.2.3")"},
+        {"2.5x", BoxedKind::String, R"("2.5x")"},
+        {"1e5e5", BoxedKind::String, R"("1e5e5")"},
+        {"12 34", BoxedKind::String, R"("12 34")"},
+        {"5 apples", BoxedKind::String, R"("5 apples")"},
+        {"[1,2] x", BoxedKind::String, R"("[1,2] x")"},
+        {"truex", BoxedKind::String, R"("truex")"},
         {R"("\u12")", BoxedKind::String, R"("\"\\u12\"")"},
         {R"(C:\path)", BoxedKind::String, R"("C:\\path")"},
         {R"(say "hi")", BoxedKind::String, R"("say \"hi\"")"},

@@ -7,6 +7,7 @@
 #include "foundation/logging/LogManager.h"
 #include "hostbridge/native/NativeAndroid.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Json.h"
 
 namespace Orbina::Modules::Native {
 
@@ -70,15 +71,22 @@ std::string WithPrefix(std::string_view url) {
 std::optional<OBJsonObject> OpenProtocol::ReadData(const std::string& data) {
     if (data.empty())
         return std::nullopt;
+    // The lenient reader stops after the first value and reads a malformed number word as 0 of
+    // its kind, so "1.2.3" would arrive as 0.0 and "5 apples" as 5. Data that is not one whole
+    // JSON value stands for its own text. Taken as it is (not re-read between quotes), so quotes
+    // and backslashes inside the word survive.
+    try {
+        Runtime::Json::Parse(data);
+    } catch (const Runtime::FormatException&) {
+        return OBJsonObject(Runtime::Boxed(data));
+    }
     std::optional<OBJsonObject> value;
     try {
         value = OBJson::Deserialize(data);
     } catch (const std::exception&) {
         value.reset();
     }
-    // A bare word gives no value and a word that only starts like a number reads as 0: both
-    // stand for the text itself. Taken as it is (not re-read between quotes), so quotes and
-    // backslashes inside the word survive.
+    // A bare 0 is text as well.
     if (!value || value->ToString() == "0")
         return OBJsonObject(Runtime::Boxed(data));
     return value;
