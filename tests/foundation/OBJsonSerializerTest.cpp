@@ -110,6 +110,24 @@ TEST(OBJsonSerializerTest, StringsAndEscapes) {
     EXPECT_EQ(OBJson::Serialize(Runtime::Box(OBJsonObject())), "null");
 }
 
+TEST(OBJsonSerializerTest, TheStringWriterOnItsOwnEscapesByForm) {
+    using Escapes = OBJsonSerializer::StringEscapes;
+    const struct {
+        Escapes form;
+        const char* quoted;
+    } cases[] = {
+        {Escapes::NonAscii, "\"q\\\"\\\\\\n\\u0001\\u007f\\u00e9\""},
+        {Escapes::Controls, "\"q\\\"\\\\\\n\\u0001\x7f\xC3\xA9\""},
+        {Escapes::None, "\"q\\\"\\\\\\n\x01\x7f\xC3\xA9\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.form));
+        EXPECT_EQ(OBJsonSerializer::QuoteString("q\"\\\n\x01\x7f\xC3\xA9", c.form), c.quoted);
+    }
+    // The default form is the writer's own.
+    EXPECT_EQ(OBJsonSerializer::QuoteString("中😀"), OBJson::Serialize(Boxed("中😀")));
+}
+
 TEST(OBJsonSerializerTest, EveryByteKindIsFoundAtEveryPosition) {
     // The writer scans plain runs several bytes at a time: put each kind of byte at every offset
     // of texts longer than one scan step, and the edges of the plain range beside it.

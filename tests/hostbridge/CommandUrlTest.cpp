@@ -116,6 +116,7 @@ TEST_F(CommandUrlTest, HandBuiltValuesAreEscapedSoTheyCannotRewriteTheObject) {
         {R"(x","evil":"1)", R"("x\",\"evil\":\"1")"},
         {"t\tn\nr\rb\bf\f\x01\x1f", R"("t\tn\nr\rb\bf\f\u0001\u001f")"},
         {"儿童/é <&> '", "\"儿童/é <&> '\""}, // everything else travels byte for byte
+        {"del\x7f bad\xff", "\"del\x7f bad\xff\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -217,9 +217,21 @@ void OBJsonSerializer::SerializeValue(const Boxed& input) {
     }
 }
 
+std::string OBJsonSerializer::QuoteString(std::string_view text, StringEscapes escapes) {
+    OBJsonSerializer writer;
+    writer.SerializeString(text, escapes);
+    return writer.Take();
+}
+
 void OBJsonSerializer::SerializeString(std::string_view text) {
+    SerializeString(text, options_ && options_->disableUnicodeString ? StringEscapes::None
+                                                                     : StringEscapes::NonAscii);
+}
+
+void OBJsonSerializer::SerializeString(std::string_view text, StringEscapes escapes) {
     Put('"');
-    const bool raw = options_ && options_->disableUnicodeString;
+    const bool raw = escapes == StringEscapes::None;
+    const bool controlsOnly = escapes == StringEscapes::Controls;
     const char* p = text.data();
     const char* end = p + text.size();
     auto escaped = [&](std::uint32_t unit) {
@@ -278,7 +290,7 @@ void OBJsonSerializer::SerializeString(std::string_view text) {
         default:
             break;
         }
-        if (raw) {
+        if (raw || (controlsOnly && c >= 0x20)) {
             Put(static_cast<char>(c));
             ++p;
             continue;

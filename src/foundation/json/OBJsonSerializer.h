@@ -26,6 +26,12 @@ public:
 
 class OBJsonSerializer {
 public:
+    // What the string writer escapes besides the quote, the backslash and the five control
+    // characters with short escapes: NonAscii every other unit outside printable ASCII (the
+    // default form), Controls only the remaining control characters U+0000-U+001F (other text,
+    // DEL and non-ASCII included, as it is), None nothing more (the disableUnicodeString form).
+    enum class StringEscapes { NonAscii, Controls, None };
+
     // The custom writers, filled once when first used (the engine value types). Add further
     // writers only during start-up: the list is read without a lock.
     static std::vector<std::shared_ptr<IOBJsonCustomSerializer>>& CustomSerializers();
@@ -38,6 +44,9 @@ public:
     static std::string Serialize(const Runtime::Boxed& value, const std::shared_ptr<OBJsonOptions>& options);
     static std::string Serialize(const OBJsonObject& value, const std::shared_ptr<OBJsonOptions>& options);
 
+    // The string writer on its own: `text` as a JSON string literal, quotes included.
+    static std::string QuoteString(std::string_view text, StringEscapes escapes = StringEscapes::NonAscii);
+
     // The number texts of the writer: "3.0", "0.1", "1E+20"; NaN and the infinities as null.
     static void AppendFloat(std::string& out, float value);
     static void AppendDouble(std::string& out, double value);
@@ -45,6 +54,7 @@ public:
 private:
     void SerializeValue(const Runtime::Boxed& value);
     void SerializeString(std::string_view text);
+    void SerializeString(std::string_view text, StringEscapes escapes);
     void SerializeArray(const Runtime::Boxed& value);
     void SerializeObject(const Runtime::Boxed& value);
     void SerializeOther(const Runtime::Boxed& value);

@@ -1,8 +1,8 @@
 #include "hostbridge/native/NativeProtocol.h"
 
-#include <cstdio>
 #include <exception>
 
+#include "foundation/json/OBJsonSerializer.h"
 #include "hostbridge/native/OpenProtocol.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
@@ -35,13 +35,19 @@ bool DataAsBool(std::string_view path, const Boxed& args = nullptr) {
     return data ? data->To<bool>() : false;
 }
 
+// A hand-built value as a JSON string: quotes, backslashes and control characters escaped so the
+// value cannot rewrite the object; everything else travels byte for byte.
+std::string Quoted(std::string_view value) {
+    return OBJsonSerializer::QuoteString(value, OBJsonSerializer::StringEscapes::Controls);
+}
+
 // `path` followed by "?" and {"name":"value"}, the value escaped.
 std::string HandBuilt(std::string_view path, std::string_view name, std::string_view value) {
     std::string url(path);
     url += "?{\"";
     url += name;
     url += "\":";
-    url += NativeProtocol::QuoteJson(value);
+    url += Quoted(value);
     url += '}';
     return url;
 }
@@ -53,7 +59,7 @@ std::string HandBuiltKeys(std::string_view path, const std::vector<std::string>&
     for (std::size_t i = 0; i < appKeys.size(); ++i) {
         if (i > 0)
             url += ", ";
-        url += NativeProtocol::QuoteJson(appKeys[i]);
+        url += Quoted(appKeys[i]);
     }
     url += "]}";
     return url;
@@ -81,48 +87,6 @@ bool IsIos() {
 }
 
 } // namespace
-
-std::string NativeProtocol::QuoteJson(std::string_view value) {
-    std::string out;
-    out.reserve(value.size() + 2);
-    out += '"';
-    for (const char ch : value) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    out += '"';
-    return out;
-}
 
 // ---- plain forwards ----
 

@@ -131,9 +131,6 @@ public:
                                       4) static std::optional<std::string> GameStatus(TEnum status) {
         return SendMessage("gameStatus", std::to_string(static_cast<std::int32_t>(status)));
     }
-
-    // The JSON string literal of `value`, escaping only '"', '\' and U+0000-U+001F.
-    static std::string QuoteJson(std::string_view value);
 };
 
 ORBINA_TYPE(ADLayout, "Orbina.Modules.Native.ADLayout", "orbina_hostbridge") {
