@@ -26,7 +26,10 @@ std::vector<std::string> CrashUrls(const Host::DesktopHost& host) {
     return out;
 }
 
-using CrashAnalyticsTest = HostBridgeTest;
+class CrashAnalyticsTest : public HostBridgeTest {
+protected:
+    void SetUp() override { CrashlensAgent::SetRecording(true); }
+};
 
 TEST_F(CrashAnalyticsTest, TheFilterMatchesFragmentsAnywhereInAMessage) {
     struct Case {

@@ -37,11 +37,13 @@ protected:
     // Installs a desktop host with these settings (JSON text). Call before the first host call.
     void StartHost(const char* settings = "{}") {
         host = Host::DesktopHost::Create(Host::HostSettings::Parse(settings));
+        host->SetRecording(true);
         host->Install();
     }
     // Installs a desktop host whose classes of these names are missing.
     void StartHostWithout(std::set<std::string, std::less<>> hidden, const char* settings = "{}") {
         host = Host::DesktopHost::Create(Host::HostSettings::Parse(settings));
+        host->SetRecording(true);
         host->Install();
         Java::Bridge::SetBackend(std::make_shared<HidingBackend>(host->MakeBackend(), std::move(hidden)));
     }

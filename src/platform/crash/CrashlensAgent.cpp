@@ -20,6 +20,7 @@ struct State {
     bool debugMode = false;
     LogSeverity autoReportLevel = LogSeverity::LogError;
     bool started = false;
+    bool recording = false;
     std::vector<CrashReport> reports;
 };
 
@@ -43,7 +44,8 @@ struct SendingScope {
 
 void Record(CrashReport report) {
     std::lock_guard lock(S().mutex);
-    S().reports.push_back(std::move(report));
+    if (S().recording)
+        S().reports.push_back(std::move(report));
 }
 
 } // namespace
@@ -241,6 +243,15 @@ void CrashlensAgent::OnLogMessage(const std::string& message, const std::string&
     } else {
         PrintLog(severity, message);
     }
+}
+
+void CrashlensAgent::SetRecording(bool on) {
+    std::lock_guard lock(S().mutex);
+    S().recording = on;
+}
+bool CrashlensAgent::IsRecording() {
+    std::lock_guard lock(S().mutex);
+    return S().recording;
 }
 
 std::vector<CrashReport> CrashlensAgent::Reports() {

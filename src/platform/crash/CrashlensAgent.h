@@ -1,8 +1,9 @@
 #pragma once
-// Crash::CrashlensAgent: the crash reporter's agent, as a recording stand-in. It takes the agent's
-// own log lines and exception reports and, once started, the engine log; it reports each either
-// through its own channel (recorded here) or, with the host route on, through the route the
-// system installs (the crash glue's print-log and report-exception commands).
+// Crash::CrashlensAgent: the crash reporter's agent, as a stand-in. It takes the agent's own log
+// lines and exception reports and, once started, the engine log; it reports each either through
+// its own channel or, with the host route on, through the route the system installs (the crash
+// glue's print-log and report-exception commands). With recording on (tests turn it on) every
+// report is also kept for Reports(); off at start, so a long run keeps nothing.
 //
 // Severities map onto the host's log types: plain 0, debug 1, info 2, warning 3, assert, error and
 // exception 4. Engine messages map Log -> info, Warning -> warning, Assert -> assert, Error ->
@@ -86,7 +87,10 @@ public:
     // One engine log message, as Start() passes them.
     static void OnLogMessage(const std::string& message, const std::string& stackTrace, Engine::LogType type);
 
-    // Every report made, in order.
+    // Keeping of reports for Reports(): off at start.
+    static void SetRecording(bool on);
+    static bool IsRecording();
+    // Every report made while recording was on, in order.
     static std::vector<CrashReport> Reports();
     static void ClearReports();
 };

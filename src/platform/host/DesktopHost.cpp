@@ -109,6 +109,15 @@ void DesktopHost::Install() {
 
 // ---- record and scripts --------------------------------------------------------------------
 
+void DesktopHost::SetRecording(bool on) {
+    std::lock_guard lock(mutex_);
+    recording_ = on;
+}
+bool DesktopHost::IsRecording() const {
+    std::lock_guard lock(mutex_);
+    return recording_;
+}
+
 std::vector<HostCall> DesktopHost::Calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
@@ -182,12 +191,14 @@ Java::MemberTable::Body DesktopHost::Recorded(std::string className, std::string
         } catch (const std::exception& e) {
             call.error = e.what();
             std::lock_guard lock(self->mutex_);
-            self->calls_.push_back(std::move(call));
+            if (self->recording_)
+                self->calls_.push_back(std::move(call));
             throw;
         }
         Boxed result = call.result;
         std::lock_guard lock(self->mutex_);
-        self->calls_.push_back(std::move(call));
+        if (self->recording_)
+            self->calls_.push_back(std::move(call));
         return result;
     };
 }
@@ -198,7 +209,8 @@ void DesktopHost::Send(const std::string& objectName, const std::string& method,
                        std::optional<std::string> argument) {
     {
         std::lock_guard lock(mutex_);
-        callbacks_.push_back({objectName, method, argument});
+        if (recording_)
+            callbacks_.push_back({objectName, method, argument});
     }
     Java::Bridge::SendMessage(objectName, method, std::move(argument));
 }
@@ -343,7 +355,8 @@ std::optional<std::string> DesktopHost::OpenProtocol(const std::string& url, con
     }
     command.reply = reply;
     std::lock_guard lock(mutex_);
-    commands_.push_back(std::move(command));
+    if (recording_)
+        commands_.push_back(std::move(command));
     return reply;
 }
 

@@ -8,8 +8,9 @@
 //     manager ("android.content.pm.PackageManager", with GET_META_DATA), the application info and
 //     its "metaData" bundle.
 // It answers host commands ("orbina://area/command?{json}", split at the first "?") with the reply
-// envelope {"status", "message", "data"} from its settings, records every call in order, can be
-// scripted to answer a command with a given reply or to fail a call, delivers its callbacks
+// envelope {"status", "message", "data"} from its settings, records every call in order when
+// recording is on (tests turn it on; a hub run keeps no record), can be scripted to answer a
+// command with a given reply or to fail a call, delivers its callbacks
 // (END_SPLASH, VERIFY_CALLBACK, V3D_NCI, SERVER_DATA_EXCHANGE_CALLBACK, ...) to the scene object
 // "NativePluginEventHandler" on the main thread after a number of frames, and relays the maker's
 // server requests over HTTP (ServerRelay.h).
@@ -98,7 +99,11 @@ public:
 
     const HostSettings& Settings() const { return settings_; }
 
-    // The record, in call order.
+    // Recording of calls, commands and callbacks: off at start, so a long run keeps nothing.
+    void SetRecording(bool on);
+    bool IsRecording() const;
+
+    // The record, in call order, of what happened while recording was on.
     std::vector<HostCall> Calls() const;
     std::vector<HostCommand> Commands() const;
     // The URLs of Commands().
@@ -166,6 +171,7 @@ private:
 
     std::mutex saveMutex_; // taken before mutex_, around a change of the shared preferences and its save
     mutable std::mutex mutex_;
+    bool recording_ = false;
     std::vector<HostCall> calls_;
     std::vector<HostCommand> commands_;
     std::vector<HostCallback> callbacks_;

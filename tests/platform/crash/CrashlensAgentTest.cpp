@@ -19,6 +19,7 @@ using ::testing::ElementsAre;
 
 class CrashlensAgentTest : public Orbina::Testing::EngineTest {
 protected:
+    void SetUp() override { CrashlensAgent::SetRecording(true); }
     void TearDown() override { CrashlensAgent::Stop(); }
     // A host route that records what it was sent.
     void InstallRoute() {
@@ -110,6 +111,21 @@ TEST_F(CrashlensAgentTest, ARouteThatLogsDoesNotFeedItself) {
     CrashlensAgent::PrintLog(LogSeverity::LogError, "own");
     EXPECT_THAT(sent, ElementsAre("first", "own"));
     EXPECT_EQ(CrashlensAgent::Reports().size(), 2u);
+}
+
+TEST_F(CrashlensAgentTest, WithoutRecordingReportsAreSentButNotKept) {
+    CrashlensAgent::SetRecording(false);
+    InstallRoute();
+    CrashlensAgent::SetRouteToHost(true);
+    CrashlensAgent::Start();
+    Engine::Debug::LogError("sent");
+    CrashlensAgent::PrintLog(LogSeverity::LogError, "own");
+    EXPECT_THAT(sent, ElementsAre("printLog 4 sent", "printLog 4 own"));
+    EXPECT_TRUE(CrashlensAgent::Reports().empty());
+    CrashlensAgent::SetRecording(true);
+    CrashlensAgent::PrintLog(LogSeverity::LogError, "kept");
+    ASSERT_EQ(CrashlensAgent::Reports().size(), 1u);
+    EXPECT_EQ(CrashlensAgent::Reports()[0].message, "kept");
 }
 
 TEST_F(CrashlensAgentTest, UserIdAndModesAreKept) {

@@ -16,6 +16,7 @@ class CallbackTest : public Orbina::Testing::EngineTest {
 protected:
     void Start(const char* settings) {
         host = Host::DesktopHost::Create(Host::HostSettings::Parse(settings));
+        host->SetRecording(true);
         host->Install();
         receiver = MakeReceiver();
     }

@@ -26,6 +26,7 @@ class CommandTest : public Orbina::Testing::EngineTest {
 protected:
     void SetUp() override {
         host = Host::DesktopHost::Create(TestSettings());
+        host->SetRecording(true);
         host->Install();
     }
     void TearDown() override { Java::Bridge::SetBackend(nullptr); }
@@ -221,6 +222,25 @@ TEST_F(CommandTest, PlatformMethodsAnswerFromTheSettings) {
     EXPECT_EQ(calls.size(), 20u); // calls that found no method never reached the host
     EXPECT_EQ(calls.at(4).member, "addAd");
     EXPECT_EQ(calls.at(4).args.at(0).ToInt32(), 2);
+}
+
+TEST_F(CommandTest, RecordingIsOffUnlessTurnedOn) {
+    auto quiet = Host::DesktopHost::Create(TestSettings());
+    quiet->Install();
+    auto receiver = MakeReceiver();
+    EXPECT_FALSE(quiet->IsRecording());
+    EXPECT_EQ(Command("orbina://util/getAge4Umeng"), Ok(R"("7")"));
+    Java::JavaClass(Host::DesktopHost::kPlatformSystemClass).CallStatic("startSplash");
+    StepFrames(3);
+    EXPECT_THAT(*receiver->got, ElementsAre("END_SPLASH"));
+    EXPECT_TRUE(quiet->Calls().empty());
+    EXPECT_TRUE(quiet->Commands().empty());
+    EXPECT_TRUE(quiet->Callbacks().empty());
+    // Turned on, the host records from then on.
+    quiet->SetRecording(true);
+    Command("orbina://util/getAge4Umeng");
+    EXPECT_EQ(quiet->Urls(), std::vector<std::string>{"orbina://util/getAge4Umeng"});
+    EXPECT_EQ(quiet->Calls().size(), 1u);
 }
 
 TEST(CommandWithoutConfigTest, NoAppConfigMeansNoData) {

@@ -110,6 +110,7 @@ protected:
     void SetUp() override {
         host = Host::DesktopHost::Create(
             Host::HostSettings::Parse(R"({"baseUrl": ")" + server.Base() + R"(/srv"})"));
+        host->SetRecording(true);
         host->Install();
         receiver = MakeReceiver();
     }

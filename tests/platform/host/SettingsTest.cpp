@@ -147,6 +147,7 @@ TEST_F(SettingsTest, ConcurrentSharedPreferenceSetsAllReachTheFile) {
 TEST_F(SettingsTest, PersistedValuesAreReadByTypeWithTheCallersDefault) {
     auto host = Host::DesktopHost::Create(Host::HostSettings::Parse(
         R"({"persist": {"b": true, "i": 42, "f": 1.5, "d": 2.25, "s": "text", "big": 9999999999}})"));
+    host->SetRecording(true);
     host->Install();
     Java::JavaClass persist(Host::DesktopHost::kGamePersistHelperClass);
     ASSERT_TRUE(persist.IsBound());
