@@ -10,7 +10,8 @@ that provides them. The check fails when a target
     transitively through orbina_library DEPS and PUBLIC links, or a folder it adds to its include
     path),
   - includes an external header without linking the package that provides it,
-  - lists a dependency on one of the tree's targets whose headers none of its files include,
+  - lists a dependency on one of the tree's targets, or on one of those packages, whose headers
+    none of its files include,
   - or when the dependencies of the tree's targets form a cycle.
 
 Usage: check-includes.py [--root DIR]   (DIR defaults to the project root)
@@ -35,7 +36,7 @@ EXTERNAL = [
     (re.compile(r"(lua|lualib|lauxlib)\.h(pp)?$"), {"orbina_lua54", "PkgConfig::ORBINA_LUA54"}),
     (re.compile(r"box2d/"), {"box2d::box2d"}),
     (re.compile(r"rapidjson/"), {"${ORBINA_RAPIDJSON_INCLUDE}", "${RAPIDJSON_HEADERS}"}),
-    (re.compile(r"gtest/|gmock/"), {"GTest::gtest", "GTest::gmock", "GTest::gtest_main", "orbina_test_support"}),
+    (re.compile(r"gtest/|gmock/"), {"GTest::gtest", "GTest::gmock", "GTest::gtest_main"}),
     (re.compile(r"benchmark/"), {"benchmark::benchmark"}),
 ]
 
@@ -57,6 +58,7 @@ class Target:
         self.include_dirs = set()  # folders (relative to the root) or variables added to its include path
         self.files = []
         self.test = False  # a test executable
+        self.implicit = set()  # dependencies the CMake helper adds by itself
 
     def direct(self):
         return self.public | self.private
@@ -99,7 +101,8 @@ def read_targets(root):
                         t.globbed = True
                     t.test = command == "orbina_test" or rel.startswith("tests/")
                     if command == "orbina_test":
-                        t.private |= {"orbina_test_support", "GTest::gmock", "GTest::gtest_main"}
+                        t.implicit = {"orbina_test_support", "GTest::gmock", "GTest::gtest_main"}
+                        t.private |= t.implicit
                 elif name in targets:
                     t = targets[name]
                     scope = "PUBLIC" if command == "target_link_libraries" else "PRIVATE"
@@ -209,6 +212,7 @@ def check(root):
         folders = tuple(sorted({d for n in allowed if n in targets for d in targets[n].include_dirs
                                 if not d.startswith("${")}))
         used = set()
+        used_packages = set()
         for f in sorted(t.files):
             with open(os.path.join(root, f), encoding="utf-8", errors="replace") as src:
                 text = src.read()
@@ -226,6 +230,7 @@ def check(root):
                     continue
                 for pattern, providers in EXTERNAL:
                     if pattern.search(header):
+                        used_packages |= providers
                         if not (providers & allowed or providers & t.include_dirs):
                             problems.append(f"{f}: includes {header} but {t.name} links none of "
                                             + ", ".join(sorted(providers)))
@@ -233,8 +238,9 @@ def check(root):
                 else:
                     if kind == '"':
                         problems.append(f"{f}: includes {header}, which is no file of the tree")
-        for d in sorted(t.direct()):
-            if d in targets and d not in used and d != "orbina_test_support":
+        packages = set().union(*(providers for _, providers in EXTERNAL))
+        for d in sorted(t.direct() - t.implicit):
+            if (d in targets and d not in used) or (d in packages and d not in used_packages):
                 problems.append(f"{t.name} lists {d} but includes none of its headers")
     return problems
 

@@ -69,6 +69,10 @@ class CheckIncludes(unittest.TestCase):
         self.assertRefused({"src/c/CMakeLists.txt": "orbina_library(lib_c DEPS lib_b lib_b_inner)\n"},
                            "lib_c lists lib_b_inner but includes none of its headers")
 
+    def test_a_package_nothing_uses_fails(self):
+        self.assertRefused({"src/c/CMakeLists.txt": "orbina_library(lib_c DEPS lib_b OpenSSL::Crypto)\n"},
+                           "lib_c lists OpenSSL::Crypto but includes none of its headers")
+
     def test_an_external_header_without_its_package_fails(self):
         self.assertRefused({"src/b/B.cpp": '#include "b/B.h"\n#include <curl/curl.h>\n'},
                            "src/b/B.cpp: includes curl/curl.h but lib_b links none of CURL::libcurl")
