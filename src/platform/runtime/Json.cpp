@@ -50,8 +50,6 @@ const char* Reason(rapidjson::ParseErrorCode code) {
         return "bad escape or control character in string";
     case rapidjson::kParseErrorStringMissQuotationMark:
         return "unterminated string";
-    case rapidjson::kParseErrorStringInvalidEncoding:
-        return "text is not UTF-8";
     case rapidjson::kParseErrorNumberTooBig:
         return "number out of range";
     case rapidjson::kParseErrorNumberMissFraction:
@@ -169,8 +167,9 @@ private:
 
 template <class Tree>
 typename Tree::Node Read(std::string_view text) {
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
-                                rapidjson::kParseFullPrecisionFlag;
+    // Bytes from 0x80 up are taken as they are, as the writer writes them: a catalog built from a
+    // file name that is not UTF-8 reads back.
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
     rapidjson::MemoryStream in(text.data(), text.size());
     rapidjson::Reader reader;
     Builder<Tree> builder;

@@ -4,7 +4,8 @@
 // and relayed server answers. (The system's own JSON library is separate and lenient on purpose.)
 //
 // Reading is strict (RapidJSON underneath): exactly one JSON value with white space around it, no
-// comments, no trailing commas, no NaN or infinities, valid UTF-8, nesting up to 256 levels.
+// comments, no trailing commas, no NaN or infinities, nesting up to 256 levels; the bytes of
+// strings are taken as they are (the writer writes them back the same).
 // Anything else is a FormatException "Invalid JSON at offset <byte>: <why>", the offset counting
 // bytes from the start of the text to the first error.
 

@@ -39,7 +39,6 @@ TEST(Json, MalformedTextIsRefusedNamingTheOffsetOfTheFirstError) {
         {"\"\\x\"", "offset 1: bad escape"},
         {"\"a\tb\"", "offset 2: bad escape or control character"},
         {"\"\\ud800\"", "offset 1: bad surrogate pair"},
-        {"\"\xff\"", "offset 1: text is not UTF-8"},
         {"1.2.3", "offset 3: unexpected text after the JSON value"},
         {"12ab", "offset 2: unexpected text after the JSON value"},
         {"{} {}", "offset 3: unexpected text after the JSON value"},
@@ -68,6 +67,9 @@ TEST(Json, ValuesKeepMemberOrderAndWriteBack) {
               "{\n \"k\": [\n  1,\n  []\n ],\n \"e\": {}\n}");
     EXPECT_EQ(Runtime::Json::Write(Runtime::Json::Value(std::nan(""))), "null");
     EXPECT_EQ(Runtime::Json::Write(Runtime::Json::Value(std::string("a\x01", 2))), R"("a\u0001")");
+    // String bytes travel as they are, both ways, UTF-8 or not.
+    const std::string bytes = "\"n\xff\xed\xa0\x80\"";
+    EXPECT_EQ(Runtime::Json::Write(Runtime::Json::Parse(bytes)), bytes);
     // The deepest nesting allowed reads.
     EXPECT_NO_THROW(Runtime::Json::Parse(std::string(256, '[') + std::string(256, ']')));
 }
