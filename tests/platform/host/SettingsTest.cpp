@@ -45,7 +45,7 @@ TEST_F(SettingsTest, TheSettingsFileIsReadWithDefaultsForMissingKeys) {
     EXPECT_TRUE(HasLog("The host setting \"somethingElse\" is not known", Engine::LogType::Warning));
 }
 
-TEST_F(SettingsTest, BadSettingsAreRefusedNamingTheKey) {
+TEST_F(SettingsTest, BadSettingsFilesStopTheStartNamingTheKeyOrTheOffset) {
     struct Case {
         const char* json;
         const char* message;
@@ -75,7 +75,8 @@ TEST_F(SettingsTest, BadSettingsAreRefusedNamingTheKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_THAT([&] { Host::HostSettings::Parse(c.json); },
+        Write(Dir() / "host.json", c.json);
+        EXPECT_THAT([&] { Host::DesktopHost::CreateFromFile(Dir() / "host.json"); },
                     testing::ThrowsMessage<Runtime::FormatException>(HasSubstr(c.message)));
     }
     EXPECT_THROW(Host::HostSettings::Load(Dir() / "missing.json"), Runtime::IOException);
