@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "HostBridgeTestSupport.h"
+#include "hostbridge/HostBridgeHooks.h"
 #include "hostbridge/events/CustomEventListener.h"
 #include "hostbridge/events/NativePluginEventHandler.h"
 #include "hostbridge/native/NativeProtocol.h"
@@ -15,6 +16,7 @@
 namespace HostBridgeTests {
 namespace {
 
+using Orbina::HostBridge::HostBridgeHooks;
 using Orbina::Modules::EventListener::CustomEventListener;
 using Orbina::Modules::Native::NativeProtocol;
 using ::testing::ElementsAre;
@@ -115,9 +117,12 @@ TEST_F(CallbackTest, AV3dNciTextThatIsNoActionRaisesIntoTheDeliveryLog) {
 TEST_F(CallbackTest, TheEndOfTheHostSplashClosesOursUnlessTheEngineProtocolIsSpoken) {
     StartHost(R"({"callbackDelayFrames": 2})");
     int closed = 0;
-    NativePluginEventHandler::SetCloseSplashHook([&] { ++closed; });
     bool engineProtocol = true;
-    NativePluginEventHandler::SetSupportEngineProtocolHook([&] { return engineProtocol; });
+    HostBridgeHooks::Install({.SupportEngineProtocol = [&] { return engineProtocol; },
+                              .CloseSplash =
+                                  [&] {
+                                      ++closed;
+                                  }});
     Java::Bridge::Deliver("NativePluginEventHandler", "END_SPLASH", std::nullopt);
     EXPECT_FALSE(NativePluginEventHandler::isRemoveSplash);
     EXPECT_EQ(closed, 0);
@@ -154,7 +159,9 @@ TEST_F(CallbackTest, TheVerificationAnswerReachesTheLatestCallback) {
 
 TEST_F(CallbackTest, ServerRepliesGoToTheInstalledHandler) {
     std::vector<std::string> replies;
-    NativePluginEventHandler::SetServerMessageHook([&](const std::string& s) { replies.push_back(s); });
+    HostBridgeHooks::Install({.HandleServerMessage = [&](const std::string& s) {
+        replies.push_back(s);
+    }});
     StartHost();
     host->ScheduleCallback("SERVER_DATA_EXCHANGE_CALLBACK", R"({"k1":{"status":0}})", 1);
     StepFrames(2);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "HostBridgeTestSupport.h"
+#include "hostbridge/HostBridgeHooks.h"
 #include "hostbridge/analytics/DataStatisticsUtilities.h"
 #include "hostbridge/crashreport/CrashlensUtility.h"
 #include "hostbridge/crashreport/ErrorReport.h"
@@ -15,6 +16,7 @@ namespace {
 using Crash::CrashlensAgent;
 using Crash::LogSeverity;
 using Orbina::Framework::Utilities::DataStatisticsUtilities;
+using Orbina::HostBridge::HostBridgeHooks;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -149,21 +151,21 @@ TEST_F(CrashAnalyticsTest, TheOnScreenListFillsItsLinesAndReusesTheOldest) {
     StartHost();
     std::vector<std::string> addresses;
     std::vector<std::string> texts;
-    DataStatisticsUtilities::SetExpericeTipHooks({
-        [&](const std::string& address) {
-            addresses.push_back(address);
-            auto node = Engine::GameObject::Create("ExpericeTipNode(Clone)");
-            auto content = Engine::GameObject::Create("Content");
-            content->Transform()->SetParent(node->Transform());
-            auto line = Engine::GameObject::Create("0");
-            line->Transform()->SetParent(content->Transform());
-            return node;
-        },
-        [&](const Engine::Ref<Engine::GameObject>& line, const std::string& text) {
-            texts.push_back(line.Lock()->Name() + "|" + text);
-        },
+    HostBridgeHooks::Install({
+        .GetAge = [] { return 6; },
+        .InstantiateTip =
+            [&](const std::string& address) {
+                addresses.push_back(address);
+                auto node = Engine::GameObject::Create("ExpericeTipNode(Clone)");
+                auto content = Engine::GameObject::Create("Content");
+                content->Transform()->SetParent(node->Transform());
+                auto line = Engine::GameObject::Create("0");
+                line->Transform()->SetParent(content->Transform());
+                return node;
+            },
+        .SetTipText = [&](const Engine::Ref<Engine::GameObject>& line,
+                          const std::string& text) { texts.push_back(line.Lock()->Name() + "|" + text); },
     });
-    DataStatisticsUtilities::SetAgeHook([] { return 6; });
     DataStatisticsUtilities::ENABLED_EI_EXPERIENCE = true;
     DataStatisticsUtilities::MAX_EXPERICE_TIP_COUNT = 2;
 

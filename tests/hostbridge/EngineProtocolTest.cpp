@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "HostBridgeTestSupport.h"
+#include "hostbridge/HostBridgeHooks.h"
 #include "hostbridge/events/CustomEventListener.h"
 #include "hostbridge/events/NativePluginEventHandler.h"
 #include "hostbridge/native/NativeProtocol.h"
@@ -11,6 +12,7 @@ namespace HostBridgeTests {
 namespace {
 
 using GameEngine::Framework::GameStatus;
+using Orbina::HostBridge::HostBridgeHooks;
 using Orbina::Modules::EventListener::CustomEventListener;
 using Orbina::Modules::Native::NativeAndroid;
 using Orbina::Modules::Native::NativeProtocol;
@@ -96,7 +98,9 @@ TEST_F(EngineProtocolTest, TheHostAnswersTheGameStatusWithItsActionsOnTheBus) {
     CustomEventListener::AddEventListener(
         "CommonAction_GameStatus",
         [&](const std::optional<std::string>& json) { actions.push_back(json.value_or("")); });
-    NativePluginEventHandler::SetSupportEngineProtocolHook([] { return true; });
+    HostBridgeHooks::Install({.SupportEngineProtocol = [] {
+        return true;
+    }});
     NativeProtocol::GameStatus(GameStatus::EngineStart);
     StepFrames(2);
     NativeProtocol::GameStatus(GameStatus::GameLoaded);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/json/OBJson.h"
+#include "hostbridge/HostBridgeHooks.h"
 #include "hostbridge/native/OpenProtocol.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Object.h"
@@ -18,16 +19,6 @@ namespace {
 using Modules::Native::OpenProtocol;
 using Runtime::Boxed;
 using Runtime::Text;
-
-struct Hooks {
-    std::function<int()> age;
-    DataStatisticsUtilities::ExpericeTipHooks tip;
-};
-
-Hooks& HookTable() {
-    static Hooks hooks;
-    return hooks;
-}
 
 constexpr std::size_t kShortPiece = 30;
 
@@ -59,14 +50,6 @@ int LeadingNumber(const std::string& name) {
 
 } // namespace
 
-void DataStatisticsUtilities::SetAgeHook(std::function<int()> hook) {
-    HookTable().age = std::move(hook);
-}
-
-void DataStatisticsUtilities::SetExpericeTipHooks(ExpericeTipHooks hooks) {
-    HookTable().tip = std::move(hooks);
-}
-
 void DataStatisticsUtilities::SendDataStatistics(const std::string& id, const std::string& eventName,
                                                  const std::string& str2, const std::string& str3) {
     if (str2.empty() && !str3.empty())
@@ -80,7 +63,7 @@ void DataStatisticsUtilities::SendEventWithAge(const std::string& name, const st
                                                const std::string& explain) {
     if (!ENABLED_DS_UMENG)
         return;
-    const auto& age = HookTable().age;
+    const auto& age = HostBridge::HostBridgeHooks::Installed().GetAge;
     const int years = age ? age() : -1;
     std::string tipName = name;
     if (!explain.empty())
@@ -163,13 +146,13 @@ void DataStatisticsUtilities::ShowExpericeTip(const std::string& name, const std
     }
     if (!ENABLED_EI_EXPERIENCE || name.empty())
         return;
-    const auto& hooks = HookTable().tip;
-    if (!hooks.Instantiate || !hooks.SetText)
+    const auto& hooks = HostBridge::HostBridgeHooks::Installed();
+    if (!hooks.InstantiateTip || !hooks.SetTipText)
         return;
 
     Engine::Ref<Engine::GameObject> line;
     if (!ExpericeTip) {
-        Engine::Ref<Engine::GameObject> node = hooks.Instantiate("ExpericeTipNode");
+        Engine::Ref<Engine::GameObject> node = hooks.InstantiateTip("ExpericeTipNode");
         auto made = node.Lock();
         if (!made)
             return;
@@ -199,7 +182,7 @@ void DataStatisticsUtilities::ShowExpericeTip(const std::string& name, const std
     auto target = line.Lock();
     if (!target)
         return;
-    hooks.SetText(line, target->Name() + " - 事件名: " + name + ", 明细: " + desc + ".");
+    hooks.SetTipText(line, target->Name() + " - 事件名: " + name + ", 明细: " + desc + ".");
 }
 
 } // namespace Orbina::Framework::Utilities

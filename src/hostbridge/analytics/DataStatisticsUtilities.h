@@ -24,16 +24,6 @@ class DataStatisticsUtilities {
 public:
     DataStatisticsUtilities() = delete;
 
-    struct ExpericeTipHooks {
-        // The addressable object of that address, instantiated synchronously (null when missing).
-        std::function<Engine::Ref<Engine::GameObject>(const std::string& address)> Instantiate;
-        // Writes the text of one line of the list.
-        std::function<void(const Engine::Ref<Engine::GameObject>& line, const std::string& text)> SetText;
-    };
-    // The child's age for the analytics event, -1 when unknown.
-    static void SetAgeHook(std::function<int()> hook);
-    static void SetExpericeTipHooks(ExpericeTipHooks hooks);
-
     static inline bool ENABLED_DS_UMENG = true;
     static inline bool ENABLED_EI_EXPERIENCE = false;
     static inline bool ENABLE_ADB_LOG = false;

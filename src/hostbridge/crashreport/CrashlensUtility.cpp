@@ -44,12 +44,12 @@ bool CrashlensUtility::IsOpenProtocol() {
 }
 
 void CrashlensUtility::AttachToAgent() {
-    Crash::CrashlensAgent::SetHostRoute(
-        [](int logType, const std::string& message) { PrintLog(logType, message); },
-        [](const std::string& name, const std::string& reason, const std::string& stackTrace, int type) {
-            ReportException(name, reason, stackTrace, type);
-        });
-    Crash::CrashlensAgent::SetHostProbe([] { return IsOpenProtocol(); });
-    Crash::CrashlensAgent::SetFilter(
-        [](const std::string& message) { return ErrorReport::IsFilter(message); });
+    Crash::CrashlensAgentHooks::Install({
+        .PrintLog = [](int logType, const std::string& message) { PrintLog(logType, message); },
+        .ReportException = [](const std::string& name, const std::string& reason,
+                              const std::string& stackTrace,
+                              int type) { ReportException(name, reason, stackTrace, type); },
+        .Probe = [] { return IsOpenProtocol(); },
+        .IsFiltered = [](const std::string& message) { return ErrorReport::IsFilter(message); },
+    });
 }

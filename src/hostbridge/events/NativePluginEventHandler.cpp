@@ -2,6 +2,7 @@
 
 #include "foundation/json/OBJson.h"
 #include "foundation/logging/LogManager.h"
+#include "hostbridge/HostBridgeHooks.h"
 #include "hostbridge/events/CustomEventListener.h"
 #include "hostbridge/native/NativeProtocol.h"
 #include "platform/runtime/Exceptions.h"
@@ -9,11 +10,6 @@
 namespace {
 
 using Orbina::Modules::EventListener::CustomEventListener;
-
-NativePluginEventHandler::Hooks& HookTable() {
-    static NativePluginEventHandler::Hooks hooks;
-    return hooks;
-}
 
 std::string Entry(const Orbina::OBJsonDictionary& dict, const char* key) {
     const Orbina::OBJsonObject* value = dict.Find(key);
@@ -25,16 +21,6 @@ std::string Entry(const Orbina::OBJsonDictionary& dict, const char* key) {
 
 } // namespace
 
-void NativePluginEventHandler::SetSupportEngineProtocolHook(std::function<bool()> hook) {
-    HookTable().SupportEngineProtocol = std::move(hook);
-}
-void NativePluginEventHandler::SetCloseSplashHook(std::function<void()> hook) {
-    HookTable().CloseSplash = std::move(hook);
-}
-void NativePluginEventHandler::SetServerMessageHook(std::function<void(const std::string&)> hook) {
-    HookTable().HandleServerMessage = std::move(hook);
-}
-
 const std::shared_ptr<Orbina::Log::ILog>& NativePluginEventHandler::log() {
     static const std::shared_ptr<Orbina::Log::ILog> logger =
         Orbina::Log::LogManager::GetLogger<NativePluginEventHandler>();
@@ -42,7 +28,7 @@ const std::shared_ptr<Orbina::Log::ILog>& NativePluginEventHandler::log() {
 }
 
 void NativePluginEventHandler::END_SPLASH() {
-    const auto& hooks = HookTable();
+    const auto& hooks = Orbina::HostBridge::HostBridgeHooks::Installed();
     if (hooks.SupportEngineProtocol && hooks.SupportEngineProtocol())
         return;
     isRemoveSplash = true;
@@ -56,7 +42,7 @@ void NativePluginEventHandler::VERIFY_CALLBACK(const std::string& result) {
 
 void NativePluginEventHandler::SERVER_DATA_EXCHANGE_CALLBACK(const std::string& json) {
     // A copy: the handler may replace the hook.
-    auto handler = HookTable().HandleServerMessage;
+    auto handler = Orbina::HostBridge::HostBridgeHooks::Installed().HandleServerMessage;
     if (handler)
         handler(json);
 }

@@ -4,13 +4,12 @@
 // kept across scene loads); each callback either reaches a fixed receiver elsewhere in the system
 // or is re-broadcast on the event bus (CustomEventListener).
 //
-// The receivers that live in higher libraries are reached through hooks those libraries install at
-// start-up. Until then: the engine-protocol query answers false, the splash close and the server
-// reply handler do nothing.
+// The receivers that live in higher libraries are reached through the host bridge's hooks
+// (HostBridgeHooks), which the start-up code installs. Until then: the engine-protocol query answers
+// false, the splash close and the server reply handler do nothing.
 //
 // Main thread only.
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,20 +19,6 @@
 class NativePluginEventHandler
     : public Orbina::Framework::Base::Singleton::MonoSingleton<NativePluginEventHandler> {
 public:
-    // What the callbacks need from higher libraries.
-    struct Hooks {
-        // Whether the host speaks the engine protocol (the app info's flag).
-        std::function<bool()> SupportEngineProtocol;
-        // Closes the launcher's splash once the host has ended its own.
-        std::function<void()> CloseSplash;
-        // The server request replies ("SERVER_DATA_EXCHANGE_CALLBACK").
-        std::function<void(const std::string&)> HandleServerMessage;
-    };
-    // Each setter replaces one hook; an empty function restores the default.
-    static void SetSupportEngineProtocolHook(std::function<bool()> hook);
-    static void SetCloseSplashHook(std::function<void()> hook);
-    static void SetServerMessageHook(std::function<void(const std::string&)> hook);
-
     // Set when the host ends its splash; never reset.
     static inline bool isRemoveSplash = false;
 

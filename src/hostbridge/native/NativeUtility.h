@@ -1,7 +1,7 @@
 #pragma once
 // NativeUtility: the host's network type, bundle support, Lua hot-fix folder and app
-// configuration. GetNetworkType and GetAppConfig are the host queries the app-info library
-// installs (App::Info::HostQueries), together with NativeProtocol::GetDebug.
+// configuration. GetNetworkType and GetAppConfig answer the app-info library's host hooks
+// (App::AppHooks), together with NativeProtocol::GetDebug; the start-up code installs them.
 
 #include <cstdint>
 #include <memory>

@@ -12,10 +12,7 @@ namespace {
 struct State {
     std::mutex mutex;
     bool route = false;
-    CrashlensAgent::PrintLogRoute printLog;
-    CrashlensAgent::ReportExceptionRoute reportException;
-    CrashlensAgent::HostProbe probe;
-    CrashlensAgent::Filter filter;
+    CrashlensAgentHooks hooks;
     std::string userId;
     bool debugMode = false;
     LogSeverity autoReportLevel = LogSeverity::LogError;
@@ -92,20 +89,11 @@ void CrashlensAgent::SetRouteToHost(bool on) {
     std::lock_guard lock(S().mutex);
     S().route = on;
 }
-void CrashlensAgent::SetHostRoute(PrintLogRoute printLog, ReportExceptionRoute reportException) {
-    std::lock_guard lock(S().mutex);
-    S().printLog = std::move(printLog);
-    S().reportException = std::move(reportException);
-}
-void CrashlensAgent::SetHostProbe(HostProbe probe) {
-    std::lock_guard lock(S().mutex);
-    S().probe = std::move(probe);
-}
 bool CrashlensAgent::ProbeHost() {
     HostProbe probe;
     {
         std::lock_guard lock(S().mutex);
-        probe = S().probe;
+        probe = S().hooks.Probe;
     }
     bool open = false;
     {
@@ -115,10 +103,6 @@ bool CrashlensAgent::ProbeHost() {
     if (open)
         SetRouteToHost(true);
     return open;
-}
-void CrashlensAgent::SetFilter(Filter filter) {
-    std::lock_guard lock(S().mutex);
-    S().filter = std::move(filter);
 }
 
 void CrashlensAgent::SetUserId(std::string userId) {
@@ -180,7 +164,7 @@ void CrashlensAgent::PrintLog(LogSeverity severity, const std::string& message) 
     {
         std::lock_guard lock(S().mutex);
         if (S().route)
-            route = S().printLog;
+            route = S().hooks.PrintLog;
     }
     report.viaHost = static_cast<bool>(route);
     if (route) {
@@ -204,7 +188,7 @@ void CrashlensAgent::ReportException(const std::string& name, const std::string&
     {
         std::lock_guard lock(S().mutex);
         if (S().route)
-            route = S().reportException;
+            route = S().hooks.ReportException;
     }
     report.viaHost = static_cast<bool>(route);
     if (route) {
@@ -224,7 +208,7 @@ void CrashlensAgent::OnLogMessage(const std::string& message, const std::string&
         std::lock_guard lock(S().mutex);
         if (severity < S().autoReportLevel)
             return;
-        filter = S().filter;
+        filter = S().hooks.IsFiltered;
     }
     if (!message.empty() && filter) {
         bool filtered = false;
@@ -261,6 +245,37 @@ std::vector<CrashReport> CrashlensAgent::Reports() {
 void CrashlensAgent::ClearReports() {
     std::lock_guard lock(S().mutex);
     S().reports.clear();
+}
+
+// Every member is a std::function of the same size: a member added without a line in Missing()
+// fails here instead of going unnoticed by the start-up check.
+static_assert(sizeof(CrashlensAgentHooks) == 4 * sizeof(std::function<void()>));
+
+void CrashlensAgentHooks::Install(CrashlensAgentHooks hooks) {
+    std::lock_guard lock(S().mutex);
+    std::swap(S().hooks, hooks);
+}
+
+void CrashlensAgentHooks::Reset() {
+    Install(CrashlensAgentHooks());
+}
+
+CrashlensAgentHooks CrashlensAgentHooks::Installed() {
+    std::lock_guard lock(S().mutex);
+    return S().hooks;
+}
+
+std::vector<std::string> CrashlensAgentHooks::Missing() const {
+    std::vector<std::string> missing;
+    if (!PrintLog)
+        missing.emplace_back("PrintLog");
+    if (!ReportException)
+        missing.emplace_back("ReportException");
+    if (!Probe)
+        missing.emplace_back("Probe");
+    if (!IsFiltered)
+        missing.emplace_back("IsFiltered");
+    return missing;
 }
 
 } // namespace Crash

@@ -58,12 +58,8 @@ public:
     // The host route. Off at start; the probe turns it on when it answers true.
     static bool IsRouteToHost();
     static void SetRouteToHost(bool on);
-    static void SetHostRoute(PrintLogRoute printLog, ReportExceptionRoute reportException);
-    static void SetHostProbe(HostProbe probe);
     // Runs the installed probe (false without one) and turns the route on when it answers true.
     static bool ProbeHost();
-    // The fragment filter for engine messages (none installed: nothing is filtered).
-    static void SetFilter(Filter filter);
 
     static void SetUserId(std::string userId);
     static std::string UserId();
@@ -93,6 +89,26 @@ public:
     // Every report made while recording was on, in order.
     static std::vector<CrashReport> Reports();
     static void ClearReports();
+};
+
+// What the agent takes from the system above it: the host route (log lines and exceptions), the
+// probe that tells whether the host takes crash-report commands, and the fragment filter for engine
+// messages. The start-up code installs them before the agent starts; until then reports stay on the
+// agent's own channel, the probe answers false and nothing is filtered. Any thread.
+struct CrashlensAgentHooks {
+    CrashlensAgent::PrintLogRoute PrintLog;
+    CrashlensAgent::ReportExceptionRoute ReportException;
+    CrashlensAgent::HostProbe Probe;
+    CrashlensAgent::Filter IsFiltered;
+
+    // Replaces every hook; a member left empty keeps the behaviour without it.
+    static void Install(CrashlensAgentHooks hooks);
+    // Back to no hooks at all.
+    static void Reset();
+    // A copy of what is installed.
+    static CrashlensAgentHooks Installed();
+    // The names of the members left empty, in declaration order.
+    std::vector<std::string> Missing() const;
 };
 
 } // namespace Crash

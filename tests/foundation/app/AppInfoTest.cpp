@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/app/AppHooks.h"
 #include "foundation/app/info/AppConfig.h"
 #include "foundation/app/info/AppUtil.h"
 #include "foundation/app/info/Info.h"
@@ -12,6 +13,7 @@
 namespace Orbina::App {
 namespace {
 
+using Orbina::App::AppHooks;
 using StreamingAssets::Testing::FileSpec;
 using StreamingAssets::Testing::ZipWithCommand;
 
@@ -119,7 +121,7 @@ TEST(InfoTest, WithoutAHostItKeepsTheFallbacks) {
 
 class InfoHostTest : public Orbina::Testing::EngineTest {
 protected:
-    void TearDown() override { Info::SetHostQueries({}); }
+    void TearDown() override { AppHooks::Reset(); }
 };
 
 TEST_F(InfoHostTest, ReadsTheHostOnceAndKeepsDefaultsForUnreadableValues) {
@@ -149,9 +151,9 @@ TEST_F(InfoHostTest, ReadsTheHostOnceAndKeepsDefaultsForUnreadableValues) {
         const std::shared_ptr<OBJsonDictionary> config = c.json ? Parsed(c.json) : nullptr;
         int debugCalls = 0;
         int configCalls = 0;
-        Info::SetHostQueries({.GetDebug = [&] { return ++debugCalls, true; },
-                              .GetAppConfig = [&] { return ++configCalls, config; },
-                              .GetNetworkType = {}});
+        AppHooks::Install({.GetDebug = [&] { return ++debugCalls, true; },
+                           .GetAppConfig = [&] { return ++configCalls, config; },
+                           .GetNetworkType = {}});
         Info::_isInitialize = false; // each case is a fresh start-up
         EXPECT_NO_THROW(Info::Initialize());
         Info::Initialize();
@@ -172,9 +174,9 @@ TEST_F(InfoHostTest, ReadsTheHostOnceAndKeepsDefaultsForUnreadableValues) {
 TEST(AppUtilTest, NetworkTestsFollowTheTypeText) {
     std::string hostType;
     int asks = 0;
-    Info::SetHostQueries({.GetDebug = {}, .GetAppConfig = {}, .GetNetworkType = [&] {
-                              return ++asks, hostType;
-                          }});
+    AppHooks::Install({.GetDebug = {}, .GetAppConfig = {}, .GetNetworkType = [&] {
+                           return ++asks, hostType;
+                       }});
     struct Case {
         std::string type;
         bool enabled, wifi, mobile;

@@ -13,6 +13,7 @@ namespace CrashTests {
 namespace {
 
 using Crash::CrashlensAgent;
+using Crash::CrashlensAgentHooks;
 using Crash::CrashReport;
 using Crash::LogSeverity;
 using ::testing::ElementsAre;
@@ -21,16 +22,22 @@ class CrashlensAgentTest : public Orbina::Testing::EngineTest {
 protected:
     void SetUp() override { CrashlensAgent::SetRecording(true); }
     void TearDown() override { CrashlensAgent::Stop(); }
-    // A host route that records what it was sent.
-    void InstallRoute() {
-        CrashlensAgent::SetHostRoute(
-            [this](int logType, const std::string& message) {
-                sent.push_back("printLog " + std::to_string(logType) + " " + message);
-            },
-            [this](const std::string& name, const std::string& reason, const std::string& stack, int type) {
-                sent.push_back("reportException " + std::to_string(type) + " " + name + "|" + reason + "|" +
-                               stack);
-            });
+    // A host route that records what it was sent, with an optional filter.
+    void InstallRoute(CrashlensAgent::Filter filter = nullptr) {
+        CrashlensAgentHooks::Install({
+            .PrintLog =
+                [this](int logType, const std::string& message) {
+                    sent.push_back("printLog " + std::to_string(logType) + " " + message);
+                },
+            .ReportException =
+                [this](const std::string& name, const std::string& reason, const std::string& stack,
+                       int type) {
+                    sent.push_back("reportException " + std::to_string(type) + " " + name + "|" + reason +
+                                   "|" + stack);
+                },
+            .Probe = nullptr,
+            .IsFiltered = std::move(filter),
+        });
     }
     std::vector<std::string> sent;
 };
@@ -71,19 +78,21 @@ TEST_F(CrashlensAgentTest, TheRouteDecidesTheChannelOfEveryReport) {
 
 TEST_F(CrashlensAgentTest, TheProbeTurnsTheRouteOnOnlyWhenTheHostAccepts) {
     EXPECT_FALSE(CrashlensAgent::ProbeHost()); // no probe installed
-    CrashlensAgent::SetHostProbe([] { return false; });
+    CrashlensAgentHooks::Install({.Probe = [] {
+        return false;
+    }});
     EXPECT_FALSE(CrashlensAgent::ProbeHost());
     EXPECT_FALSE(CrashlensAgent::IsRouteToHost());
-    CrashlensAgent::SetHostProbe([] { return true; });
+    CrashlensAgentHooks::Install({.Probe = [] {
+        return true;
+    }});
     EXPECT_TRUE(CrashlensAgent::ProbeHost());
     EXPECT_TRUE(CrashlensAgent::IsRouteToHost());
 }
 
 TEST_F(CrashlensAgentTest, EngineMessagesAreReportedFromTheLevelUpAndFiltered) {
-    InstallRoute();
+    InstallRoute([](const std::string& m) { return m.find("[EGL] Unable") != std::string::npos; });
     CrashlensAgent::SetRouteToHost(true);
-    CrashlensAgent::SetFilter(
-        [](const std::string& m) { return m.find("[EGL] Unable") != std::string::npos; });
     CrashlensAgent::SetAutoReportLevel(LogSeverity::LogWarning);
     CrashlensAgent::Start();
     Engine::Debug::Log("below the level");
@@ -98,12 +107,10 @@ TEST_F(CrashlensAgentTest, EngineMessagesAreReportedFromTheLevelUpAndFiltered) {
 }
 
 TEST_F(CrashlensAgentTest, ARouteThatLogsDoesNotFeedItself) {
-    CrashlensAgent::SetHostRoute(
-        [this](int, const std::string& message) {
-            sent.push_back(message);
-            Engine::Debug::LogError("the route logged: " + message);
-        },
-        nullptr);
+    CrashlensAgentHooks::Install({.PrintLog = [this](int, const std::string& message) {
+        sent.push_back(message);
+        Engine::Debug::LogError("the route logged: " + message);
+    }});
     CrashlensAgent::SetRouteToHost(true);
     CrashlensAgent::Start();
     Engine::Debug::LogError("first");

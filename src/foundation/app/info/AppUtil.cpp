@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/app/AppHooks.h"
 #include "foundation/app/info/Info.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -31,7 +32,7 @@ std::string AppUtil::UrlCombine(std::string_view baseUrl, std::span<const std::s
 std::string AppUtil::GetNetworkType() {
     if (!Info::NetState.empty())
         return Info::NetState;
-    return Info::GetHostQueries().GetNetworkType();
+    return AppHooks::NetworkType();
 }
 
 bool AppUtil::IsNetEnabled() {
@@ -50,7 +51,7 @@ bool AppUtil::IsMobileNet() {
 void AppUtil::FreshNetworkType() {
     if (Info::NetState.empty())
         return;
-    Info::NetState = Info::GetHostQueries().GetNetworkType();
+    Info::NetState = AppHooks::NetworkType();
 }
 
 } // namespace Orbina::App

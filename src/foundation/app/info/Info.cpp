@@ -3,27 +3,12 @@
 #include <exception>
 #include <optional>
 
+#include "foundation/app/AppHooks.h"
 #include "foundation/logging/LogManager.h"
 
 namespace Orbina::App {
 
 namespace {
-
-Info::HostQueries WithDefaults(Info::HostQueries queries) {
-    if (!queries.GetDebug)
-        queries.GetDebug = [] {
-            return false;
-        };
-    if (!queries.GetAppConfig)
-        queries.GetAppConfig = [] {
-            return std::make_shared<OBJsonDictionary>();
-        };
-    if (!queries.GetNetworkType)
-        queries.GetNetworkType = [] {
-            return std::string();
-        };
-    return queries;
-}
 
 const std::shared_ptr<Log::ILog>& log() {
     static const std::shared_ptr<Log::ILog> logger = Log::LogManager::GetLogger("Orbina.App.Info");
@@ -44,27 +29,14 @@ std::optional<std::int32_t> IntegerOf(const char* key, const OBJsonObject& value
     }
 }
 
-Info::HostQueries& Installed() {
-    static Info::HostQueries queries = WithDefaults({});
-    return queries;
-}
-
 } // namespace
-
-void Info::SetHostQueries(HostQueries queries) {
-    Installed() = WithDefaults(std::move(queries));
-}
-
-const Info::HostQueries& Info::GetHostQueries() {
-    return Installed();
-}
 
 void Info::Initialize() {
     if (_isInitialize)
         return;
     _isInitialize = true;
-    IsDebug = GetHostQueries().GetDebug();
-    const std::shared_ptr<OBJsonDictionary> appConfig = GetHostQueries().GetAppConfig();
+    IsDebug = AppHooks::Debug();
+    const std::shared_ptr<OBJsonDictionary> appConfig = AppHooks::AppConfig();
     DeviceRamSize = 2048;
     SupportEngineProtocol = false;
     if (!appConfig)

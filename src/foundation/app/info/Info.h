@@ -3,12 +3,11 @@
 // written by other parts at any time (language, screen size, Lua hot-fix folder, network state).
 // Main thread only.
 //
-// The host is asked through HostQueries, which the host bridge installs at start-up. Until it is
-// installed (or for a member left empty) the answers are those of a run without a host: debug
-// off, an empty app configuration, no network type ("").
+// The host is asked through AppHooks, which the start-up code fills from the host bridge. Until
+// then (or for a member left empty) the answers are those of a run without a host: debug off, an
+// empty app configuration, no network type ("").
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,22 +19,6 @@ namespace Orbina::App {
 class Info {
 public:
     Info() = delete;
-
-    // The host operations Info and AppUtil use.
-    struct HostQueries {
-        // The host's debug flag.
-        std::function<bool()> GetDebug;
-        // The host's app configuration as a string-keyed map of JSON values; null when the host
-        // gave none.
-        std::function<std::shared_ptr<OBJsonDictionary>()> GetAppConfig;
-        // The host's network type text ("无网络", "WIFI", "2G" .. "5G"); "" when the host fails.
-        std::function<std::string()> GetNetworkType;
-    };
-
-    // Installs the host queries; empty members keep the answers of a run without a host.
-    static void SetHostQueries(HostQueries queries);
-    // The installed queries, each member filled (with its no-host answer when none is installed).
-    static const HostQueries& GetHostQueries();
 
     // Once per process: IsDebug from the host's debug flag; DeviceRamSize from the host's "ram"
     // (2048 without it) and SupportEngineProtocol from its "supportEngineProtocol" being 1 (false
