@@ -63,13 +63,7 @@ PolyOrder Geometric::GetPolyOrder(const PlanePolygon& poly) {
 
 bool Geometric::PointInLine(const Engine::Vector3& point, const Engine::Vector3& pt1,
                             const Engine::Vector3& pt2) {
-    if (!(std::min(pt1.x, pt2.x) <= point.x && point.x <= std::max(pt1.x, pt2.x))) {
-        return false;
-    }
-    if (!(std::min(pt1.y, pt2.y) <= point.y && point.y <= std::max(pt1.y, pt2.y))) {
-        return false;
-    }
-    return Cross(pt2.x - pt1.x, pt2.y - pt1.y, point.x - pt1.x, point.y - pt1.y) == 0.0f;
+    return Orbina::Geometry::Detail::OnSegment(point, pt1, pt2);
 }
 
 bool Geometric::LineLine(const Engine::Vector3& p1, const Engine::Vector3& p2, const Engine::Vector3& q1,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -136,6 +138,50 @@ bool AllPointsDistinct(const std::vector<WeilerAthertonClipper::NodePolygon>& po
     return true;
 }
 
+inline bool SameXY(const Vector3& p, const Vector3& q) {
+    return p.x == q.x && p.y == q.y;
+}
+
+// No repeated point, no edge folding back onto its neighbour, and no edge meeting a non-adjacent
+// edge: what the tracing at shared points takes for granted.
+bool IsSimple(const PlanePolygon& poly) {
+    const std::size_t n = poly.size();
+    if (n < 3) {
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector3& p1 = poly[i];
+        const Vector3& p2 = NextPoint(poly, i);
+        const Vector3& p3 = NextPoint(poly, i + 1 == n ? 0 : i + 1);
+        // The next edge shares p2; neither far end may lie on the other edge.
+        if (SameXY(p1, p2) || Geometric::PointInLine(p3, p1, p2) || Geometric::PointInLine(p1, p2, p3)) {
+            return false;
+        }
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j + 1 == n) {
+                continue; // the closing edge is adjacent to the first
+            }
+            const Vector3& q1 = poly[j];
+            const Vector3& q2 = NextPoint(poly, j);
+            if (Geometric::LineLine(p1, p2, q1, q2) || Geometric::PointInLine(p1, q1, q2) ||
+                Geometric::PointInLine(p2, q1, q2) || Geometric::PointInLine(q1, p1, p2) ||
+                Geometric::PointInLine(q2, p1, p2)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Parameter of a point on the segment e1-e2 (0 at e1, 1 at e2).
+float EdgeParameter(const Vector3& point, const Vector3& e1, const Vector3& e2) {
+    const double dx = static_cast<double>(e2.x) - e1.x;
+    const double dy = static_cast<double>(e2.y) - e1.y;
+    const double px = static_cast<double>(point.x) - e1.x;
+    const double py = static_cast<double>(point.y) - e1.y;
+    return static_cast<float>((px * dx + py * dy) / (dx * dx + dy * dy));
+}
+
 } // namespace
 
 WeilerAthertonClipper::Node* WeilerAthertonClipper::NewNode(const Vector2D& data) {
@@ -153,6 +199,8 @@ void WeilerAthertonClipper::Reset(std::size_t verticesA, std::size_t verticesB) 
     // One list per edge; the lists keep their capacity from call to call.
     intersectList1.resize(verticesA);
     intersectList2.resize(verticesB);
+    vertexA_.assign(verticesA, nullptr);
+    vertexB_.assign(verticesB, nullptr);
 }
 
 void WeilerAthertonClipper::Release() {
@@ -167,6 +215,11 @@ void WeilerAthertonClipper::Release() {
     outList.clear();
     remove.clear();
     v = Vector2D();
+    properCrossings_ = 0;
+    contactsA_.clear();
+    contactsB_.clear();
+    vertexA_.clear();
+    vertexB_.clear();
     usedNodes_ = 0;
 }
 
@@ -199,8 +252,10 @@ void WeilerAthertonClipper::DiscoverCrossings(const PlanePolygon& a, const Plane
         for (std::size_t e = 0; e < b.size(); ++e) {
             const Vector3& b1 = b[e];
             const Vector3& b2 = NextPoint(b, e);
-            // Geometric::LineLine, inline.
-            if (Orbina::Geometry::Detail::ProperCrossing(a1, a2, b1, b2)) {
+            // Geometric::LineLine and the end points' Geometric::PointInLine, inline.
+            const Orbina::Geometry::Detail::SegmentMeeting meeting =
+                Orbina::Geometry::Detail::MeetSegments(a1, a2, b1, b2);
+            if (meeting.crossing) {
                 v = SliceMath::GetCrossPoint(a1, a2, b1, b2);
                 if (v.type == IntersectionType::NONE) {
                     // The proper-crossing test and the edge parameters disagree at an edge end: there
@@ -212,7 +267,18 @@ void WeilerAthertonClipper::DiscoverCrossings(const PlanePolygon& a, const Plane
                 (v.type == IntersectionType::OUT ? outList : inList).push_back(node);
                 intersectList1[d].push_back(node);
                 intersectList2[e].push_back(node);
-            } else if (EdgesParallel(edgesA_[d], edgesB_[e])) {
+                ++properCrossings_;
+                continue;
+            }
+            // Each vertex is the start of one edge, so testing start points finds every vertex that
+            // lies on the other polygon's boundary once per edge it lies on.
+            if (meeting.p1OnQ) {
+                contactsA_.push_back({d, e});
+            }
+            if (meeting.q1OnP) {
+                contactsB_.push_back({e, d});
+            }
+            if (EdgesParallel(edgesA_[d], edgesB_[e])) {
                 // Edges along each other: every end point on the other edge becomes an overlap node.
                 // The parameters are squared distance ratios.
                 if (Geometric::PointInLine(a1, b1, b2)) {
@@ -245,7 +311,10 @@ WeilerAthertonClipper::Node* WeilerAthertonClipper::BuildRingA(const PlanePolygo
         last = node;
     };
     for (std::size_t d = 0; d < a.size(); ++d) {
-        append(NewNode(Vector2D(a[d].x, a[d].y)));
+        if (vertexA_[d] == nullptr) {
+            vertexA_[d] = NewNode(Vector2D(a[d].x, a[d].y));
+        }
+        append(vertexA_[d]);
         auto& crossings = intersectList1[d];
         std::stable_sort(crossings.begin(), crossings.end(), DbNodeComparer::LessCrossA);
         for (Node* node : crossings) {
@@ -272,7 +341,10 @@ WeilerAthertonClipper::Node* WeilerAthertonClipper::BuildRingB(const PlanePolygo
         last = node;
     };
     for (std::size_t e = 0; e < b.size(); ++e) {
-        append(NewNode(Vector2D(b[e].x, b[e].y)));
+        if (vertexB_[e] == nullptr) {
+            vertexB_[e] = NewNode(Vector2D(b[e].x, b[e].y));
+        }
+        append(vertexB_[e]);
         auto& crossings = intersectList2[e];
         std::stable_sort(crossings.begin(), crossings.end(), DbNodeComparer::LessCrossB);
         for (Node* node : crossings) {
@@ -284,6 +356,226 @@ WeilerAthertonClipper::Node* WeilerAthertonClipper::BuildRingB(const PlanePolygo
         last->SetNextClip(first);
     }
     return first;
+}
+
+bool WeilerAthertonClipper::TraceAtContacts(PlanePolygon& a, PlanePolygon& b, bool unionTrace,
+                                            std::size_t& stopped) {
+    // The overlap nodes of the plain trace are replaced by one node per meeting point.
+    auto isOverlap = [](const Node* node) {
+        return node->Data().type == IntersectionType::NONE;
+    };
+    for (auto* list : {&inList, &outList}) {
+        list->erase(std::remove_if(list->begin(), list->end(), isOverlap), list->end());
+    }
+    for (auto* lists : {&intersectList1, &intersectList2}) {
+        for (auto& list : *lists) {
+            list.erase(std::remove_if(list.begin(), list.end(), isOverlap), list.end());
+        }
+    }
+    std::unordered_map<std::uint64_t, Node*> shared;
+    auto sharedNode = [&](const Vector3& p) {
+        // + 0 turns -0 into 0, the same point.
+        const float x = p.x + 0.0f;
+        const float y = p.y + 0.0f;
+        std::uint32_t bx = 0;
+        std::uint32_t by = 0;
+        std::memcpy(&bx, &x, sizeof bx);
+        std::memcpy(&by, &y, sizeof by);
+        Node*& node = shared[(static_cast<std::uint64_t>(bx) << 32) | by];
+        if (node == nullptr) {
+            node = NewNode(Vector2D(p.x, p.y));
+        }
+        return node;
+    };
+    // A vertex on the other polygon's edge is that polygon's vertex node there too when it sits on
+    // the edge's start, and joins the edge's crossings when it lies inside the edge.
+    auto threadContacts = [&](const std::vector<Contact>& contacts, const PlanePolygon& own,
+                              std::vector<Node*>& ownVertices, const PlanePolygon& other,
+                              std::vector<Node*>& otherVertices, std::vector<std::vector<Node*>>& otherLists,
+                              bool otherIsA) {
+        for (const Contact& c : contacts) {
+            const Vector3& p = own[c.vertex];
+            Node* node = sharedNode(p);
+            ownVertices[c.vertex] = node;
+            const Vector3& e1 = other[c.edge];
+            const Vector3& e2 = NextPoint(other, c.edge);
+            if (SameXY(p, e1)) {
+                otherVertices[c.edge] = node;
+            } else if (!SameXY(p, e2)) {
+                Vector2D data = node->Data();
+                (otherIsA ? data.crossA : data.crossB) = EdgeParameter(p, e1, e2);
+                node->SetData(std::move(data));
+                otherLists[c.edge].push_back(node);
+            }
+        }
+    };
+    threadContacts(contactsA_, a, vertexA_, b, vertexB_, intersectList2, false);
+    threadContacts(contactsB_, b, vertexB_, a, vertexA_, intersectList1, true);
+    BuildRingA(a);
+    BuildRingB(b);
+
+    auto ringEntries = [](const std::vector<Node*>& vertices, const std::vector<std::vector<Node*>>& lists,
+                          bool alongA) {
+        std::vector<RingEntry> ring;
+        for (std::size_t k = 0; k < vertices.size(); ++k) {
+            ring.push_back({vertices[k], k, 0.0f});
+            for (Node* node : lists[k]) {
+                ring.push_back({node, k, alongA ? node->Data().crossA : node->Data().crossB});
+            }
+        }
+        return ring;
+    };
+    const std::vector<RingEntry> ringA = ringEntries(vertexA_, intersectList1, true);
+    const std::vector<RingEntry> ringB = ringEntries(vertexB_, intersectList2, false);
+
+    // A piece that joins two shared nodes which are neighbours in the other ring too runs along the
+    // other polygon's edge; any other piece lies wholly inside or outside, judged at a point inside
+    // it, taken on the original edge.
+    auto classify = [](const std::vector<RingEntry>& ring, std::size_t k, const PlanePolygon& own,
+                       PlanePolygon& other, bool ownIsA) {
+        const RingEntry& from = ring[k];
+        const RingEntry& to = ring[k + 1 == ring.size() ? 0 : k + 1];
+        const Node* otherNext = ownIsA ? from.node->NextClip() : from.node->NextCliped();
+        const Node* otherPrev = ownIsA ? from.node->PrevClip() : from.node->PrevCliped();
+        if (otherNext != nullptr && otherNext == to.node) {
+            return Piece::ALONG_SAME;
+        }
+        if (otherPrev != nullptr && otherPrev == to.node) {
+            return Piece::ALONG_OPPOSITE;
+        }
+        const Vector3& e1 = own[from.edge];
+        const Vector3& e2 = NextPoint(own, from.edge);
+        const double t0 = from.t;
+        const double t1 = to.edge == from.edge ? to.t : 1.0;
+        for (const double f : {0.5, 0.25, 0.75}) {
+            const double t = t0 + (t1 - t0) * f;
+            const Vector3 probe(static_cast<float>(e1.x + (static_cast<double>(e2.x) - e1.x) * t),
+                                static_cast<float>(e1.y + (static_cast<double>(e2.y) - e1.y) * t), 0.0f);
+            switch (Geometric::PointInPoly(probe, other)) {
+            case MathLib::PointWithPoly::INPOLY:
+                return Piece::INSIDE;
+            case MathLib::PointWithPoly::OUTPOLY:
+                return Piece::OUTSIDE;
+            case MathLib::PointWithPoly::INEDGE:
+                break;
+            }
+        }
+        return Piece::UNKNOWN;
+    };
+
+    // The result's boundary, as the step each node takes along ring A and along ring B. A minus B
+    // keeps A outside B and where A runs against B, walked backwards, and B inside A, walked
+    // forwards; the union keeps A outside B and where both run the same way, and B outside A, both
+    // walked backwards. Pieces along both rings are taken from ring A only.
+    struct Steps {
+        Node* viaA = nullptr;
+        Node* viaB = nullptr;
+        bool usedA = false;
+        bool usedB = false;
+    };
+    std::unordered_map<const Node*, Steps> steps;
+    std::size_t edges = 0;
+    for (std::size_t k = 0; k < ringA.size(); ++k) {
+        const Piece piece = classify(ringA, k, a, b, true);
+        if (piece == Piece::UNKNOWN) {
+            return false;
+        }
+        if (piece == Piece::OUTSIDE || piece == (unionTrace ? Piece::ALONG_SAME : Piece::ALONG_OPPOSITE)) {
+            steps[ringA[k + 1 == ringA.size() ? 0 : k + 1].node].viaA = ringA[k].node;
+            ++edges;
+        }
+    }
+    for (std::size_t k = 0; k < ringB.size(); ++k) {
+        const Piece piece = classify(ringB, k, b, a, false);
+        if (piece == Piece::UNKNOWN) {
+            return false;
+        }
+        Node* from = ringB[k].node;
+        Node* to = ringB[k + 1 == ringB.size() ? 0 : k + 1].node;
+        if (unionTrace && piece == Piece::OUTSIDE) {
+            steps[to].viaB = from;
+            ++edges;
+        } else if (!unionTrace && piece == Piece::INSIDE) {
+            steps[from].viaB = to;
+            ++edges;
+        }
+    }
+
+    // A walk that passes a node twice draws a region touching itself there: each loop between the
+    // two passes becomes a ring of its own, whichever way the walk turned at that node.
+    auto keepApart = [&](NodePolygon walk) {
+        std::vector<NodePolygon> pending{std::move(walk)};
+        std::unordered_map<const Node*, std::size_t> seenAt;
+        while (!pending.empty()) {
+            NodePolygon polygon = std::move(pending.back());
+            pending.pop_back();
+            seenAt.clear();
+            bool split = false;
+            for (std::size_t k = 0; k < polygon.size() && !split; ++k) {
+                const auto [it, fresh] = seenAt.emplace(polygon[k], k);
+                if (!fresh) {
+                    const auto first = polygon.begin() + static_cast<std::ptrdiff_t>(it->second);
+                    const auto again = polygon.begin() + static_cast<std::ptrdiff_t>(k);
+                    pending.emplace_back(first, again);
+                    polygon.erase(first, again);
+                    pending.push_back(std::move(polygon));
+                    split = true;
+                }
+            }
+            if (!split) {
+                OptimizePolygon(polygon);
+                if (polygon.size() > 2) {
+                    tmpResult.push_back(std::move(polygon));
+                }
+            }
+        }
+    };
+    auto trace = [&](Node* start, bool startViaA) {
+        NodePolygon polygon;
+        Node* current = start;
+        bool viaA = startViaA;
+        for (std::size_t taken = 0;; ++taken) {
+            if (taken == edges) {
+                ++stopped;
+                return;
+            }
+            Steps& here = steps[current];
+            (viaA ? here.usedA : here.usedB) = true;
+            polygon.push_back(current);
+            current = viaA ? here.viaA : here.viaB;
+            const Steps& there = steps[current];
+            if (current == start) {
+                break;
+            }
+            const bool canA = there.viaA != nullptr && !there.usedA;
+            const bool canB = there.viaB != nullptr && !there.usedB;
+            if (!canA && !canB) {
+                ++stopped;
+                return;
+            }
+            viaA = canA;
+        }
+        keepApart(std::move(polygon));
+    };
+    // Traces begin where A enters B, as the plain trace does, then at whatever boundary is left.
+    for (Node* start : inList) {
+        const Steps& s = steps[start];
+        if (s.viaA != nullptr && !s.usedA) {
+            trace(start, true);
+        }
+    }
+    for (const auto* ring : {&ringA, &ringB}) {
+        for (const RingEntry& entry : *ring) {
+            const Steps& s = steps[entry.node];
+            if (s.viaA != nullptr && !s.usedA) {
+                trace(entry.node, true);
+            }
+            if (s.viaB != nullptr && !s.usedB) {
+                trace(entry.node, false);
+            }
+        }
+    }
+    return true;
 }
 
 bool WeilerAthertonClipper::Trace(Node* start, bool unionTrace, std::size_t maxNodes, NodePolygon& polygon,
@@ -379,6 +671,28 @@ std::vector<PlanePolygonPtr> WeilerAthertonClipper::WeilerAtherton(const PlanePo
 
     Reset(a.size(), b.size());
     DiscoverCrossings(a, b);
+    // Boundaries that cross and also meet at vertices or along edges are traced through the points
+    // where they meet. Boundaries that only touch or run along each other keep the plain trace, in
+    // which the overlap nodes never switch rings (A comes back, through the points where they meet).
+    if (properCrossings_ > 0 && (!contactsA_.empty() || !contactsB_.empty()) && IsSimple(a) && IsSimple(b)) {
+        if (collectionType != PolyCollectionType::AUNIONB && collectionType != PolyCollectionType::ASUBB) {
+            Release();
+            return {};
+        }
+        std::size_t stopped = 0;
+        if (TraceAtContacts(a, b, collectionType == PolyCollectionType::AUNIONB, stopped)) {
+            if (stopped > 0) {
+                Engine::Debug::LogWarning("WeilerAtherton: " + std::to_string(stopped) +
+                                          " trace(s) along shared points did not come back; their polygons "
+                                          "are dropped");
+            }
+            return Output();
+        }
+        Engine::Debug::LogWarning("WeilerAtherton: a piece lies on the other polygon's boundary without "
+                                  "running along its edge; falling back to the plain trace");
+        Reset(a.size(), b.size());
+        DiscoverCrossings(a, b);
+    }
     if (inList.empty() || inList.size() != outList.size()) {
         Release();
         return {cliped};
@@ -405,6 +719,10 @@ std::vector<PlanePolygonPtr> WeilerAthertonClipper::WeilerAtherton(const PlanePo
                                       std::to_string(totalNodes) + " nodes; their polygons are dropped");
         }
     }
+    return Output();
+}
+
+std::vector<PlanePolygonPtr> WeilerAthertonClipper::Output() {
     FinalCheckDuplicate(tmpResult);
 
     // Exact repeats (an overlap node on a vertex) would be zero-length edges: they are dropped here,

@@ -37,6 +37,14 @@ public:
     // callers' lists stay that way. The result is new point lists with z = 0 (the union and A minus
     // B come out clockwise, holes counter-clockwise), or a list holding A itself when the crossings
     // do not pair up (no crossing, touching only, disjoint or nested polygons).
+    //
+    // Boundaries that cross and also meet at vertices or run along each other (simple polygons) are
+    // traced through every point where they meet, each piece judged inside, outside or along the
+    // other polygon; rings that would touch themselves at a point come out as separate rings. The
+    // intersection and B minus A stay untraced there (an empty result).
+    // Boundaries that only touch or run along each other, without crossing anywhere, keep the plain
+    // trace: their overlap nodes never switch rings, so A comes back through the points where they
+    // meet (or A itself, when those do not pair up).
     std::vector<PlanePolygonPtr> WeilerAtherton(const PlanePolygonPtr& cliped, const PlanePolygonPtr& clip,
                                                 PolyCollectionType collectionType);
 
@@ -49,12 +57,35 @@ public:
     void FinalCheckDuplicate(std::vector<NodePolygon>& polys);
 
 private:
+    // A vertex of one polygon lying on an edge of the other (its end points included).
+    struct Contact {
+        std::size_t vertex;
+        std::size_t edge;
+    };
+    // Where a piece of one ring (between two neighbouring nodes) lies against the other polygon.
+    enum class Piece : unsigned char { INSIDE, OUTSIDE, ALONG_SAME, ALONG_OPPOSITE, UNKNOWN };
+    // A node of a ring with the edge it lies on and its parameter along that edge.
+    struct RingEntry {
+        Node* node;
+        std::size_t edge;
+        float t;
+    };
+
     Node* NewNode(const Vector2D& data);
     void Reset(std::size_t verticesA, std::size_t verticesB);
     void Release();
     void DiscoverCrossings(const PlanePolygon& a, const PlanePolygon& b);
+    // Builds ring A; the vertex nodes are taken from vertexA_ where it holds one (a point shared with
+    // ring B), made otherwise, and left in vertexA_.
     Node* BuildRingA(const PlanePolygon& a);
     Node* BuildRingB(const PlanePolygon& b);
+    // Clips polygons whose boundaries cross and also meet at vertices or along edges: every such
+    // meeting point becomes one node shared by both rings, each piece of a ring is classified against
+    // the other polygon, and the trace follows the pieces that bound the result. False when a piece
+    // could not be classified; the caller then starts over with the plain trace.
+    bool TraceAtContacts(PlanePolygon& a, PlanePolygon& b, bool unionTrace, std::size_t& stopped);
+    // tmpResult without repeated polygons, as new point lists; releases the working storage.
+    std::vector<PlanePolygonPtr> Output();
     // Traces from every node of inList (but those a traced ring already covers, with skipCovered)
     // into tmpResult; counts the traces that never came back. True when a start node was skipped.
     bool TraceAll(bool unionTrace, std::size_t maxNodes, bool skipCovered, std::size_t& stopped);
@@ -74,6 +105,11 @@ private:
 
     std::vector<EdgeVector> edgesA_;
     std::vector<EdgeVector> edgesB_;
+    std::size_t properCrossings_ = 0;
+    std::vector<Contact> contactsA_; // a vertex of A on an edge of B
+    std::vector<Contact> contactsB_; // a vertex of B on an edge of A
+    std::vector<Node*> vertexA_;     // the vertex nodes of ring A, by vertex
+    std::vector<Node*> vertexB_;
 
     // The nodes of the current call, in fixed chunks so that links stay valid while they grow; the
     // chunks are kept for the next call.

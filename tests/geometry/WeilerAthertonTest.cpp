@@ -372,20 +372,37 @@ int CrossingsInGeneralPosition(const GridPoly& a, const GridPoly& b) {
     return static_cast<int>(crossings.size());
 }
 
-std::vector<double> ClipperAreas(const GridPoly& a, const GridPoly& b, ClipperLib::ClipType type) {
+// With strictlySimple, rings that would touch themselves at a vertex come out as separate rings.
+ClipperLib::Paths ClipperSolution(const GridPoly& a, const GridPoly& b, ClipperLib::ClipType type,
+                                  bool strictlySimple) {
     ClipperLib::Clipper clipper;
+    clipper.StrictlySimple(strictlySimple);
     clipper.AddPath(ToPath(a), ClipperLib::ptSubject, true);
     clipper.AddPath(ToPath(b), ClipperLib::ptClip, true);
     ClipperLib::Paths solution;
     clipper.Execute(type, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return solution;
+}
+
+std::vector<double> ClipperAreas(const GridPoly& a, const GridPoly& b, ClipperLib::ClipType type,
+                                 bool strictlySimple = false) {
     std::vector<double> areas;
-    for (const auto& path : solution) {
+    for (const auto& path : ClipperSolution(a, b, type, strictlySimple)) {
         // Clipper: outer rings positive, holes negative. Ours run the other way round.
         areas.push_back(-ClipperLib::Area(path) / 1e6);
     }
     std::sort(areas.begin(), areas.end());
     return areas;
 }
+
+// The two results the clipper traces, beside Clipper's operations.
+struct TracedOp {
+    PolyCollectionType ours;
+    ClipperLib::ClipType theirs;
+    const char* name;
+};
+const TracedOp kTracedOps[] = {{PolyCollectionType::ASUBB, ClipperLib::ctDifference, "difference"},
+                               {PolyCollectionType::AUNIONB, ClipperLib::ctUnion, "union"}};
 
 std::vector<double> OurAreas(const std::vector<PlanePolygonPtr>& result) {
     std::vector<double> areas;
@@ -428,13 +445,7 @@ TEST(WeilerAthertonProperties, UnionAndDifferenceAgreeWithClipperInGeneralPositi
         // Both sides put each crossing on the grid: at most 0.0007 off, moving the area by at most
         // that times the polygon's size, per crossing and per side.
         const double tolerance = crossings * 0.0015 * 2.0 * extent + 1e-6;
-        struct Op {
-            PolyCollectionType ours;
-            ClipperLib::ClipType theirs;
-            const char* name;
-        };
-        for (const Op& op : {Op{PolyCollectionType::ASUBB, ClipperLib::ctDifference, "difference"},
-                             Op{PolyCollectionType::AUNIONB, ClipperLib::ctUnion, "union"}}) {
+        for (const TracedOp& op : kTracedOps) {
             const auto ours = OurAreas(clipper.WeilerAtherton(ToPlane(a), ToPlane(b), op.ours));
             const auto theirs = ClipperAreas(a, b, op.theirs);
             const std::string label = std::string(op.name) + " of pair " + std::to_string(compared) + " (" +
@@ -547,6 +558,322 @@ TEST(WeilerAthertonProperties, DegenerateInputNeitherHangsNorCrashes) {
     }
     // Stopped traces are logged, not fatal; some of these inputs are expected to stop one.
     EXPECT_GT(warnings.count, 0);
+}
+
+TEST(WeilerAthertonClip, CutsAlongEdgesAndThroughVerticesAgreeWithClipper) {
+    // A 4 x 2 body; each clip runs partly along the body's edges or through its vertices and also
+    // crosses it properly somewhere. Areas are signed as ours come out: outer rings clockwise.
+    struct Case {
+        const char* label;
+        PointList b;
+        PolyCollectionType type;
+        std::vector<double> areas; // sorted
+    };
+    const std::vector<Case> cases = {
+        {"band whose top runs along the body's top",
+         {{1, -1}, {3, -1}, {3, 2}, {1, 2}},
+         PolyCollectionType::ASUBB,
+         {-2, -2}},
+        {"band whose bottom runs along the body's bottom",
+         {{1, 0}, {3, 0}, {3, 3}, {1, 3}},
+         PolyCollectionType::ASUBB,
+         {-2, -2}},
+        {"strip whose left side runs along the body's left side",
+         {{0, -1}, {1, -1}, {1, 3}, {0, 3}},
+         PolyCollectionType::ASUBB,
+         {-6}},
+        {"triangle standing on the body's bottom",
+         {{1, 0}, {3, 0}, {2, 3}},
+         PolyCollectionType::ASUBB,
+         {-8.0 / 3.0, -8.0 / 3.0}},
+        {"union with a strip along the body's left side",
+         {{0, -1}, {1, -1}, {1, 3}, {0, 3}},
+         PolyCollectionType::AUNIONB,
+         {-10}},
+        {"pieces left touching at a point come out apart",
+         {{2, 0}, {5, 1}, {5, 3}, {1, 1}},
+         PolyCollectionType::ASUBB,
+         {-3.5, -2.0 / 3.0}},
+    };
+    WarningCounter warnings;
+    WeilerAthertonClipper clipper;
+    for (const auto& c : cases) {
+        GridPoly ga, gb;
+        for (const auto& [x, y] : PointList{{0, 0}, {4, 0}, {4, 2}, {0, 2}}) {
+            ga.x.push_back(std::llround(x * 1000));
+            ga.y.push_back(std::llround(y * 1000));
+        }
+        for (const auto& [x, y] : c.b) {
+            gb.x.push_back(std::llround(x * 1000));
+            gb.y.push_back(std::llround(y * 1000));
+        }
+        const auto ours = OurAreas(clipper.WeilerAtherton(ToPlane(ga), ToPlane(gb), c.type));
+        const auto theirs = ClipperAreas(
+            ga, gb, c.type == PolyCollectionType::ASUBB ? ClipperLib::ctDifference : ClipperLib::ctUnion,
+            true);
+        ASSERT_EQ(theirs.size(), c.areas.size()) << c.label;
+        if (ours.size() != c.areas.size()) {
+            ADD_FAILURE() << c.label << ": " << ours.size() << " rings";
+            continue;
+        }
+        for (std::size_t k = 0; k < ours.size(); ++k) {
+            EXPECT_NEAR(theirs[k], c.areas[k], 1e-3) << c.label;
+            EXPECT_NEAR(ours[k], c.areas[k], 1e-3) << c.label << " ring " << k;
+        }
+    }
+    EXPECT_EQ(warnings.count, 0) << warnings.last;
+}
+
+// Simple polygons on a coarse grid, so that edges of the two run along each other and vertices
+// land on edges and vertices often.
+GridPoly RandomCoarsePolygon(std::mt19937& rng) {
+    std::uniform_int_distribution<int> cell(0, 8); // half units
+    std::uniform_int_distribution<int> kind(0, 2);
+    GridPoly g;
+    if (kind(rng) == 0) {
+        int x0 = cell(rng), x1 = cell(rng), y0 = cell(rng), y1 = cell(rng);
+        if (x0 == x1 || y0 == y1) {
+            return g;
+        }
+        if (x0 > x1) {
+            std::swap(x0, x1);
+        }
+        if (y0 > y1) {
+            std::swap(y0, y1);
+        }
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) {
+            g.x.push_back(x * 500);
+            g.y.push_back(y * 500);
+        }
+    } else {
+        std::uniform_int_distribution<int> sizes(3, 9);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        const GridPoly star =
+            RandomGridStar(rng, sizes(rng), cell(rng) * 0.5, cell(rng) * 0.5, 0.75 + unit(rng) * 1.75);
+        for (std::size_t i = 0; i < star.size(); ++i) {
+            g.x.push_back(std::llround(star.x[i] / 500.0) * 500);
+            g.y.push_back(std::llround(star.y[i] / 500.0) * 500);
+        }
+    }
+    // Start anywhere, in either winding.
+    const std::size_t shift = std::uniform_int_distribution<std::size_t>(0, g.size() - 1)(rng);
+    std::rotate(g.x.begin(), g.x.begin() + static_cast<std::ptrdiff_t>(shift), g.x.end());
+    std::rotate(g.y.begin(), g.y.begin() + static_cast<std::ptrdiff_t>(shift), g.y.end());
+    if (std::uniform_int_distribution<int>(0, 1)(rng) == 1) {
+        std::reverse(g.x.begin(), g.x.end());
+        std::reverse(g.y.begin(), g.y.end());
+    }
+    return g;
+}
+
+struct PairContacts {
+    int proper = 0;   // edge pairs crossing properly
+    int contacts = 0; // vertices of one lying on the other's boundary
+    bool nearDuplicate = false;
+};
+
+PairContacts CountContacts(const GridPoly& a, const GridPoly& b) {
+    PairContacts c;
+    std::vector<std::pair<double, double>> crossings;
+    auto onSegment = [](std::int64_t px, std::int64_t py, std::int64_t ax, std::int64_t ay, std::int64_t bx,
+                        std::int64_t by) {
+        return Orient(ax, ay, bx, by, px, py) == 0 && std::min(ax, bx) <= px && px <= std::max(ax, bx) &&
+               std::min(ay, by) <= py && py <= std::max(ay, by);
+    };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const std::size_t i1 = (i + 1) % a.size();
+        for (std::size_t j = 0; j < b.size(); ++j) {
+            const std::size_t j1 = (j + 1) % b.size();
+            const int o1 = Orient(a.x[i], a.y[i], a.x[i1], a.y[i1], b.x[j], b.y[j]);
+            const int o2 = Orient(a.x[i], a.y[i], a.x[i1], a.y[i1], b.x[j1], b.y[j1]);
+            const int o3 = Orient(b.x[j], b.y[j], b.x[j1], b.y[j1], a.x[i], a.y[i]);
+            const int o4 = Orient(b.x[j], b.y[j], b.x[j1], b.y[j1], a.x[i1], a.y[i1]);
+            if (o1 * o2 < 0 && o3 * o4 < 0) {
+                ++c.proper;
+                const double dx = a.x[i1] - a.x[i], dy = a.y[i1] - a.y[i];
+                const double ex = b.x[j1] - b.x[j], ey = b.y[j1] - b.y[j];
+                const double t = ((b.x[j] - a.x[i]) * ey - (b.y[j] - a.y[i]) * ex) / (dx * ey - dy * ex);
+                crossings.emplace_back(a.x[i] + t * dx, a.y[i] + t * dy);
+            }
+            c.contacts += onSegment(a.x[i], a.y[i], b.x[j], b.y[j], b.x[j1], b.y[j1]);
+            c.contacts += onSegment(b.x[j], b.y[j], a.x[i], a.y[i], a.x[i1], a.y[i1]);
+        }
+    }
+    // The clipper drops crossings within sqrt(0.00005) of a neighbour in a traced polygon; Clipper
+    // keeps them. Crossings that close to each other or to a vertex make the pair incomparable.
+    for (std::size_t k = 0; k < crossings.size(); ++k) {
+        for (std::size_t m = k + 1; m < crossings.size(); ++m) {
+            c.nearDuplicate |= std::hypot(crossings[k].first - crossings[m].first,
+                                          crossings[k].second - crossings[m].second) < 20.0;
+        }
+        for (const GridPoly* g : {&a, &b}) {
+            for (std::size_t v = 0; v < g->size(); ++v) {
+                c.nearDuplicate |=
+                    std::hypot(crossings[k].first - g->x[v], crossings[k].second - g->y[v]) < 20.0;
+            }
+        }
+    }
+    return c;
+}
+
+std::string Describe(const GridPoly& g) {
+    std::string out;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        out += "(" + std::to_string(g.x[i] / 1000.0) + "," + std::to_string(g.y[i] / 1000.0) + ")";
+    }
+    return out;
+}
+
+// Rings of a result on the grid of thousandths, each split where it touches itself (a vertex on or
+// within a grid unit of another of its own edges), so that results that draw the same region count
+// their rings the same way however they pass through a point where the region touches itself.
+using GridRing = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+std::vector<double> SplitRingAreas(std::vector<GridRing> rings) {
+    std::vector<double> areas;
+    while (!rings.empty()) {
+        GridRing ring = std::move(rings.back());
+        rings.pop_back();
+        const std::size_t n = ring.size();
+        bool split = false;
+        for (std::size_t i = 0; i < n && !split; ++i) {
+            for (std::size_t j = 0; j < n && !split; ++j) {
+                const std::size_t j1 = (j + 1) % n;
+                if (j == i || j1 == i) {
+                    continue;
+                }
+                // Crossing points are rounded to the grid, so a point where the region touches
+                // itself may sit a grid unit off the edge it touches.
+                const auto [px, py] = ring[i];
+                const auto [ax, ay] = ring[j];
+                const auto [bx, by] = ring[j1];
+                if (SegmentDistance(px, py, ax, ay, bx, by) > 1.5) {
+                    continue;
+                }
+                // ring[i] lies on edge j: one ring from i round to j, the other from j + 1 round to i.
+                GridRing first, second;
+                for (std::size_t k = i;; k = (k + 1) % n) {
+                    first.push_back(ring[k]);
+                    if (k == j) {
+                        break;
+                    }
+                }
+                second.push_back(ring[i]);
+                for (std::size_t k = j1; k != i; k = (k + 1) % n) {
+                    second.push_back(ring[k]);
+                }
+                rings.push_back(std::move(first));
+                rings.push_back(std::move(second));
+                split = true;
+            }
+        }
+        if (!split) {
+            double sum = 0.0;
+            for (std::size_t k = 0; k < n; ++k) {
+                const auto& p = ring[k];
+                const auto& q = ring[(k + 1) % n];
+                sum += static_cast<double>(p.first) * q.second - static_cast<double>(p.second) * q.first;
+            }
+            if (sum != 0.0) {
+                areas.push_back(sum / 2e6);
+            }
+        }
+    }
+    std::sort(areas.begin(), areas.end());
+    return areas;
+}
+
+std::vector<double> OurSplitAreas(const std::vector<PlanePolygonPtr>& result) {
+    std::vector<GridRing> rings;
+    for (const auto& poly : result) {
+        GridRing ring;
+        for (const auto& p : *poly) {
+            ring.emplace_back(std::llround(p.x * 1000.0), std::llround(p.y * 1000.0));
+        }
+        rings.push_back(std::move(ring));
+    }
+    return SplitRingAreas(std::move(rings));
+}
+
+std::vector<double> ClipperSplitAreas(const GridPoly& a, const GridPoly& b, ClipperLib::ClipType type) {
+    std::vector<GridRing> rings;
+    for (const auto& path : ClipperSolution(a, b, type, true)) {
+        // Clipper's rings run the other way round: reversed, they are signed as ours.
+        GridRing ring;
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            ring.emplace_back(it->X, it->Y);
+        }
+        rings.push_back(std::move(ring));
+    }
+    return SplitRingAreas(std::move(rings));
+}
+
+double GridArea(const GridPoly& g) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        const std::size_t i1 = (i + 1) % g.size();
+        sum += static_cast<double>(g.x[i]) * g.y[i1] - static_cast<double>(g.y[i]) * g.x[i1];
+    }
+    return std::fabs(sum) / 2e6;
+}
+
+TEST(WeilerAthertonProperties, EdgeAlignedPairsAgreeWithClipper) {
+    WarningCounter warnings;
+    WeilerAthertonClipper clipper;
+    int compared = 0;
+    int degenerate = 0;
+    int severalRings = 0;
+    int touchingOnly = 0;
+    for (const unsigned seed : {7u, 1234u, 90210u, 4711u, 31u, 2718u, 1618u, 65537u}) {
+        std::mt19937 rng(seed);
+        for (int k = 0; k < 5000; ++k) {
+            const GridPoly a = RandomCoarsePolygon(rng);
+            const GridPoly b = RandomCoarsePolygon(rng);
+            if (a.size() < 3 || b.size() < 3 || !SimpleGrid(a) || !SimpleGrid(b)) {
+                continue;
+            }
+            const PairContacts contacts = CountContacts(a, b);
+            if (contacts.nearDuplicate) {
+                continue;
+            }
+            for (const TracedOp& op : kTracedOps) {
+                const std::string label = std::string(op.name) + " of pair " + std::to_string(k) + " seed " +
+                                          std::to_string(seed) + ": A " + Describe(a) + " B " + Describe(b);
+                const auto result = clipper.WeilerAtherton(ToPlane(a), ToPlane(b), op.ours);
+                if (contacts.proper == 0) {
+                    const auto ours = OurAreas(result);
+                    // Boundaries that only touch or run along each other never switch the trace
+                    // between the rings: A comes back, through the points where they meet.
+                    ASSERT_EQ(ours.size(), 1u) << label;
+                    EXPECT_NEAR(std::fabs(ours[0]), GridArea(a), 1e-4) << label;
+                    touchingOnly += contacts.contacts > 0;
+                    continue;
+                }
+                for (auto untraced : {PolyCollectionType::AANDB, PolyCollectionType::BSUBA}) {
+                    EXPECT_TRUE(clipper.WeilerAtherton(ToPlane(a), ToPlane(b), untraced).empty()) << label;
+                }
+                // Ours come out apart already where the region touches itself.
+                const auto ours = OurSplitAreas(result);
+                EXPECT_EQ(ours.size(), result.size()) << label;
+                const auto theirs = ClipperSplitAreas(a, b, op.theirs);
+                ASSERT_EQ(ours.size(), theirs.size()) << label;
+                for (std::size_t r = 0; r < ours.size(); ++r) {
+                    EXPECT_NEAR(ours[r], theirs[r], contacts.proper * 0.02 + 1e-6) << label << " ring " << r;
+                }
+                ++compared;
+                degenerate += contacts.contacts > 0;
+                severalRings += ours.size() > 1;
+            }
+            if (::testing::Test::HasFailure()) {
+                return;
+            }
+        }
+    }
+    EXPECT_GT(compared, 6000);
+    EXPECT_GT(degenerate, 4000) << "edges along edges and vertices on edges must be well represented";
+    EXPECT_GT(severalRings, 800);
+    EXPECT_GT(touchingOnly, 4000);
+    EXPECT_EQ(warnings.count, 0) << warnings.last;
 }
 
 } // namespace
