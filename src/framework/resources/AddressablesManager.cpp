@@ -112,11 +112,9 @@ void OnActiveSceneChanged(Engine::Scene oldScene, Engine::Scene newScene) {
         if (path == s.activeScenePath) {
             continue;
         }
-        // Asked for while no scene was active, or still loading as this scene arrives: it is this
-        // scene's (a load that ends after the change would otherwise be released under it).
-        const auto& handle = asset->handle();
-        const bool stillLoading = handle.IsValid() && !handle.IsDone();
-        if (path == AddressablesManager::DefaultScenePath() || stillLoading) {
+        // Only what was asked for while no scene was active joins the new scene. A load still
+        // running keeps the scene it was asked in and goes with it once it has completed.
+        if (path == AddressablesManager::DefaultScenePath()) {
             asset->SetScenePath(s.activeScenePath);
         }
     }

@@ -5,8 +5,8 @@
 // handle handed out again adds none, so one release of the address ends the asset for every holder.
 //
 // Each entry records its load type and the scene that was active at the latest request for it.
-// With scene tracking on (Initialize), an entry asked for while no scene was active, or whose
-// load is still running when a new scene becomes active, joins that scene.
+// With scene tracking on (Initialize), an entry asked for while no scene was active joins the
+// next scene that becomes active; every other entry keeps its scene, also while its load runs.
 //
 //   auto h = AddressablesManager::LoadAssetAsync<Engine::TextAsset>("Assets/Main/intro.txt");
 //   ... frames ...

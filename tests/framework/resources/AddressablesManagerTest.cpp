@@ -268,18 +268,19 @@ TEST_F(AddressablesManagerTest, AssetsAskedForBetweenScenesJoinTheNextScene) {
     EXPECT_TRUE(HasLog("OnActiveSceneChangedSceneA   newScene:SceneB"));
 }
 
-TEST_F(AddressablesManagerTest, AFollowLoadStillRunningWhenTheNextSceneArrivesBelongsToIt) {
+TEST_F(AddressablesManagerTest, AFollowLoadStillRunningWhenTheNextSceneArrivesKeepsItsScene) {
     auto text = AddressablesManager::LoadAssetAsync<Engine::TextAsset>(kText);
     ASSERT_FALSE(text.IsDone());
     Engine::SceneManager::LoadScene("SceneB");
-    EXPECT_EQ(Entry(kText)->scenePath(), "sceneb");
-    CompleteAll();
+    EXPECT_EQ(Entry(kText)->scenePath(), "scenea");
+    // Still loading: it stays for a later unload.
     AddressablesManager::UnloadFollowSceneAssets();
     EXPECT_TRUE(text.IsValid());
-    // It goes with its new scene.
-    Engine::SceneManager::LoadScene("SceneC");
+    // Once loaded it goes with the scene it was asked in.
+    CompleteAll();
     AddressablesManager::UnloadFollowSceneAssets();
     EXPECT_FALSE(text.IsValid());
+    EXPECT_EQ(Entry(kText), nullptr);
 }
 
 TEST_F(AddressablesManagerTest, AFollowAssetOfAnotherSceneStaysWhileItsLoadRuns) {
