@@ -8,6 +8,7 @@
 #include "framework/package/TessaloomLoader.h"
 #include "framework/package/ZipArchive.h"
 #include "platform/engine/Debug.h"
+#include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Text.h"
 
@@ -380,19 +381,19 @@ std::vector<uint8_t> ApkImpl::ReadAllBytes(PathArg path) {
 }
 
 std::vector<uint8_t> ApkImpl::ReadBytes(Stream& stream, int64_t size) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        size_t n = stream.Read(bytes.data() + done, bytes.size() - done);
-        if (n == 0) {
-            throw Runtime::EndOfStreamException("Unable to read beyond the end of the stream.");
-        }
-        done += n;
+    const int64_t limit = Runtime::ReadLimits::MaxEntryBytes();
+    if (size > limit) {
+        throw Runtime::IOException(Runtime::ReadLimits::TooLargeMessage("package entry", limit));
     }
-    // Reading on to the end lets the archive reader check the entry's CRC and length.
-    uint8_t extra;
-    if (stream.Read(&extra, 1) != 0) {
+    // The buffer grows with what is inflated, never to the size the table claims. Reading on to
+    // the end lets the archive reader check the entry's CRC and length.
+    std::vector<uint8_t> bytes;
+    if (!Runtime::ReadToEndBounded([&](void* buffer, size_t count) { return stream.Read(buffer, count); },
+                                   std::max<int64_t>(size, 0), bytes)) {
         throw Runtime::IOException("The entry holds more data than its recorded size");
+    }
+    if (static_cast<int64_t>(bytes.size()) < size) {
+        throw Runtime::EndOfStreamException("Unable to read beyond the end of the stream.");
     }
     return bytes;
 }

@@ -110,7 +110,8 @@ public:
         static void GetStreamingAssetsInfoFromJar(const std::string& file, std::vector<PartInfo>& entries,
                                                   std::vector<std::shared_ptr<ZipArchive>>& zips);
         // Exactly `size` bytes of the stream; Runtime::EndOfStreamException when it has fewer and
-        // Runtime::IOException when it has more (the entry does not match its table).
+        // Runtime::IOException when it has more (the entry does not match its table) or `size` is
+        // above Runtime::ReadLimits::MaxEntryBytes(). The buffer grows with the bytes read.
         static std::vector<uint8_t> ReadBytes(Stream& stream, int64_t size);
 
         // The file path of the base package ("" until an index is built).

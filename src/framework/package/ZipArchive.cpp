@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/Exceptions.h"
 
 namespace Orbina::StreamingAssets {
@@ -20,8 +21,8 @@ std::string ErrorText(int code) {
 
 class ZipArchive::EntryStream final : public Stream {
 public:
-    EntryStream(std::shared_ptr<ZipArchive> archive, zip_file_t* file, int64_t length)
-        : archive_(std::move(archive)), file_(file), length_(length) {}
+    EntryStream(std::shared_ptr<ZipArchive> archive, zip_file_t* file, int64_t length, int64_t limit)
+        : archive_(std::move(archive)), file_(file), length_(length), limit_(limit) {}
 
     ~EntryStream() override {
         std::lock_guard lock(archive_->mutex_);
@@ -45,6 +46,12 @@ public:
             ended_ = true;
         }
         position_ += n;
+        // The table's size is checked at open; this catches data that inflates past it.
+        if (position_ > limit_) {
+            ended_ = true;
+            throw Runtime::IOException(Runtime::ReadLimits::TooLargeMessage("package entry", limit_) + " (" +
+                                       archive_->path_ + ")");
+        }
         return static_cast<size_t>(n);
     }
 
@@ -55,6 +62,7 @@ private:
     std::shared_ptr<ZipArchive> archive_;
     zip_file_t* file_;
     int64_t length_;
+    int64_t limit_;
     int64_t position_ = 0;
     bool ended_ = false;
 };
@@ -91,6 +99,11 @@ ZipArchive::Entry ZipArchive::GetEntry(int64_t index) const {
 }
 
 std::unique_ptr<Stream> ZipArchive::OpenEntry(int64_t index, int64_t size) {
+    const int64_t limit = Runtime::ReadLimits::MaxEntryBytes();
+    if (size > limit) {
+        throw Runtime::IOException(Runtime::ReadLimits::TooLargeMessage("package entry", limit) + " (" +
+                                   path_ + ")");
+    }
     zip_file_t* file;
     {
         std::lock_guard lock(mutex_);
@@ -99,7 +112,7 @@ std::unique_ptr<Stream> ZipArchive::OpenEntry(int64_t index, int64_t size) {
             throw Runtime::IOException(std::string(zip_strerror(zip_)) + " (" + path_ + ")");
         }
     }
-    return std::make_unique<EntryStream>(shared_from_this(), file, size);
+    return std::make_unique<EntryStream>(shared_from_this(), file, size, limit);
 }
 
 } // namespace Orbina::StreamingAssets

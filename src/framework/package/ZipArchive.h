@@ -41,7 +41,8 @@ public:
     // the table that follows the open.
     Entry GetEntry(int64_t index) const;
     // A stream over the entry's uncompressed data; `size` is its length as the table gives it.
-    // Runtime::IOException when the entry cannot be opened.
+    // Runtime::IOException when the entry cannot be opened or its size is above
+    // Runtime::ReadLimits::MaxEntryBytes(); the stream throws it too once its data goes past that.
     std::unique_ptr<Stream> OpenEntry(int64_t index, int64_t size);
 
 private:

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <regex>
 
 #include "PackageFixture.h"
 #include "framework/package/TessaloomLoader.h"
+#include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/Exceptions.h"
+#include "support/HostileZip.h"
 
 namespace Orbina::StreamingAssets::Testing {
 namespace {
@@ -273,6 +276,71 @@ TEST_F(LoaderTest, ACorruptEntryFailsItsReadInsteadOfGivingWrongBytes) {
     TessaloomLoader::ApkImpl::Initialize(bad.string());
     EXPECT_THROW(TessaloomLoader::ReadAllBytes("c.txt"), Runtime::IOException);
     EXPECT_THROW(TessaloomLoader::ReadAllText("c.txt"), Runtime::IOException);
+}
+
+// The peak resident memory of the process so far, in MiB.
+long PeakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// The message of the IOException `read` throws ("" and a failure when it throws none).
+std::string IOFailure(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const Runtime::IOException& e) {
+        return e.Message();
+    }
+    ADD_FAILURE() << "no IOException";
+    return "";
+}
+
+TEST_F(LoaderTest, EntrySizesFromTheTableNeverSizeABuffer) {
+    namespace Hostile = Orbina::Testing::HostileZip;
+    const fs::path bad = Folder() / "bad" / "base.apk";
+    fs::create_directories(bad.parent_path());
+    auto index = [&](const std::string& zip) {
+        WriteFile(bad, zip);
+        TessaloomLoader::ApkImpl::Initialize(bad.string());
+    };
+    auto readBytes = [] {
+        TessaloomLoader::ReadAllBytes("a.bin");
+    };
+    auto readText = [] {
+        TessaloomLoader::ReadAllText("a.bin");
+    };
+
+    // A claim under the limit but far beyond the data: the read fails having used memory for the
+    // data only.
+    const long before = PeakMiB();
+    index(Hostile::Stored("assets/a.bin", "x", 400u << 20));
+    EXPECT_FALSE(IOFailure(readBytes).empty());
+    EXPECT_LT(PeakMiB() - before, 64) << "MiB taken for a 1-byte entry";
+
+    // 123 bytes whose one stored entry claims 4 GiB: refused by the limit before any read.
+    const std::string tiny = Hostile::Stored("assets/a.bin", "x", 0xFFFFFFF0u);
+    ASSERT_EQ(tiny.size(), 123u);
+    index(tiny);
+    EXPECT_NE(IOFailure(readBytes).find("the limit for one entry"), std::string::npos);
+    EXPECT_NE(IOFailure(readText).find("the limit for one entry"), std::string::npos);
+
+    // Data that inflates past the limit, whatever the table says.
+    Runtime::ReadLimits::SetMaxEntryBytes(1 << 20);
+    ZipWithLibzip(bad, {{"assets/a.bin", std::string(2 << 20, 'z')}});
+    TessaloomLoader::ApkImpl::Initialize(bad.string());
+    EXPECT_NE(IOFailure(readBytes).find("the limit for one entry"), std::string::npos);
+    std::string zip = ReadFile(bad);
+    Hostile::SetDeclaredSize(zip, "assets/a.bin", 100);
+    index(zip);
+    EXPECT_NE(IOFailure(readBytes).find("more data than its recorded size"), std::string::npos);
+    EXPECT_NE(IOFailure(readText).find("the limit for one entry"), std::string::npos);
+    // Within the limit the same entry reads.
+    Runtime::ReadLimits::SetMaxEntryBytes(Runtime::ReadLimits::kDefaultMaxEntryBytes);
+    ZipWithLibzip(bad, {{"assets/a.bin", std::string(2 << 20, 'z')}});
+    TessaloomLoader::ApkImpl::Initialize(bad.string());
+    EXPECT_EQ(TessaloomLoader::ReadAllBytes("a.bin").size(), 2u << 20);
+    EXPECT_THROW(Runtime::ReadLimits::SetMaxEntryBytes(0), Runtime::ArgumentOutOfRangeException);
 }
 
 TEST(LoaderWithoutIndexTest, OperationsFailUntilTheIndexIsBuilt) {
