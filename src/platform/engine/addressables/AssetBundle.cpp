@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/engine/Application.h"
+#include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/PathComponent.h"
 
@@ -45,22 +46,59 @@ ZipPtr OpenZipFile(const std::string& path) {
     return z;
 }
 
+// The entry's bytes. Its table size only checks the result: the buffer grows with the bytes
+// really inflated, and neither a claim nor data above the entry limit is taken.
 std::string ReadZipEntry(zip_t* z, zip_int64_t index, const std::string& what) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(z, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
         throw Runtime::IOException("Cannot read \"" + what + "\": " + zip_strerror(z));
     }
+    const std::int64_t limit = Runtime::ReadLimits::MaxEntryBytes();
+    if (st.size > static_cast<zip_uint64_t>(limit)) {
+        throw Runtime::IOException("Cannot read \"" + what +
+                                   "\": " + Runtime::ReadLimits::TooLargeMessage("archive entry", limit));
+    }
     zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(index), 0);
     if (!f) {
         throw Runtime::IOException("Cannot read \"" + what + "\": " + zip_strerror(z));
     }
     std::string data;
-    data.resize(static_cast<std::size_t>(st.size));
-    zip_int64_t got = data.empty() ? 0 : zip_fread(f, data.data(), data.size());
+    bool failed = false;
+    const bool whole = Runtime::ReadToEndBounded(
+        [&](void* buffer, std::size_t count) -> std::size_t {
+            zip_int64_t n = zip_fread(f, buffer, count);
+            failed = n < 0;
+            return failed ? 0 : static_cast<std::size_t>(n);
+        },
+        static_cast<std::int64_t>(st.size), data);
     zip_fclose(f);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) {
+    if (failed || !whole || data.size() != st.size) {
         throw Runtime::IOException("Cannot read \"" + what + "\": the archive entry is damaged");
+    }
+    return data;
+}
+
+// A whole plain file, up to the entry limit.
+std::string ReadWholeFile(const fs::path& path, const std::string& what) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw Runtime::IOException("Cannot read \"" + what + "\"");
+    }
+    const std::int64_t limit = Runtime::ReadLimits::MaxEntryBytes();
+    std::string data;
+    const bool whole = Runtime::ReadToEndBounded(
+        [&](void* buffer, std::size_t count) -> std::size_t {
+            in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
+            return static_cast<std::size_t>(in.gcount());
+        },
+        limit, data);
+    if (in.bad()) {
+        throw Runtime::IOException("Cannot read \"" + what + "\"");
+    }
+    if (!whole) {
+        throw Runtime::IOException("Cannot read \"" + what +
+                                   "\": " + Runtime::ReadLimits::TooLargeMessage("file", limit));
     }
     return data;
 }
@@ -236,13 +274,7 @@ std::string AssetBundle::ReadFile(const std::string& rawPath) {
     if (!fs::is_regular_file(path, ec)) {
         throw Runtime::FileNotFoundException("No file at \"" + rawPath + "\"");
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw Runtime::IOException("Cannot read \"" + rawPath + "\"");
-    }
-    std::ostringstream data;
-    data << in.rdbuf();
-    return data.str();
+    return ReadWholeFile(path, rawPath);
 }
 
 bool AssetBundle::Contains(const std::string& assetPath) const {
@@ -289,13 +321,7 @@ std::string AssetBundle::ReadBytes(const std::string& assetPath) const {
                                                  assetPath + "\"");
         }
     }
-    std::ifstream in(p, std::ios::binary);
-    if (!in) {
-        throw Runtime::IOException("Cannot read \"" + p.string() + "\"");
-    }
-    std::ostringstream data;
-    data << in.rdbuf();
-    return data.str();
+    return ReadWholeFile(p, p.string());
 }
 
 } // namespace Engine::AddressableAssets

@@ -2,6 +2,8 @@
 // An opened asset bundle: a zip archive (a file on disk, an entry of the installed package's
 // archives, or bytes in memory) or a plain folder, holding assets under their asset paths. Entry
 // names are checked to stay inside the bundle (no absolute names, no "..", no backslashes).
+// Reads never size a buffer by what an archive claims: one asset or file above
+// Runtime::ReadLimits::MaxEntryBytes() is an IOException.
 
 #include <map>
 #include <memory>

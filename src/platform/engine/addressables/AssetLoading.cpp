@@ -10,6 +10,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/engine/VideoClip.h"
 #include "platform/engine/addressables/ComponentFactory.h"
+#include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/TypeRegistry.h"
 
@@ -164,7 +165,20 @@ std::shared_ptr<Texture2D> DecodePng(const std::string& bytes) {
     if (png.image.width > 16384 || png.image.height > 16384) {
         throw Runtime::FormatException("The PNG image is larger than 16384 pixels on a side");
     }
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(png.image));
+    // The header's size is only a claim. Deflate packs at most 1032 bytes into one, and the
+    // thinnest pixels (one bit) widen 32 times into RGBA: beyond that no data could fill the image.
+    const std::uint64_t size = PNG_IMAGE_SIZE(png.image);
+    const std::uint64_t reachable = std::uint64_t{32} * 1032 * bytes.size();
+    if (size > reachable) {
+        throw Runtime::FormatException("The PNG image claims " + std::to_string(png.image.width) + " x " +
+                                       std::to_string(png.image.height) + " pixels, more than its " +
+                                       std::to_string(bytes.size()) + " bytes can hold");
+    }
+    const std::int64_t limit = Runtime::ReadLimits::MaxEntryBytes();
+    if (size > static_cast<std::uint64_t>(limit)) {
+        throw Runtime::FormatException(Runtime::ReadLimits::TooLargeMessage("decoded PNG image", limit));
+    }
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size));
     if (!png_image_finish_read(&png.image, nullptr, pixels.data(), 0, nullptr)) {
         throw Runtime::FormatException(std::string("Cannot decode the PNG image: ") + png.image.message);
     }
