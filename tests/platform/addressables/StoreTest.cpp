@@ -370,6 +370,22 @@ TEST_F(StoreTest, MalformedCatalogsFailTheLoad) {
     EXPECT_EQ(missing.Status(), AsyncOperationStatus::Failed);
 }
 
+TEST_F(StoreTest, BundleSizeIsAWholeByteCountOrTheCatalogIsRefused) {
+    auto catalog = [](const std::string& size) {
+        return R"({"m_ResourceProviderData":[],"m_InternalIds":["b.bundle"],"m_Entries":[
+            {"m_Keys":["b"],"m_InternalId":0,"m_Provider":"AssetBundleProvider","m_ResourceType":"AssetBundle",
+             "m_Data":{"m_BundleName":"b","m_BundleSize":)" +
+               size + "}}]}";
+    };
+    for (const auto& [size, bytes] : std::vector<std::pair<std::string, std::int64_t>>{
+             {"0", 0}, {"1234", 1234}, {"1.0e3", 1000}, {"9007199254740992", 9007199254740992}}) {
+        EXPECT_EQ(ContentCatalogData::FromJson(catalog(size))->Entries[0].Data->BundleSize, bytes) << size;
+    }
+    for (const char* size : {"1e300", "-1e300", "-1", "12.5", "9223372036854775808", "\"12\""}) {
+        EXPECT_THROW(ContentCatalogData::FromJson(catalog(size)), Runtime::FormatException) << size;
+    }
+}
+
 TEST_F(StoreTest, LocatorsCanBeMadeAddedRemovedAndCleared) {
     LoadMain();
     ASSERT_EQ(Addressables::ResourceLocators().size(), 1u);

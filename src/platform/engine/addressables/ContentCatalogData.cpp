@@ -22,6 +22,17 @@ std::string OptionalString(const Json::Value& obj, std::string_view key) {
     return v && !v->IsNull() ? v->AsString(key) : std::string();
 }
 
+// A whole number of bytes; a negative, fractional or out-of-range number is a catalog error, so
+// no value reaches the integer conversion that it cannot survive.
+std::int64_t ByteCount(double value, std::string_view key) {
+    constexpr double kBeyond = 9223372036854775808.0; // 2^63
+    if (!(value >= 0 && value < kBeyond) || value != static_cast<double>(static_cast<std::int64_t>(value))) {
+        throw Runtime::FormatException(std::string(key) +
+                                       " must be a whole number of bytes from 0 to 2^63 - 1");
+    }
+    return static_cast<std::int64_t>(value);
+}
+
 } // namespace
 
 std::shared_ptr<ContentCatalogData> ContentCatalogData::FromJson(std::string_view json) {
@@ -67,7 +78,7 @@ std::shared_ptr<ContentCatalogData> ContentCatalogData::FromJson(std::string_vie
                 options.Crc = static_cast<std::uint32_t>(crc);
             }
             if (const auto* v = data->Find("m_BundleSize")) {
-                options.BundleSize = static_cast<std::int64_t>(v->AsNumber("m_BundleSize"));
+                options.BundleSize = ByteCount(v->AsNumber("m_BundleSize"), "m_BundleSize");
             }
             if (const auto* v = data->Find("m_Timeout")) {
                 options.Timeout = v->AsInt("m_Timeout");

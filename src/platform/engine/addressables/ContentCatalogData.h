@@ -43,7 +43,8 @@ public:
 
     static constexpr const char* kFileName = "catalog_ab.json";
 
-    // FormatException for text that is not JSON or lacks the lists; a missing m_LocatorId is empty.
+    // FormatException for text that is not JSON or lacks the lists, and for an m_BundleSize that is
+    // not a whole number of bytes (negative, fractional, 2^63 or more); a missing m_LocatorId is empty.
     static std::shared_ptr<ContentCatalogData> FromJson(std::string_view json);
     std::string ToJson() const;
 
