@@ -99,7 +99,8 @@ protected:
     void TearDown() override { Engine::AddressableAssets::Addressables::Shutdown(); }
 
     fs::path Source() const { return const_cast<CatalogTest*>(this)->Harness().Root() / "source"; }
-    fs::path Output() const { return const_cast<CatalogTest*>(this)->Harness().Root() / "catalog"; }
+    // Where a downloaded module would lie: the store reads catalogs from the persistent folder.
+    fs::path Output() const { return const_cast<CatalogTest*>(this)->Harness().PersistentPath() / "catalog"; }
 
     // Writes the files, builds the catalog (zip bundles, or folders) and loads it into the store.
     void Build(const Files& files, bool folders = false, const std::string& labelsJson = {}) {

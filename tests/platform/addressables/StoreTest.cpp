@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "StoreFixture.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/AudioClip.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
@@ -44,7 +45,7 @@ const char* kLevel = R"({ "roots": [ { "name": "Floor" },
 class StoreTest : public Orbina::Testing::EngineTest {
 protected:
     fs::path Src() { return Harness().Root() / "src"; }
-    fs::path Out() { return Harness().Root() / "out"; }
+    fs::path Out() { return Harness().PersistentPath() / "out"; }
 
     void SetUp() override {
         Spinner::awakened = 0;
@@ -449,6 +450,7 @@ TEST_F(StoreTest, BundlesAreReadFromInsideThePackageArchives) {
     ASSERT_EQ(
         std::system(("cd '" + (pkg / "split").string() + "' && zip -qr ../split_config.apk assets").c_str()),
         0);
+    Engine::Application::SetPackageDataPath("jar:file://" + (pkg / "base.apk").string() + "!/assets");
     std::string root = "jar:file://" + (pkg / "base.apk").string() + "!/assets/Main";
     Addressables::SetInternalIdTransformFunc(KeyTransform({{"Main", root}}));
     auto catalog = Addressables::LoadContentCatalogAsync(root + "/catalog_ab.json");
@@ -458,6 +460,85 @@ TEST_F(StoreTest, BundlesAreReadFromInsideThePackageArchives) {
     auto text = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Boot.lua.bytes");
     ASSERT_NE(text.WaitForCompletion(), nullptr) << Runtime::ExceptionText(text.OperationException());
     EXPECT_EQ(text.Result()->Text(), "print('boot')");
+}
+
+TEST_F(StoreTest, LocationsOutsideThePackagePersistentAndCacheFoldersAreRefused) {
+    ASSERT_EQ(RunTool(Src(), Out(), "Main"), 0);
+    const fs::path outside = Harness().Root() / "outside";
+    ASSERT_EQ(RunTool(Src(), outside, "Main", true), 0);
+    ASSERT_EQ(RunTool(Src(), outside / "zips", "Main"), 0);
+    const std::string cwd = fs::current_path().string();
+    // The installed package, and any other archive holding the same entry.
+    auto pkg = Harness().PackagePath();
+    fs::create_directories(pkg / "stage/assets/Main");
+    fs::copy_file(Out() / "main.bundle", pkg / "stage/assets/Main/main.bundle");
+    fs::copy_file(Out() / "main.bundle", pkg / "stage/main.bundle");
+    ASSERT_EQ(std::system(("cd '" + (pkg / "stage").string() + "' && zip -qr ../base.apk .").c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + (pkg / "stage").string() + "' && zip -qr '" +
+                           (outside / "any.zip").string() + "' assets")
+                              .c_str()),
+              0);
+    Engine::Application::SetPackageDataPath("jar:file://" + (pkg / "base.apk").string() + "!/assets");
+    // Links: a bundle folder pointing out, one pointing at a bundle inside.
+    fs::create_directory_symlink(outside / "main.bundle", Out() / "linked-out.bundle");
+    fs::create_symlink(Out() / "main.bundle", Out() / "linked-in.bundle");
+    fs::copy_file(Out() / "main.bundle", Harness().CachePath() / "main.bundle");
+
+    struct Case {
+        std::string location;
+        bool allowed;
+    };
+    const std::vector<Case> cases{
+        {(outside / "main.bundle").string(), false},
+        {(outside / "zips/main.bundle").string(), false},
+        {"file://" + (outside / "zips/main.bundle").string(), false},
+        {(Out() / "../../outside/zips/main.bundle").string(), false},
+        {fs::relative(outside / "zips/main.bundle", cwd).string(), false},
+        {(Out() / "linked-out.bundle").string(), false},
+        {"jar:file://" + (outside / "any.zip").string() + "!/assets/Main/main.bundle", false},
+        {"jar:file://" + (pkg / "base.apk").string() + "!/main.bundle", false},
+        {"jar:file://" + (pkg / "base.apk").string() + "!/assets/../main.bundle", false},
+        {(Out() / "main.bundle").string(), true},
+        {"file://" + (Out() / "main.bundle").string(), true},
+        {(Out() / "../out/./main.bundle").string(), true},
+        {(Out() / "linked-in.bundle").string(), true},
+        {(Harness().CachePath() / "main.bundle").string(), true},
+        {"jar:file://" + (pkg / "base.apk").string() + "!/assets/Main/main.bundle", true},
+        {"jar:file://" + (pkg / "stage/../base.apk").string() + "!/assets/Main/main.bundle", true},
+    };
+    auto catalog = Addressables::LoadContentCatalogAsync((Out() / "catalog_ab.json").string());
+    catalog.WaitForCompletion();
+    ASSERT_EQ(catalog.Status(), AsyncOperationStatus::Succeeded);
+    for (const auto& c : cases) {
+        // Whatever the transform answers.
+        Addressables::SetInternalIdTransformFunc(InternalIdTransform(
+            [&](const ResourceLocation& l) { return l.Data() ? c.location : l.InternalId(); }));
+        auto h = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Boot.lua.bytes");
+        h.WaitForCompletion();
+        if (c.allowed) {
+            EXPECT_EQ(h.Status(), AsyncOperationStatus::Succeeded)
+                << c.location << ": " << Runtime::ExceptionText(h.OperationException());
+        } else {
+            ASSERT_EQ(h.Status(), AsyncOperationStatus::Failed) << c.location;
+            EXPECT_NE(Runtime::ExceptionText(h.OperationException()).find("UnauthorizedAccessException"),
+                      std::string::npos)
+                << c.location << ": " << Runtime::ExceptionText(h.OperationException());
+        }
+        Addressables::Release(h);
+    }
+
+    // Catalogs alike.
+    for (const auto& path : {(outside / "catalog_ab.json").string(),
+                             (Harness().PersistentPath() / "../outside/catalog_ab.json").string(),
+                             "file://" + (outside / "catalog_ab.json").string()}) {
+        auto refused = Addressables::LoadContentCatalogAsync(path);
+        refused.WaitForCompletion();
+        ASSERT_EQ(refused.Status(), AsyncOperationStatus::Failed) << path;
+        EXPECT_NE(Runtime::ExceptionMessage(refused.OperationException())
+                      .find("lies outside the installed package"),
+                  std::string::npos)
+            << path;
+    }
 }
 
 TEST_F(StoreTest, ToolRefusesBadNamesAndBundlesRefuseClimbingEntries) {

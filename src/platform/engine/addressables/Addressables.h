@@ -12,6 +12,9 @@
 // "No asset found for the key \"<key>\" (type <type>): it is in none of the loaded catalogs.").
 // Asset types: TextAsset, Texture2D, Sprite, AudioClip, VideoClip, GameObject (a prefab: a
 // template for Object::Instantiate, itself in no scene and never woken), Object (any of them).
+// Bundles and catalogs are read only from the installed package, the persistent data folder and
+// the cache folder (see ContentLocations.h); any other location fails its load with an
+// UnauthorizedAccessException.
 
 #include <functional>
 #include <memory>

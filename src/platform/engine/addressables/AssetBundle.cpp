@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/engine/Application.h"
+#include "platform/engine/addressables/ContentLocations.h"
 #include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/PathComponent.h"
@@ -103,17 +104,6 @@ std::string ReadWholeFile(const fs::path& path, const std::string& what) {
     return data;
 }
 
-// "file:///a/b" -> "/a/b"; "file://a" -> "a".
-std::string StripFileUrl(const std::string& path) {
-    if (path.rfind("file://", 0) == 0) {
-        return path.substr(7);
-    }
-    if (path.rfind("file:", 0) == 0) {
-        return path.substr(5);
-    }
-    return path;
-}
-
 } // namespace
 
 struct AssetBundle::Impl {
@@ -200,12 +190,12 @@ std::vector<fs::path> PackageArchives(const fs::path& base) {
 
 // Reads "jar:file://<archive>!/<entry>" from the base package or a split package beside it.
 std::string ReadPackageEntry(const std::string& path) {
-    auto bang = path.find("!/");
-    if (bang == std::string::npos) {
+    auto location = Detail::SplitPackageLocation(path);
+    if (!location) {
         throw Runtime::FileNotFoundException("No file at \"" + path + "\"");
     }
-    std::string archive = StripFileUrl(path.substr(4, bang - 4));
-    std::string entry = path.substr(bang + 2);
+    const std::string& archive = location->archive;
+    const std::string& entry = location->entry;
     if (!Runtime::IsPlainRelativePath(entry)) {
         throw Runtime::ArgumentException("The path \"" + path + "\" leaves the package");
     }
@@ -229,7 +219,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& rawPat
     if (rawPath.rfind("jar:", 0) == 0) {
         return LoadFromMemory(ReadPackageEntry(rawPath), fs::path(rawPath).filename().string());
     }
-    std::string path = StripFileUrl(rawPath);
+    std::string path = Detail::StripFileUrl(rawPath);
     std::error_code ec;
     auto status = fs::status(path, ec);
     if (ec || !fs::exists(status)) {
@@ -269,7 +259,7 @@ std::string AssetBundle::ReadFile(const std::string& rawPath) {
     if (rawPath.rfind("jar:", 0) == 0) {
         return ReadPackageEntry(rawPath);
     }
-    std::string path = StripFileUrl(rawPath);
+    std::string path = Detail::StripFileUrl(rawPath);
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         throw Runtime::FileNotFoundException("No file at \"" + rawPath + "\"");

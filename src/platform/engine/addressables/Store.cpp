@@ -12,6 +12,7 @@
 #include "platform/engine/addressables/AssetBundle.h"
 #include "platform/engine/addressables/AssetLoading.h"
 #include "platform/engine/addressables/ContentCatalogData.h"
+#include "platform/engine/addressables/ContentLocations.h"
 
 namespace Engine::AddressableAssets {
 
@@ -154,7 +155,8 @@ protected:
                                                    "\" for the bundle \"" + location_->InternalId() + "\"")));
             return;
         }
-        bundle_ = AssetBundle::LoadFromFile(ResourceManager::TransformInternalId(*location_));
+        bundle_ = AssetBundle::LoadFromFile(
+            Detail::ConfineToContentRoots(ResourceManager::TransformInternalId(*location_), "bundle"));
         Succeed(std::any(bundle_), bundle_);
     }
 
@@ -519,7 +521,8 @@ public:
 
 protected:
     void Update() override {
-        auto catalog = ContentCatalogData::FromJson(AssetBundle::ReadFile(path_));
+        auto catalog = ContentCatalogData::FromJson(
+            AssetBundle::ReadFile(Detail::ConfineToContentRoots(path_, "catalog")));
         std::vector<std::shared_ptr<IResourceProvider>> providers;
         for (const auto& data : catalog->ResourceProviderData) {
             providers.push_back(data.CreateInstance());
