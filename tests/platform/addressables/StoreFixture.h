@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/engine/addressables/Addressables.h"
+#include "platform/engine/addressables/ContentCatalogData.h"
 #include "support/EngineHarness.h"
 
 namespace StoreTesting {
@@ -78,6 +79,25 @@ inline int RunTool(const fs::path& source, const fs::path& output, const std::st
                       " >/dev/null 2>&1";
     int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// The bundle keyed `key` ("main.bundle") in the catalog the tool wrote to `output`: its internal
+// id ("#Main#/main_<digest>.bundle") and its file.
+inline std::string BundleId(const fs::path& output, const std::string& key) {
+    auto catalog =
+        Engine::AddressableAssets::ContentCatalogData::FromJson(ReadFile(output / "catalog_ab.json"));
+    for (const auto& e : catalog->Entries) {
+        if (e.ResourceType == "AssetBundle" && e.Keys.front() == key) {
+            return catalog->InternalIds.at(static_cast<std::size_t>(e.InternalId));
+        }
+    }
+    return {};
+}
+
+inline fs::path BundleFile(const fs::path& output, const std::string& key) {
+    const std::string id = BundleId(output, key);
+    const auto at = id.find("#/");
+    return at == std::string::npos ? fs::path() : output / id.substr(at + 2);
 }
 
 // Resolves "#<id>#" at the start of bundle internal ids to the folder registered for the id.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "StoreFixture.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/AudioClip.h"
@@ -121,7 +123,7 @@ TEST_F(StoreTest, LoadsEachAssetKindThroughFrames) {
 
 TEST_F(StoreTest, FolderBundlesLoadLikeZipBundles) {
     LoadMain(true);
-    ASSERT_TRUE(fs::is_directory(Out() / "main.bundle"));
+    ASSERT_TRUE(fs::is_directory(BundleFile(Out(), "main.bundle")));
     auto text = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Util.lua.bytes");
     EXPECT_EQ(text.WaitForCompletion()->Text(), "return {}");
 }
@@ -307,7 +309,8 @@ TEST_F(StoreTest, LabelsAndKeyListsMergeByMode) {
 TEST_F(StoreTest, TransformHookResolvesCatalogKeys) {
     ASSERT_EQ(RunTool(Src(), Out(), "Main"), 0);
     auto catalog = ContentCatalogData::FromJson(ReadFile(Out() / "catalog_ab.json"));
-    EXPECT_EQ(catalog->InternalIds.front(), "#Main#/main.bundle");
+    const std::string bundleId = catalog->InternalIds.front();
+    EXPECT_TRUE(std::regex_match(bundleId, std::regex("#Main#/main_[0-9a-f]{16}\\.bundle"))) << bundleId;
     // Without a hook the keyed id is no path: the load fails naming it.
     auto locator = catalog->CreateLocator();
     for (const auto& p : catalog->ResourceProviderData) {
@@ -317,8 +320,7 @@ TEST_F(StoreTest, TransformHookResolvesCatalogKeys) {
     auto h = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Boot.lua.bytes");
     h.WaitForCompletion();
     ASSERT_EQ(h.Status(), AsyncOperationStatus::Failed);
-    EXPECT_NE(Runtime::ExceptionMessage(h.OperationException()).find("#Main#/main.bundle"),
-              std::string::npos);
+    EXPECT_NE(Runtime::ExceptionMessage(h.OperationException()).find(bundleId), std::string::npos);
     Addressables::Release(h);
 
     std::vector<std::string> asked;
@@ -331,7 +333,7 @@ TEST_F(StoreTest, TransformHookResolvesCatalogKeys) {
     }));
     auto again = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Boot.lua.bytes");
     EXPECT_EQ(again.WaitForCompletion()->Text(), "print('boot')");
-    EXPECT_EQ(asked, (std::vector<std::string>{"#Main#/main.bundle", "Assets/Main/Lua/Boot.lua.bytes"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{bundleId, "Assets/Main/Lua/Boot.lua.bytes"}));
     auto hook = Addressables::InternalIdTransformFunc();
     EXPECT_TRUE(hook == ResourceManager::InternalIdTransformFunc()) << "the hook keeps its identity";
 }
@@ -394,7 +396,7 @@ TEST_F(StoreTest, LocatorsCanBeMadeAddedRemovedAndCleared) {
     EXPECT_EQ(main->LocatorId(), "Main");
     auto extra = std::make_shared<ResourceLocationMap>("Extra");
     auto bundle = std::make_shared<ResourceLocation>(
-        "#Main#/main.bundle", "AssetBundleProvider", "main.bundle", "AssetBundle",
+        BundleId(Out(), "main.bundle"), "AssetBundleProvider", "main.bundle", "AssetBundle",
         std::vector<ResourceLocationPtr>{}, std::make_shared<AssetBundleRequestOptions>());
     extra->Add("boot-alias", std::make_shared<ResourceLocation>(
                                  "Assets/Main/Lua/Boot.lua.bytes", "BundledAssetProvider", "boot-alias",
@@ -444,7 +446,8 @@ TEST_F(StoreTest, BundlesAreReadFromInsideThePackageArchives) {
     fs::create_directories(pkg / "stage/assets/Main");
     fs::create_directories(pkg / "split/assets/Main");
     fs::copy_file(Out() / "catalog_ab.json", pkg / "stage/assets/Main/catalog_ab.json");
-    fs::copy_file(Out() / "main.bundle", pkg / "split/assets/Main/main.bundle");
+    const fs::path bundle = BundleFile(Out(), "main.bundle");
+    fs::copy_file(bundle, pkg / "split/assets/Main" / bundle.filename());
     ASSERT_EQ(std::system(("cd '" + (pkg / "stage").string() + "' && zip -qr ../base.apk assets").c_str()),
               0);
     ASSERT_EQ(
@@ -467,12 +470,15 @@ TEST_F(StoreTest, LocationsOutsideThePackagePersistentAndCacheFoldersAreRefused)
     const fs::path outside = Harness().Root() / "outside";
     ASSERT_EQ(RunTool(Src(), outside, "Main", true), 0);
     ASSERT_EQ(RunTool(Src(), outside / "zips", "Main"), 0);
+    const fs::path main = BundleFile(Out(), "main.bundle");
+    const fs::path outsideFolder = BundleFile(outside, "main.bundle");
+    const fs::path outsideZip = BundleFile(outside / "zips", "main.bundle");
     const std::string cwd = fs::current_path().string();
     // The installed package, and any other archive holding the same entry.
     auto pkg = Harness().PackagePath();
     fs::create_directories(pkg / "stage/assets/Main");
-    fs::copy_file(Out() / "main.bundle", pkg / "stage/assets/Main/main.bundle");
-    fs::copy_file(Out() / "main.bundle", pkg / "stage/main.bundle");
+    fs::copy_file(main, pkg / "stage/assets/Main" / main.filename());
+    fs::copy_file(main, pkg / "stage" / main.filename());
     ASSERT_EQ(std::system(("cd '" + (pkg / "stage").string() + "' && zip -qr ../base.apk .").c_str()), 0);
     ASSERT_EQ(std::system(("cd '" + (pkg / "stage").string() + "' && zip -qr '" +
                            (outside / "any.zip").string() + "' assets")
@@ -480,31 +486,32 @@ TEST_F(StoreTest, LocationsOutsideThePackagePersistentAndCacheFoldersAreRefused)
               0);
     Engine::Application::SetPackageDataPath("jar:file://" + (pkg / "base.apk").string() + "!/assets");
     // Links: a bundle folder pointing out, one pointing at a bundle inside.
-    fs::create_directory_symlink(outside / "main.bundle", Out() / "linked-out.bundle");
-    fs::create_symlink(Out() / "main.bundle", Out() / "linked-in.bundle");
-    fs::copy_file(Out() / "main.bundle", Harness().CachePath() / "main.bundle");
+    fs::create_directory_symlink(outsideFolder, Out() / "linked-out.bundle");
+    fs::create_symlink(main, Out() / "linked-in.bundle");
+    fs::copy_file(main, Harness().CachePath() / "main.bundle");
 
     struct Case {
         std::string location;
         bool allowed;
     };
     const std::vector<Case> cases{
-        {(outside / "main.bundle").string(), false},
-        {(outside / "zips/main.bundle").string(), false},
-        {"file://" + (outside / "zips/main.bundle").string(), false},
-        {(Out() / "../../outside/zips/main.bundle").string(), false},
-        {fs::relative(outside / "zips/main.bundle", cwd).string(), false},
+        {(outsideFolder).string(), false},
+        {(outsideZip).string(), false},
+        {"file://" + (outsideZip).string(), false},
+        {(Out() / "../../outside/zips" / outsideZip.filename()).string(), false},
+        {fs::relative(outsideZip, cwd).string(), false},
         {(Out() / "linked-out.bundle").string(), false},
-        {"jar:file://" + (outside / "any.zip").string() + "!/assets/Main/main.bundle", false},
-        {"jar:file://" + (pkg / "base.apk").string() + "!/main.bundle", false},
-        {"jar:file://" + (pkg / "base.apk").string() + "!/assets/../main.bundle", false},
-        {(Out() / "main.bundle").string(), true},
-        {"file://" + (Out() / "main.bundle").string(), true},
-        {(Out() / "../out/./main.bundle").string(), true},
+        {"jar:file://" + (outside / "any.zip").string() + "!/assets/Main/" + main.filename().string(), false},
+        {"jar:file://" + (pkg / "base.apk").string() + "!/" + main.filename().string(), false},
+        {"jar:file://" + (pkg / "base.apk").string() + "!/assets/../" + main.filename().string(), false},
+        {(main).string(), true},
+        {"file://" + (main).string(), true},
+        {(Out() / "../out/." / main.filename()).string(), true},
         {(Out() / "linked-in.bundle").string(), true},
         {(Harness().CachePath() / "main.bundle").string(), true},
-        {"jar:file://" + (pkg / "base.apk").string() + "!/assets/Main/main.bundle", true},
-        {"jar:file://" + (pkg / "stage/../base.apk").string() + "!/assets/Main/main.bundle", true},
+        {"jar:file://" + (pkg / "base.apk").string() + "!/assets/Main/" + main.filename().string(), true},
+        {"jar:file://" + (pkg / "stage/../base.apk").string() + "!/assets/Main/" + main.filename().string(),
+         true},
     };
     auto catalog = Addressables::LoadContentCatalogAsync((Out() / "catalog_ab.json").string());
     catalog.WaitForCompletion();
@@ -546,7 +553,7 @@ TEST_F(StoreTest, ToolRefusesBadNamesAndBundlesRefuseClimbingEntries) {
     EXPECT_NE(RunTool(Src(), Out(), "a#b"), 0);
     EXPECT_FALSE(fs::exists(Out() / "catalog_ab.json"));
     ASSERT_EQ(RunTool(Src(), Out(), "Main"), 0);
-    auto bundle = AssetBundle::LoadFromFile((Out() / "main.bundle").string());
+    auto bundle = AssetBundle::LoadFromFile(BundleFile(Out(), "main.bundle").string());
     EXPECT_TRUE(bundle->Contains("Assets/Main/Lua/Boot.lua.bytes"));
     EXPECT_THROW(bundle->ReadBytes("../catalog_ab.json"), Runtime::ArgumentException);
     EXPECT_THROW(bundle->ReadBytes("/etc/passwd"), Runtime::ArgumentException);
