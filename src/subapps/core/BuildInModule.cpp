@@ -7,6 +7,7 @@
 #include "foundation/app/info/AppConfig.h"
 #include "foundation/logging/LogManager.h"
 #include "framework/package/TessaloomLoader.h"
+#include "hostbridge/native/NativeUtility.h"
 #include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/PathComponent.h"
@@ -236,6 +237,10 @@ void BuildInModulesCtrl::CheckCopyFromStreamingAssets(bool isCheck, bool isRevis
         if (m->IsLaunchCopy())
             m->CheckCopyFromStreamingAssets(isCheck, isRevision);
     }
+}
+
+bool BuildInModulesCtrl::GetIsSupportBundle() {
+    return Modules::Native::NativeUtility::GetIsSupportBundle();
 }
 
 std::shared_ptr<BuildInModule> BuildInModulesCtrl::GetBuildInModule(const std::string& supAppId) {

@@ -58,6 +58,8 @@ public:
     static void CheckCopyFromStreamingAssets(bool isCheck, bool isRevision);
     static std::shared_ptr<BuildInModule> GetBuildInModule(const std::string& supAppId);
     static bool IsBuildInModule(const std::string& supAppId) { return GetBuildInModule(supAppId) != nullptr; }
+    // The host's answer to "util/supportBundle"; false when the command fails.
+    static bool GetIsSupportBundle();
 };
 
 class CacheModule {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/package/PackageFixture.h"
+#include "platform/host/DesktopHost.h"
 #include "subapps/core/SubAppManageUtil.h"
 
 using namespace Orbina::App;
@@ -139,8 +140,9 @@ TEST_F(ModuleStorageTest, StartUpDecidesByRevisionAndLanguageFolders) {
         BuildInModulesCtrl::Initialize();
         EXPECT_FALSE(Main()->UseStreamingAssetsPath()) << c.name;
         EXPECT_EQ(!AllFilesOld(Persistent() / "V2dApp/Main"), c.overwritten) << c.name;
-        if (c.overwritten)
+        if (c.overwritten) {
             EXPECT_EQ(Main()->Version().Revision(), "r1") << c.name;
+        }
         // Files the package does not have stay.
         EXPECT_EQ(ReadFile(Persistent() / "V2dApp/Main/only-here.txt"), "mine") << c.name;
     }
@@ -339,4 +341,10 @@ TEST_F(ModuleStorageTest, MergedViewAndRegisteredIds) {
     CacheModulesCtrl::RemoveCacheModules({"A", "unknown"});
     EXPECT_FALSE(CacheModulesCtrl::IsCacheModule("A"));
     EXPECT_EQ(CacheModulesCtrl::GetCacheModule("B")->FolderName, "B");
+}
+
+TEST_F(ModuleStorageTest, SupportBundleIsTheHostsAnswer) {
+    auto host = Host::DesktopHost::Create();
+    host->Install();
+    EXPECT_TRUE(BuildInModulesCtrl::GetIsSupportBundle());
 }
