@@ -136,7 +136,9 @@ std::vector<std::string> SubAppManageUtil::GetFiles(const std::string& path, boo
         wildcard.emplace(*pattern);
     std::vector<std::string> out;
     auto take = [&](const fs::directory_entry& e) {
-        if (e.is_regular_file() && (!wildcard || wildcard->IsMatch(e.path().filename().string())))
+        // Links are not listed: what is copied from a module folder stays inside it.
+        if (e.symlink_status().type() == fs::file_type::regular &&
+            (!wildcard || wildcard->IsMatch(e.path().filename().string())))
             out.push_back(Slashes(e.path().generic_string()));
     };
     if (searchOption == SearchOption::AllDirectories) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "framework/package/PackageFixture.h"
 #include "platform/host/DesktopHost.h"
 #include "subapps/core/SubAppManageUtil.h"
@@ -77,6 +80,17 @@ protected:
                 return false;
         }
         return true;
+    }
+
+    // Steps frames until the task is done, for at most ten seconds of wall time.
+    template <class T>
+    bool StepUntilDone(const Runtime::Task<T>& task) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!task.IsCompleted() && std::chrono::steady_clock::now() < deadline) {
+            Step();
+            std::this_thread::yield();
+        }
+        return task.IsCompleted();
     }
 
     const fs::file_time_type kOld = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
@@ -347,4 +361,38 @@ TEST_F(ModuleStorageTest, SupportBundleIsTheHostsAnswer) {
     auto host = Host::DesktopHost::Create();
     host->Install();
     EXPECT_TRUE(BuildInModulesCtrl::GetIsSupportBundle());
+}
+
+TEST_F(ModuleStorageTest, TheAsynchronousCopyRunsOnAWorkerAndAnswersWhenDone) {
+    Package(Record("1.0.0", "r1"), {"res"});
+    SubAppManageUtil::CheckInit();
+    BuildInModule main;
+    main.SubappID = "Main";
+    main.FolderName = "V2dApp/Main";
+    auto task = main.CheckCopyFromStreamingAssetsAsync(true, true);
+    ASSERT_TRUE(StepUntilDone(task));
+    EXPECT_FALSE(task.Result()); // copied: read from the persistent copy
+    EXPECT_FALSE(main.UseStreamingAssetsPath());
+    EXPECT_EQ(ReadFile(Persistent() / "V2dApp/Main/app.version.json"), Record("1.0.0", "r1"));
+
+    // A copy that fails (a folder stands where a file goes) keeps the package copy.
+    fs::remove_all(Persistent() / "V2dApp/Main");
+    fs::create_directories(Persistent() / "V2dApp/Main/entries.json");
+    auto failing = main.CheckCopyFromStreamingAssetsAsync(false, true);
+    ASSERT_TRUE(StepUntilDone(failing));
+    EXPECT_TRUE(failing.Result());
+    EXPECT_TRUE(main.UseStreamingAssetsPath());
+    EXPECT_TRUE(HasLog("Copying V2dApp/Main from the package failed"));
+}
+
+TEST_F(ModuleStorageTest, StagedLinksAreNotFollowedIntoTheInstalledFolder) {
+    const fs::path outside = Harness().Root() / "secret.txt";
+    WriteFile(outside, "secret");
+    WriteFile(Staging() / "Game/real.txt", "real");
+    fs::create_symlink(outside, Staging() / "Game/link.txt");
+    WriteFile(Staging() / "Game/app.version.json", StagedRecord(1, R"([{"Key":"base","FileHash":"b"}])"));
+    SubAppManageUtil::CheckInit();
+    CacheModulesCtrl::Initialize();
+    EXPECT_EQ(ReadFile(Persistent() / "V2dApp/Game/real.txt"), "real");
+    EXPECT_FALSE(fs::exists(Persistent() / "V2dApp/Game/link.txt"));
 }
