@@ -194,8 +194,9 @@ bool BuildInModule::CopyFromStreamingAssets() {
 }
 
 Runtime::Task<bool> BuildInModule::CopyFromStreamingAssetsAsync() {
-    auto work = [this] {
-        return CopyFromStreamingAssets();
+    // The worker copies from a snapshot of the module, so it never outlives what it reads.
+    auto work = [snapshot = *this]() mutable {
+        return snapshot.CopyFromStreamingAssets();
     };
     co_return co_await Runtime::Task<>::Run(work);
 }
