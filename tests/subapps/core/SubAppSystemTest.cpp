@@ -4,6 +4,7 @@
 
 #include "foundation/json/OBJson.h"
 #include "platform/runtime/Exceptions.h"
+#include "support/EngineHarness.h"
 
 using namespace Orbina::SubAppSys;
 
@@ -283,4 +284,20 @@ TEST(SubAppVersionInfoTest, FromJsonKeysAndDefaults) {
     EXPECT_EQ(fallback.VersionCode(), "0.0.0");
     EXPECT_EQ(fallback.LowestMainVersion(), "0.0.0");
     EXPECT_EQ(fallback.Revision(), "r");
+}
+
+TEST_F(SubAppSystemTest, LaunchLogsAFailureAtErrorLevel) {
+    Orbina::Testing::EngineHarness engine;
+    SubAppSystem::iocShell().subAppLoader = nullptr;
+    SubAppSystem::Launch("Main", SubAppLaunchMode::Single);
+    EXPECT_TRUE(engine.HasLog("请提前设置好SubAppLoader", Engine::LogType::Error));
+    EXPECT_TRUE(SubAppSystem::LoadedSubApps().empty());
+}
+
+TEST_F(SubAppSystemTest, SwitchingToAMultipleSubAppUnloadsNothing) {
+    Launch("A");
+    auto target = Launch("B", SubAppLaunchMode::Multiple);
+    SubAppSystem::TrySwitch(target).Wait();
+    EXPECT_EQ(SubAppSystem::CurrentSubApp(), target);
+    EXPECT_EQ(LoadedIds(), (std::vector<std::string>{"A", "B"}));
 }
