@@ -205,3 +205,15 @@ TEST_F(SubAppFileLoaderTest, InstalledIntoTheLuaHostTheHotFixWinsInARealMachine)
     ASSERT_FALSE(second.empty());
     EXPECT_EQ(second[0].ToString(), "debug only");
 }
+
+TEST_F(SubAppFileLoaderTest, ABuiltInModuleOnItsPackageCopyIsReadThroughThePackageReader) {
+    const fs::path apk = Harness().PackagePath() / "base.apk";
+    Orbina::StreamingAssets::Testing::ZipWithLibzip(
+        apk, {{std::string("assets/V2dFramework/Framework/") + kInitPath, "\xEF\xBB\xBFpackaged"}});
+    Orbina::StreamingAssets::TessaloomLoader::ReInitialize();
+    BuildInModulesCtrl::GetBuildInModule("Framework")->SetUseStreamingAssetsPath(true);
+    WriteFile(Apps() / "Game" / kInitPath, "module folder");
+    SubAppFileLoader loader("Assets/", ".lua");
+    std::string path = kInit;
+    EXPECT_EQ(Text(loader.Load(path)), "packaged");
+}
