@@ -21,21 +21,18 @@ using StreamingAssets::TessaloomLoader;
 
 namespace {
 
-const std::shared_ptr<Log::ILog>& ModuleLog() {
-    static const auto log = Log::LogManager::GetLogger("Orbina.App.BuildInModule");
-    return log;
+// The logger of each class; none of these paths is hot, so each use asks the log manager.
+std::shared_ptr<Log::ILog> ModuleLog() {
+    return Log::LogManager::GetLogger("Orbina.App.BuildInModule");
 }
-const std::shared_ptr<Log::ILog>& CtrlLog() {
-    static const auto log = Log::LogManager::GetLogger("Orbina.App.BuildInModulesCtrl");
-    return log;
+std::shared_ptr<Log::ILog> CtrlLog() {
+    return Log::LogManager::GetLogger("Orbina.App.BuildInModulesCtrl");
 }
-const std::shared_ptr<Log::ILog>& CacheLog() {
-    static const auto log = Log::LogManager::GetLogger("Orbina.App.CacheModule");
-    return log;
+std::shared_ptr<Log::ILog> CacheLog() {
+    return Log::LogManager::GetLogger("Orbina.App.CacheModule");
 }
-const std::shared_ptr<Log::ILog>& CacheCtrlLog() {
-    static const auto log = Log::LogManager::GetLogger("Orbina.App.CacheModulesCtrl");
-    return log;
+std::shared_ptr<Log::ILog> CacheCtrlLog() {
+    return Log::LogManager::GetLogger("Orbina.App.CacheModulesCtrl");
 }
 
 constexpr std::size_t kCopyBuffer = 256 * 1024;

@@ -57,6 +57,32 @@ private:
     int64_t position_ = 0;
 };
 
+// The full paths (with "/") of the entries of one type below a disk folder, sorted. Links are not
+// listed: what is copied out of a module folder stays inside it.
+std::vector<std::string> ListDisk(const std::string& path, const std::optional<std::string>& pattern,
+                                  SearchOption searchOption, fs::file_type type) {
+    if (!fs::is_directory(path))
+        throw Runtime::DirectoryNotFoundException("Could not find a part of the path '" + path + "'.");
+    std::optional<StreamingAssets::Tessaloom::PathUtil::Wildcard> wildcard;
+    if (pattern)
+        wildcard.emplace(*pattern);
+    std::vector<std::string> out;
+    auto take = [&](const fs::directory_entry& e) {
+        if (e.symlink_status().type() == type &&
+            (!wildcard || wildcard->IsMatch(e.path().filename().string())))
+            out.push_back(Slashes(e.path().generic_string()));
+    };
+    if (searchOption == SearchOption::AllDirectories) {
+        for (const auto& e : fs::recursive_directory_iterator(path))
+            take(e);
+    } else {
+        for (const auto& e : fs::directory_iterator(path))
+            take(e);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 std::optional<std::string> EffectivePattern(const std::optional<std::string>& pattern) {
     if (!pattern || pattern->empty() || *pattern == "*" || *pattern == "*.*")
         return std::nullopt;
@@ -129,27 +155,7 @@ std::vector<std::string> SubAppManageUtil::GetFiles(const std::string& path, boo
         StreamingAssets::PathArg arg = pattern ? StreamingAssets::PathArg(*pattern) : std::nullopt;
         return TessaloomLoader::GetFiles(NormalizePath(path), arg, searchOption);
     }
-    if (!fs::is_directory(path))
-        throw Runtime::DirectoryNotFoundException("Could not find a part of the path '" + path + "'.");
-    std::optional<StreamingAssets::Tessaloom::PathUtil::Wildcard> wildcard;
-    if (pattern)
-        wildcard.emplace(*pattern);
-    std::vector<std::string> out;
-    auto take = [&](const fs::directory_entry& e) {
-        // Links are not listed: what is copied from a module folder stays inside it.
-        if (e.symlink_status().type() == fs::file_type::regular &&
-            (!wildcard || wildcard->IsMatch(e.path().filename().string())))
-            out.push_back(Slashes(e.path().generic_string()));
-    };
-    if (searchOption == SearchOption::AllDirectories) {
-        for (const auto& e : fs::recursive_directory_iterator(path))
-            take(e);
-    } else {
-        for (const auto& e : fs::directory_iterator(path))
-            take(e);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+    return ListDisk(path, pattern, searchOption, fs::file_type::regular);
 }
 
 std::vector<std::string> SubAppManageUtil::GetFiles(const std::string& path, bool isStreamingAssets) {
@@ -167,25 +173,7 @@ std::vector<std::string> SubAppManageUtil::GetDirectories(const std::string& pat
             out.push_back(streamingAssetDataPath_ + "/" + rel.substr(0, rel.empty() ? 0 : rel.size() - 1));
         return out;
     }
-    if (!fs::is_directory(path))
-        throw Runtime::DirectoryNotFoundException("Could not find a part of the path '" + path + "'.");
-    std::optional<StreamingAssets::Tessaloom::PathUtil::Wildcard> wildcard;
-    if (pattern)
-        wildcard.emplace(*pattern);
-    auto take = [&](const fs::directory_entry& e) {
-        if (e.is_directory() && !e.is_symlink() &&
-            (!wildcard || wildcard->IsMatch(e.path().filename().string())))
-            out.push_back(Slashes(e.path().generic_string()));
-    };
-    if (searchOption == SearchOption::AllDirectories) {
-        for (const auto& e : fs::recursive_directory_iterator(path))
-            take(e);
-    } else {
-        for (const auto& e : fs::directory_iterator(path))
-            take(e);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+    return ListDisk(path, pattern, searchOption, fs::file_type::directory);
 }
 
 bool SubAppManageUtil::IsValid(const std::string& folder, bool isStreamingAssets) {
