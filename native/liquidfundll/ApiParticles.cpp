@@ -21,8 +21,11 @@ Color MakeColor(int32_t r, int32_t g, int32_t b, int32_t a) {
 }
 
 // The valid indices of an index array [n, i1, ..., in]; a count below zero or above the
-// particle count makes the whole array unreadable.
-bool ReadIndices(const ParticleSystem* s, const int32_t* indexArray, std::vector<int32_t>& out) {
+// particle count makes the whole array unreadable. Actions on particles skip invalid entries;
+// a caller that pairs its answer with the entries one for one (allValid) takes the array only
+// when every entry names a particle, since a dropped entry would shift every later one.
+bool ReadIndices(const ParticleSystem* s, const int32_t* indexArray, std::vector<int32_t>& out,
+                 bool allValid = false) {
     out.clear();
     if (!s || !indexArray)
         return false;
@@ -33,6 +36,8 @@ bool ReadIndices(const ParticleSystem* s, const int32_t* indexArray, std::vector
         const int32_t i = indexArray[1 + k];
         if (i >= 0 && i < s->Count())
             out.push_back(i);
+        else if (allValid)
+            return false;
     }
     return true;
 }
@@ -448,7 +453,7 @@ float* GetSelectedParticlesDetails(LfHandle particlePointer, const int32_t* inde
                                    LfBool userdata) {
     ParticleSystem* s = Sys(particlePointer);
     std::vector<int32_t> list;
-    if (!ReadIndices(s, indexArray, list))
+    if (!ReadIndices(s, indexArray, list, true))
         return FloatBuffer({0.0f});
     return FloatBuffer(Details(s, list, position, color, age, weight, velocity, userdata));
 }

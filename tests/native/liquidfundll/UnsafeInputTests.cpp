@@ -183,7 +183,13 @@ TEST_F(UnsafeInputs, IndexArraysMustFitTheParticleCount) {
     EXPECT_EQ(GetSelectedParticlesDetails(system, tooMany.data(), 1, 1, 1, 1, 1, 1)[0], 0.0f);
     EXPECT_EQ(GetSelectedParticlesDetails(system, negative.data(), 1, 0, 0, 0, 0, 0)[0], 0.0f);
     EXPECT_EQ(GetSelectedParticlesDetails(system, nullptr, 1, 0, 0, 0, 0, 0)[0], 0.0f);
-    EXPECT_EQ(GetSelectedParticlesDetails(system, outOfRange.data(), 1, 0, 0, 0, 0, 0)[0], 1.0f);
+    // One invalid entry refuses the whole details request: dropping it would hand the caller the
+    // records of later entries in its place.
+    EXPECT_EQ(GetSelectedParticlesDetails(system, outOfRange.data(), 1, 0, 0, 0, 0, 0)[0], 0.0f);
+    const std::vector<int32_t> oneBadAmongGood = Indices({3, 0, n + 90, 1});
+    EXPECT_EQ(GetSelectedParticlesDetails(system, oneBadAmongGood.data(), 1, 1, 1, 1, 1, 1)[0], 0.0f);
+    const std::vector<int32_t> allGood = Indices({3, 0, 1});
+    EXPECT_EQ(GetSelectedParticlesDetails(system, allGood.data(), 1, 0, 0, 0, 0, 0)[0], 3.0f);
     ApplyForceToSelectedParticles(system, tooMany.data(), 1, 1);
     ApplyForceToSelectedParticles(system, outOfRange.data(), kNaN, 1);
     DestroySelectedParticles(system, outOfRange.data());
