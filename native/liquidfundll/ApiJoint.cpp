@@ -183,6 +183,10 @@ LfHandle CreateGearJoint(LfHandle world, LfHandle bodyA, LfHandle bodyB, LfHandl
     Joint* jb = Of(jointB, isJointBRevolute ? JointKind::Revolute : JointKind::Prismatic);
     if (!ja || !jb || ja == jb || ja->world != w || jb->world != w)
         return nullptr;
+    // Box2D drives the second body of each coupled joint and asserts that it is dynamic.
+    if (ja->joint->GetBodyB()->GetType() != b2_dynamicBody ||
+        jb->joint->GetBodyB()->GetType() != b2_dynamicBody)
+        return nullptr;
     b2GearJointDef def;
     def.joint1 = ja->joint;
     def.joint2 = jb->joint;

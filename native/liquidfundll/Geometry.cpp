@@ -36,8 +36,114 @@ std::vector<b2Vec2> WeldPoints(const std::vector<b2Vec2>& points, bool closed) {
     return out;
 }
 
+namespace {
+
+// Box2D's own polygon set-up, step for step and in the same single-precision arithmetic: the
+// welding, the gift-wrapping hull, the edge normals and the centroid. Box2D asserts (and so
+// aborts the process) wherever this returns false: too few points after welding, a hull that
+// does not close within the vertex limit, an edge of no length or an area of at most epsilon.
+// The polygon's mass uses the very same area sum, so a polygon made here never trips that
+// assertion either. On success the result is exactly what b2PolygonShape::Set would produce.
+bool BuildLikeBox2D(const b2Vec2* vertices, int32 count, b2PolygonShape& out, float& area) {
+    if (count < 3 || count > b2_maxPolygonVertices)
+        return false;
+    b2Vec2 ps[b2_maxPolygonVertices];
+    int32 n = 0;
+    for (int32 i = 0; i < count; ++i) {
+        const b2Vec2 v = vertices[i];
+        bool unique = true;
+        for (int32 j = 0; j < n; ++j)
+            if (b2DistanceSquared(v, ps[j]) < ((0.5f * b2_linearSlop) * (0.5f * b2_linearSlop))) {
+                unique = false;
+                break;
+            }
+        if (unique)
+            ps[n++] = v;
+    }
+    if (n < 3)
+        return false;
+
+    int32 i0 = 0;
+    float x0 = ps[0].x;
+    for (int32 i = 1; i < n; ++i) {
+        const float x = ps[i].x;
+        if (x > x0 || (x == x0 && ps[i].y < ps[i0].y)) {
+            i0 = i;
+            x0 = x;
+        }
+    }
+    int32 hull[b2_maxPolygonVertices];
+    int32 m = 0;
+    int32 ih = i0;
+    for (;;) {
+        if (m >= b2_maxPolygonVertices) // the wrap does not come back to its start
+            return false;
+        hull[m] = ih;
+        int32 ie = 0;
+        for (int32 j = 1; j < n; ++j) {
+            if (ie == ih) {
+                ie = j;
+                continue;
+            }
+            const b2Vec2 r = ps[ie] - ps[hull[m]];
+            const b2Vec2 v = ps[j] - ps[hull[m]];
+            const float c = b2Cross(r, v);
+            if (c < 0.0f)
+                ie = j;
+            if (c == 0.0f && v.LengthSquared() > r.LengthSquared())
+                ie = j;
+        }
+        ++m;
+        ih = ie;
+        if (ie == i0)
+            break;
+    }
+    if (m < 3)
+        return false;
+
+    b2Vec2 vs[b2_maxPolygonVertices];
+    b2Vec2 normals[b2_maxPolygonVertices];
+    for (int32 i = 0; i < m; ++i)
+        vs[i] = ps[hull[i]];
+    for (int32 i = 0; i < m; ++i) {
+        const b2Vec2 edge = vs[i + 1 < m ? i + 1 : 0] - vs[i];
+        if (!(edge.LengthSquared() > b2_epsilon * b2_epsilon))
+            return false;
+        normals[i] = b2Cross(edge, 1.0f);
+        normals[i].Normalize();
+    }
+
+    b2Vec2 c(0.0f, 0.0f);
+    area = 0.0f;
+    const b2Vec2 s = vs[0];
+    const float inv3 = 1.0f / 3.0f;
+    for (int32 i = 0; i < m; ++i) {
+        const b2Vec2 p1 = vs[0] - s;
+        const b2Vec2 p2 = vs[i] - s;
+        const b2Vec2 p3 = i + 1 < m ? vs[i + 1] - s : vs[0] - s;
+        const b2Vec2 e1 = p2 - p1;
+        const b2Vec2 e2 = p3 - p1;
+        const float triangleArea = 0.5f * b2Cross(e1, e2);
+        area += triangleArea;
+        c += triangleArea * inv3 * (p1 + p2 + p3);
+    }
+    if (!(area > b2_epsilon))
+        return false;
+
+    out.m_count = m;
+    for (int32 i = 0; i < m; ++i) {
+        out.m_vertices[i] = vs[i];
+        out.m_normals[i] = normals[i];
+    }
+    out.m_centroid = (1.0f / area) * c + s;
+    return true;
+}
+
+} // namespace
+
 // Convex hull (anticlockwise, strictly convex) of the welded points; a hull of fewer than three
-// points, more than Box2D's vertex limit, or without area gives no polygon.
+// points, more than Box2D's vertex limit, of an area up to 1e-6, or one that Box2D would not
+// accept gives no polygon.
 bool MakePolygon(const std::vector<b2Vec2>& input, b2PolygonShape& out) {
     std::vector<b2Vec2> pts;
     const float weldSq = b2_linearSlop * b2_linearSlop;
@@ -73,12 +179,13 @@ bool MakePolygon(const std::vector<b2Vec2>& input, b2PolygonShape& out) {
     hull.resize(k > 0 ? k - 1 : 0);
     if (hull.size() < 3 || hull.size() > b2_maxPolygonVertices)
         return false;
+    // The area is judged about the first vertex, as Box2D does: about the origin, far from it
+    // the cross products cancel and a sliver can pass for a sizeable area.
+    b2PolygonShape polygon;
     float area = 0.0f;
-    for (size_t i = 0; i < hull.size(); ++i)
-        area += b2Cross(hull[i], hull[(i + 1) % hull.size()]);
-    if (!(0.5f * area > 1e-6f))
+    if (!BuildLikeBox2D(hull.data(), static_cast<int32>(hull.size()), polygon, area) || !(area > 1e-6f))
         return false;
-    out.Set(hull.data(), static_cast<int32>(hull.size()));
+    out = polygon;
     return true;
 }
 

@@ -66,6 +66,41 @@ TEST_F(UnsafeInputs, DegenerateShapesGiveNoShape) {
     EXPECT_EQ(GetBoxShapeDef(1, 0, 0, 0, 0), nullptr);
 }
 
+// Outlines on which Box2D's own hull or area check would assert: a corner 1e-7 from straight,
+// a sliver 3e-7 wide, a small thin triangle near (1000, 1000) whose area, judged about the
+// origin, looks large. Each is refused, or made into a polygon that a body can take.
+TEST_F(UnsafeInputs, PolygonsBox2DWouldRejectAreRefusedNotAborted) {
+    const std::vector<std::vector<float>> outlines = {
+        Verts({0.954927683f, 1.0521419f, -0.216858938f, 0.676531196f, -1.38864553f, 0.300920546f,
+               -0.954927504f, -1.05214202f, 0.433718264f, -1.35306239f, 1.38864553f, -0.300920427f}),
+        Verts({0.182373405f, 0.87676549f, 3.61531949f, -1.21955657f, 8.7133379f, -4.33265305f, 1.89884639f,
+               -0.171395734f}),
+        Verts({1000.35559f, 1000.49438f, 1000.37335f, 1000.46094f, 1000.35876f, 1000.4884f}),
+    };
+    for (const auto& outline : outlines) {
+        LfHandle shape = GetPolygonShapeDef(outline.data());
+        if (shape) {
+            EXPECT_NE(AddFixture(a, 0, shape, 1, 0.5f, 0, 0, 9), nullptr) << outline[1];
+            EXPECT_GT(GetBodyMass(a), 0.0f);
+        }
+    }
+}
+
+// Box2D drives body B of each joint a gear couples and asserts that it is dynamic.
+TEST_F(UnsafeInputs, GearsOverJointsWithoutADynamicBodyBAreRefused) {
+    LfHandle kinematic = BoxBody(world, 2, 4, 1, 1, 1, 3);
+    LfHandle onStatic = CreateRevoluteJoint(world, a, ground, 0, 0, 0, 0.5f, 0);
+    LfHandle onKinematic = CreatePrismaticJoint(world, a, kinematic, 0, 0, 0, 0, 1, 0, 0);
+    LfHandle onDynamic = CreateRevoluteJoint(world, ground, b, 2, 1, 0, 0, 0);
+    LfHandle slideOnDynamic = CreatePrismaticJoint(world, ground, a, 0, 1, 0, 0, 0, 1, 0);
+    ASSERT_TRUE(onStatic && onKinematic && onDynamic && slideOnDynamic);
+    EXPECT_EQ(CreateGearJoint(world, a, b, onStatic, 1, onDynamic, 1, 1, 0), nullptr);
+    EXPECT_EQ(CreateGearJoint(world, a, b, onDynamic, 1, onStatic, 1, 1, 0), nullptr);
+    EXPECT_EQ(CreateGearJoint(world, a, b, onKinematic, 0, onDynamic, 1, 1, 0), nullptr);
+    EXPECT_EQ(CreateGearJoint(world, a, b, onDynamic, 1, onKinematic, 0, 1, 0), nullptr);
+    EXPECT_NE(CreateGearJoint(world, a, b, slideOnDynamic, 0, onDynamic, 1, 1, 0), nullptr);
+}
+
 TEST_F(UnsafeInputs, BadJointSettingsAreRefused) {
     LfHandle hinge = CreateRevoluteJoint(world, a, b, 0.5f, 0, -0.5f, 0, 0);
     SetRevoluteJointLimits(hinge, -0.5f, 0.5f);
