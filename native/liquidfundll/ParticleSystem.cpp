@@ -192,11 +192,24 @@ ParticleGroup* ParticleSystem::CreateGroup(uint32_t particleFlags, uint32_t grou
         if (!(cells < 4.0e6))
             return nullptr;
         const b2Transform identity(b2Vec2(0, 0), b2Rot(0));
-        // A grid aligned on multiples of the stride in the shape's own frame.
-        for (float y = std::floor(box.lowerBound.y / stride) * stride; y < box.upperBound.y; y += stride)
-            for (float x = std::floor(box.lowerBound.x / stride) * stride; x < box.upperBound.x; x += stride)
+        // A grid aligned on multiples of the stride in the shape's own frame. Far from the origin
+        // a stride can be below the spacing of floats: the grid then ends where it stops moving.
+        auto advance = [stride](float& v) {
+            const float next = v + stride;
+            const bool moved = next > v;
+            v = next;
+            return moved;
+        };
+        for (float y = std::floor(box.lowerBound.y / stride) * stride; y < box.upperBound.y;) {
+            for (float x = std::floor(box.lowerBound.x / stride) * stride; x < box.upperBound.x;) {
                 if (solid->TestPoint(identity, b2Vec2(x, y)))
                     points.push_back(b2Mul(xf, b2Vec2(x, y)));
+                if (!advance(x))
+                    break;
+            }
+            if (!advance(y))
+                break;
+        }
     } else {
         float along = 0.0f;
         double total = 0.0;
@@ -209,7 +222,10 @@ ParticleGroup* ParticleSystem::CreateGroup(uint32_t particleFlags, uint32_t grou
             const float len = d.Length();
             while (along < len) {
                 points.push_back(b2Mul(xf, seg.first + (along / len) * d));
-                along += stride;
+                const float next = along + stride;
+                if (!(next > along))
+                    break;
+                along = next;
             }
             along -= len;
         }
@@ -234,6 +250,9 @@ ParticleGroup* ParticleSystem::CreateGroup(uint32_t particleFlags, uint32_t grou
         if (i >= 0)
             made.push_back(i);
     }
+    // A full system hands the same slots out again: each particle of the group is bonded once.
+    std::sort(made.begin(), made.end());
+    made.erase(std::unique(made.begin(), made.end()), made.end());
     MakeBonds(made, std::max(1.5f * stride, Diameter()), false);
     return raw;
 }
@@ -519,18 +538,36 @@ void ParticleSystem::ForEachInBox(const b2AABB& box, F&& f) const {
     const float inv = 1.0f / Diameter();
     const int64_t x0 = CellCoord(box.lowerBound.x, inv), x1 = CellCoord(box.upperBound.x, inv);
     const int64_t y0 = CellCoord(box.lowerBound.y, inv), y1 = CellCoord(box.upperBound.y, inv);
-    const int64_t firstRow = static_cast<int64_t>(proxies.front().key >> 32) - (int64_t(1) << 31);
-    const int64_t lastRow = static_cast<int64_t>(proxies.back().key >> 32) - (int64_t(1) << 31);
-    for (int64_t y = std::max(y0, firstRow); y <= std::min(y1, lastRow); ++y) {
-        const uint64_t lo = MakeKey(x0, y), hi = MakeKey(x1, y);
-        auto it = std::lower_bound(proxies.begin(), proxies.end(), lo,
-                                   [](const Proxy& p, uint64_t k) { return p.key < k; });
-        for (; it != proxies.end() && it->key <= hi; ++it) {
+    auto rowOf = [](uint64_t key) {
+        return static_cast<int64_t>(key >> 32) - (int64_t(1) << 31);
+    };
+    auto from = [this](std::vector<Proxy>::const_iterator start, uint64_t key) {
+        return std::lower_bound(start, proxies.cend(), key,
+                                [](const Proxy& p, uint64_t k) { return p.key < k; });
+    };
+    // Row by row, skipping straight to the next row that holds particles: a box far larger than
+    // the fluid (a huge fixture) costs no more than the rows the particles occupy.
+    int64_t y = y0;
+    auto it = from(proxies.cbegin(), MakeKey(x0, y));
+    while (it != proxies.cend()) {
+        const int64_t row = rowOf(it->key);
+        if (row > y1)
+            break;
+        if (row != y) {
+            y = row;
+            it = from(it, MakeKey(x0, y));
+            continue;
+        }
+        const uint64_t hi = MakeKey(x1, y);
+        for (; it != proxies.cend() && it->key <= hi; ++it) {
             const b2Vec2& p = pos[it->index];
             if (p.x >= box.lowerBound.x && p.x <= box.upperBound.x && p.y >= box.lowerBound.y &&
                 p.y <= box.upperBound.y)
                 f(it->index);
         }
+        if (y == y1)
+            break;
+        it = from(it, MakeKey(x0, ++y));
     }
 }
 
