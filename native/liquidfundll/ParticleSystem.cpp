@@ -12,6 +12,8 @@ constexpr float kMaxPressure = 0.25f;    // in units of the critical pressure
 constexpr float kMaxForce = 0.5f;        // surface tension, in units of the critical velocity
 constexpr float kStrideFraction = 0.75f; // rest spacing in diameters
 constexpr int64_t kCellLimit = int64_t(1) << 30;
+constexpr float kHydrostaticRelaxation = 1.5f; // of the hydrostatic support's relaxation
+constexpr int32_t kHydrostaticRounds = 3;      // relaxation rounds per sub-step
 
 int64_t CellCoord(float v, float inv) {
     const float c = std::floor(v * inv);
@@ -911,27 +913,32 @@ void ParticleSystem::SolveStaticPressure(float dt) {
     }
 }
 
-// A weak hydrostatic support for every particle: one relaxation pass per sub-step of the same
-// kind as the static pressure, warm-started from the previous sub-step, so a resting column
-// carries its own weight with less compression than the weight pressure alone gives.
+// A weak hydrostatic support for every particle: a relaxation of the same kind as the static
+// pressure, warm-started from the previous sub-step and run close to convergence within each
+// one, so a resting column carries its own weight with less compression than the weight
+// pressure alone gives. The support must follow the current packing: a single gentle pass per
+// sub-step left it many sub-steps behind, a delayed spring that kept a settled fluid sloshing.
+// A strong relaxation cuts the remaining error by more than half each round.
 void ParticleSystem::SolveHydrostatic(float dt) {
     const float cv = Diameter() / dt;
     const float critical = def.density * cv * cv;
     const float stepCv = Diameter() / stepDt;
-    // Scaled on the whole step, so the support does not depend on the iteration count, but
-    // never stiffer than a sub-step can carry without jitter.
-    const float perWeight =
-        std::min(def.hydrostaticStrength * def.density * stepCv * stepCv, 0.01f * critical);
+    // The converged support per unit of compression: scaled on the whole step, so it does not
+    // depend on the iteration count, but never stiffer than a sub-step can carry without jitter.
+    const float support = std::min(def.hydrostaticStrength * def.density * stepCv * stepCv, 0.05f * critical);
+    const float perWeight = support * kHydrostaticRelaxation;
     const float maxP = kMaxPressure * critical;
-    const float relax = def.staticPressureRelaxation;
-    std::fill(accumulation.begin(), accumulation.end(), 0.0f);
-    for (const ParticleContact& c : contacts) {
-        accumulation[c.a] += c.weight * hydro[c.b];
-        accumulation[c.b] += c.weight * hydro[c.a];
-    }
-    for (int32_t i = 0; i < Count(); ++i) {
-        const float w = weight[i];
-        hydro[i] = b2Clamp((accumulation[i] + perWeight * (w - kMinWeight)) / (w + relax), 0.0f, maxP);
+    for (int32_t round = 0; round < kHydrostaticRounds; ++round) {
+        std::fill(accumulation.begin(), accumulation.end(), 0.0f);
+        for (const ParticleContact& c : contacts) {
+            accumulation[c.a] += c.weight * hydro[c.b];
+            accumulation[c.b] += c.weight * hydro[c.a];
+        }
+        for (int32_t i = 0; i < Count(); ++i) {
+            const float w = weight[i];
+            hydro[i] = b2Clamp(
+                (accumulation[i] + perWeight * (w - kMinWeight)) / (w + kHydrostaticRelaxation), 0.0f, maxP);
+        }
     }
 }
 

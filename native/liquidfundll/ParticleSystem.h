@@ -51,7 +51,7 @@ struct ParticleDef {
     float staticPressureRelaxation = 0.2f;
     int32_t staticPressureIterations = 8;
     float colorMixingStrength = 0.5f;
-    float hydrostaticStrength = 0.09f; // 0 gives the plain weight pressure
+    float hydrostaticStrength = 0.45f; // 0 gives the plain weight pressure
     bool destroyByAge = true;
 };
 

@@ -17,10 +17,11 @@ struct DamBreak {
     LfHandle system = nullptr;
     float radius, width, height;
     int32_t iterations;
-    DamBreak(float r, float blockW, float blockH, float containerW = 6.0f, float containerH = 5.0f)
+    DamBreak(float r, float blockW, float blockH, float containerW = 6.0f, float containerH = 5.0f,
+             float damping = 1.0f)
         : radius(r), width(containerW), height(containerH) {
         Container(world, 0, 0, width, height, 0);
-        system = CreateParticleSystem(world, radius, 1.0f, 1.0f, 0);
+        system = CreateParticleSystem(world, radius, damping, 1.0f, 0);
         WaterBlock(system, 0, 0, blockW, blockH);
         iterations = GetParticleIterations(9.81f, radius, kStep);
     }
@@ -31,45 +32,69 @@ struct DamBreak {
     }
 };
 
+struct Settled {
+    double meanSpeed = 0, maxSpeed = 0, height = 0, expected = 0, deviation = 0;
+    float maxOutside = 0;
+};
+
+// Runs the scene for the given seconds, watching for particles past the walls, and measures
+// the end state: speeds, and the height of the packed column the particles fill.
+Settled Settle(DamBreak& scene, int seconds) {
+    const int32_t count = GetNumberOfParticles(scene.system);
+    Settled out;
+    for (int s = 0; s < seconds; ++s) {
+        scene.Run(60);
+        Particles p = Read(scene.system);
+        EXPECT_EQ(static_cast<int32_t>(p.Size()), count);
+        for (size_t i = 0; i < p.Size(); ++i) {
+            out.maxOutside =
+                std::max({out.maxOutside, -p.x[i], p.x[i] - scene.width, -p.y[i], p.y[i] - scene.height});
+        }
+    }
+    Particles p = Read(scene.system);
+    double meanY = 0;
+    for (size_t i = 0; i < p.Size(); ++i) {
+        meanY += p.y[i];
+        const double sp = std::hypot(p.vx[i], p.vy[i]);
+        out.meanSpeed += sp;
+        out.maxSpeed = std::max(out.maxSpeed, sp);
+    }
+    meanY /= p.Size();
+    out.meanSpeed /= p.Size();
+    const float stride = 0.75f * 2.0f * scene.radius;
+    out.expected = static_cast<float>(count) * stride * stride / scene.width;
+    // Rows of centres from the floor up, one stride apart, fill a column of height 2 mean + stride.
+    out.height = 2.0 * meanY + stride;
+    out.deviation = (out.height - out.expected) / out.expected;
+    std::printf("dam break: %d particles, expected height %.4f, settled %.4f (%.1f %%), mean speed %.4f, "
+                "max speed %.4f, worst excursion past a wall %.4f\n",
+                count, out.expected, out.height, 100.0 * out.deviation, out.meanSpeed, out.maxSpeed,
+                out.maxOutside);
+    return out;
+}
+
 } // namespace
 
 TEST(ParticleScenes, DamBreakStaysInsideComesToRestAndSettlesNearItsPackedHeight) {
     DamBreak scene(0.04f, 3.0f, 3.0f);
-    const int32_t count = GetNumberOfParticles(scene.system);
-    ASSERT_GT(count, 2000);
-    const float stride = 0.75f * 2.0f * scene.radius;
-    const float expected = static_cast<float>(count) * stride * stride / scene.width;
-    float maxOutside = 0.0f;
-    for (int s = 0; s < 20; ++s) {
-        scene.Run(60);
-        Particles p = Read(scene.system);
-        ASSERT_EQ(static_cast<int32_t>(p.Size()), count);
-        for (size_t i = 0; i < p.Size(); ++i) {
-            maxOutside =
-                std::max({maxOutside, -p.x[i], p.x[i] - scene.width, -p.y[i], p.y[i] - scene.height});
-        }
-    }
-    Particles p = Read(scene.system);
-    double meanY = 0, meanSpeed = 0, maxSpeed = 0;
-    for (size_t i = 0; i < p.Size(); ++i) {
-        meanY += p.y[i];
-        const double sp = std::hypot(p.vx[i], p.vy[i]);
-        meanSpeed += sp;
-        maxSpeed = std::max(maxSpeed, sp);
-    }
-    meanY /= p.Size();
-    meanSpeed /= p.Size();
-    // Rows of centres from the floor up, one stride apart, fill a column of height 2 mean + stride.
-    const double settled = 2.0 * meanY + stride;
-    const double deviation = (settled - expected) / expected;
-    std::printf("dam break: %d particles, expected height %.4f, settled %.4f (%.1f %%), mean speed %.4f, "
-                "max speed %.4f, worst excursion past a wall %.4f\n",
-                count, expected, settled, 100.0 * deviation, meanSpeed, maxSpeed, maxOutside);
-    RecordProperty("settled_height_deviation_percent", std::to_string(100.0 * deviation));
-    EXPECT_LE(maxOutside, 0.0f);
-    EXPECT_LT(meanSpeed, 0.05);
-    EXPECT_LT(maxSpeed, 0.5);
-    EXPECT_LT(std::fabs(deviation), 0.25);
+    ASSERT_GT(GetNumberOfParticles(scene.system), 2000);
+    const Settled s = Settle(scene, 20);
+    RecordProperty("settled_height_deviation_percent", std::to_string(100.0 * s.deviation));
+    EXPECT_LE(s.maxOutside, 0.0f);
+    EXPECT_LT(s.meanSpeed, 0.05);
+    EXPECT_LT(s.maxSpeed, 0.5);
+    EXPECT_LT(std::fabs(s.deviation), 0.25);
+}
+
+// At the damping most scenes use the fluid must still come to rest, not keep sloshing.
+TEST(ParticleScenes, ADamBreakAtTheCommonDampingComesToRestWithinAMinute) {
+    DamBreak scene(0.04f, 3.0f, 3.0f, 6.0f, 5.0f, 0.2f);
+    ASSERT_GT(GetNumberOfParticles(scene.system), 2000);
+    const Settled s = Settle(scene, 60);
+    EXPECT_LE(s.maxOutside, 0.0f);
+    EXPECT_LT(s.meanSpeed, 0.03);
+    EXPECT_LT(s.maxSpeed, 0.5);
+    EXPECT_LT(std::fabs(s.deviation), 0.25);
 }
 
 TEST(ParticleScenes, TheSameSceneRunTwiceGivesBitIdenticalPositions) {
