@@ -52,11 +52,20 @@ bool NonNegative(float v) {
     return Finite(v) && v >= 0.0f;
 }
 
-void ApplyDistanceSpring(Joint* j) {
+// The spring settings turn into a stiffness and a damping from the bodies' masses; a pair that
+// overflows would turn the joint's impulses to NaN inside Box2D's solver, so it is not applied
+// (the Apply functions then return false and the setters keep the previous settings).
+bool Finite2(float k, float c) {
+    return Finite({k, c});
+}
+
+bool ApplyDistanceSpring(Joint* j) {
     auto* d = static_cast<b2DistanceJoint*>(j->joint);
     if (j->frequency > 0.0f) {
         float k, c;
         b2LinearStiffness(k, c, j->frequency, j->dampingRatio, d->GetBodyA(), d->GetBodyB());
+        if (!Finite2(k, c))
+            return false;
         d->SetStiffness(k);
         d->SetDamping(c);
         d->SetMinLength(0.0f);
@@ -68,33 +77,44 @@ void ApplyDistanceSpring(Joint* j) {
         d->SetMinLength(d->GetLength());
         d->SetMaxLength(d->GetLength());
     }
+    return true;
 }
 
-void ApplyWheelSpring(Joint* j) {
+bool ApplyWheelSpring(Joint* j) {
     auto* wj = static_cast<b2WheelJoint*>(j->joint);
     float k = 0.0f, c = 0.0f;
     if (j->frequency > 0.0f)
         b2LinearStiffness(k, c, j->frequency, j->dampingRatio, wj->GetBodyA(), wj->GetBodyB());
+    if (!Finite2(k, c))
+        return false;
     wj->SetStiffness(k);
     wj->SetDamping(c);
+    return true;
 }
 
-void ApplyWeldSpring(Joint* j) {
+bool ApplyWeldSpring(Joint* j) {
     auto* wj = static_cast<b2WeldJoint*>(j->joint);
     float k = 0.0f, c = 0.0f;
     if (j->frequency > 0.0f)
         b2AngularStiffness(k, c, j->frequency, j->dampingRatio, wj->GetBodyA(), wj->GetBodyB());
+    if (!Finite2(k, c))
+        return false;
     wj->SetStiffness(k);
     wj->SetDamping(c);
+    return true;
 }
 
 // The mouse spring acted on body B's mass alone.
-void ApplyMouseSpring(Joint* j) {
+bool ApplyMouseSpring(Joint* j) {
     auto* mj = static_cast<b2MouseJoint*>(j->joint);
     const float mass = mj->GetBodyB()->GetMass();
     const float omega = 2.0f * b2_pi * j->frequency;
-    mj->SetStiffness(mass * omega * omega);
-    mj->SetDamping(2.0f * mass * j->dampingRatio * omega);
+    const float k = mass * omega * omega, c = 2.0f * mass * j->dampingRatio * omega;
+    if (!Finite2(k, c))
+        return false;
+    mj->SetStiffness(k);
+    mj->SetDamping(c);
+    return true;
 }
 
 } // namespace
@@ -127,7 +147,7 @@ LfHandle CreateDistanceJoint(LfHandle world, LfHandle bodyA, LfHandle bodyB, flo
     def.maxLength = length;
     Joint* j;
     LfHandle h = Make(w, def, JointKind::Distance, a, b, collideConnected, &j);
-    ApplyDistanceSpring(j);
+    (void)ApplyDistanceSpring(j);
     return h;
 }
 
@@ -218,7 +238,7 @@ LfHandle CreateWheelJoint(LfHandle world, LfHandle bodyA, LfHandle bodyB, float 
     LfHandle h = Make(w, def, JointKind::Wheel, a, b, collideConnect, &j);
     j->frequency = 2.0f; // the older wheel's default suspension
     j->dampingRatio = 0.7f;
-    ApplyWheelSpring(j);
+    (void)ApplyWheelSpring(j);
     return h;
 }
 
@@ -279,7 +299,7 @@ LfHandle CreateMouseJoint(LfHandle world, LfHandle bodyA, LfHandle bodyB, float 
     LfHandle h = Make(w, def, JointKind::Mouse, a, b, collideConnected, &j);
     j->frequency = 5.0f; // the older mouse joint's defaults
     j->dampingRatio = 0.7f;
-    ApplyMouseSpring(j);
+    (void)ApplyMouseSpring(j);
     return h;
 }
 
@@ -357,15 +377,19 @@ void SetDistanceJointFrequency(LfHandle joint, float frequency) {
     Joint* j = Of(joint, JointKind::Distance);
     if (!j || !NonNegative(frequency))
         return;
+    const float previous = j->frequency;
     j->frequency = frequency;
-    ApplyDistanceSpring(j);
+    if (!ApplyDistanceSpring(j))
+        j->frequency = previous;
 }
 void SetDistanceJointDampingRatio(LfHandle joint, float dampingRatio) {
     Joint* j = Of(joint, JointKind::Distance);
     if (!j || !NonNegative(dampingRatio))
         return;
+    const float previous = j->dampingRatio;
     j->dampingRatio = dampingRatio;
-    ApplyDistanceSpring(j);
+    if (!ApplyDistanceSpring(j))
+        j->dampingRatio = previous;
 }
 float GetDistanceJointFrequency(LfHandle joint) {
     Joint* j = Of(joint, JointKind::Distance);
@@ -380,7 +404,7 @@ void SetDistanceJointLength(LfHandle joint, float length) {
     if (!j || !NonNegative(length))
         return;
     static_cast<b2DistanceJoint*>(j->joint)->SetLength(length);
-    ApplyDistanceSpring(j);
+    (void)ApplyDistanceSpring(j);
 }
 float GetDistanceJointLength(LfHandle joint) {
     auto* j = As<b2DistanceJoint>(joint, JointKind::Distance);
@@ -478,15 +502,19 @@ void SetWheelJointSpringDampingRatio(LfHandle joint, float ratio) {
     Joint* j = Of(joint, JointKind::Wheel);
     if (!j || !NonNegative(ratio))
         return;
+    const float previous = j->dampingRatio;
     j->dampingRatio = ratio;
-    ApplyWheelSpring(j);
+    if (!ApplyWheelSpring(j))
+        j->dampingRatio = previous;
 }
 void SetWheelJointSpringFrequency(LfHandle joint, float frequency) {
     Joint* j = Of(joint, JointKind::Wheel);
     if (!j || !NonNegative(frequency))
         return;
+    const float previous = j->frequency;
     j->frequency = frequency;
-    ApplyWheelSpring(j);
+    if (!ApplyWheelSpring(j))
+        j->frequency = previous;
 }
 LfBool IsWheelJointMotorEnabled(LfHandle joint) {
     auto* j = As<b2WheelJoint>(joint, JointKind::Wheel);
@@ -518,8 +546,10 @@ void SetWeldJointDampingRatio(LfHandle joint, float ratio) {
     Joint* j = Of(joint, JointKind::Weld);
     if (!j || !NonNegative(ratio))
         return;
+    const float previous = j->dampingRatio;
     j->dampingRatio = ratio;
-    ApplyWeldSpring(j);
+    if (!ApplyWeldSpring(j))
+        j->dampingRatio = previous;
 }
 float GetWeldJointDampingRatio(LfHandle joint) {
     Joint* j = Of(joint, JointKind::Weld);
@@ -529,8 +559,10 @@ void SetWeldJointFrequency(LfHandle joint, float frequency) {
     Joint* j = Of(joint, JointKind::Weld);
     if (!j || !NonNegative(frequency))
         return;
+    const float previous = j->frequency;
     j->frequency = frequency;
-    ApplyWeldSpring(j);
+    if (!ApplyWeldSpring(j))
+        j->frequency = previous;
 }
 float GetWeldJointFrequency(LfHandle joint) {
     Joint* j = Of(joint, JointKind::Weld);
@@ -579,15 +611,19 @@ void SetMouseJointDampingRatio(LfHandle joint, float ratio) {
     Joint* j = Of(joint, JointKind::Mouse);
     if (!j || !NonNegative(ratio))
         return;
+    const float previous = j->dampingRatio;
     j->dampingRatio = ratio;
-    ApplyMouseSpring(j);
+    if (!ApplyMouseSpring(j))
+        j->dampingRatio = previous;
 }
 void SetMouseJointFrequency(LfHandle joint, float frequency) {
     Joint* j = Of(joint, JointKind::Mouse);
     if (!j || !NonNegative(frequency))
         return;
+    const float previous = j->frequency;
     j->frequency = frequency;
-    ApplyMouseSpring(j);
+    if (!ApplyMouseSpring(j))
+        j->frequency = previous;
 }
 void SetMouseJointMaxForce(LfHandle joint, float maxForce) {
     auto* j = As<b2MouseJoint>(joint, JointKind::Mouse);

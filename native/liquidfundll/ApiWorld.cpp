@@ -24,13 +24,19 @@ T* Own(World* world, std::unique_ptr<T> object) {
 
 // Box2D recomputes a body's mass from its fixtures in single precision and aborts when the
 // rotational inertia about the centre cancels to zero or below (tiny shapes far from the body's
-// origin). The same sums, in the same order, tell beforehand whether a change is safe.
+// origin). The same sums, in the same order, tell beforehand whether a change is safe. Masses
+// beyond Box2D's float range are refused too: its joint and contact solvers invert sums of
+// inverse masses, which underflow for bodies heavier than about 1e19 and overflow for a mass
+// that is nearly zero, and the NaN that follows trips its solver's assertions.
+constexpr float kMinPartMass = 1e-20f;
+constexpr float kMaxBodyMass = 1e15f;
+
 struct MassPart {
     const b2Shape* shape;
     float density;
 };
 
-bool InertiaSafe(b2BodyType type, bool fixedRotation, const std::vector<MassPart>& parts) {
+bool MassSafe(b2BodyType type, bool fixedRotation, const std::vector<MassPart>& parts) {
     if (type != b2_dynamicBody)
         return true;
     float mass = 0.0f, inertia = 0.0f;
@@ -40,10 +46,14 @@ bool InertiaSafe(b2BodyType type, bool fixedRotation, const std::vector<MassPart
             continue;
         b2MassData md;
         part.shape->ComputeMass(&md, part.density);
+        if (!(md.mass >= kMinPartMass) || !Finite({md.mass, md.center.x, md.center.y, md.I}))
+            return false;
         mass += md.mass;
         center += md.mass * md.center;
         inertia += md.I;
     }
+    if (!(mass <= kMaxBodyMass) || !Finite({center.x, center.y, inertia}))
+        return false;
     if (mass > 0.0f)
         center *= 1.0f / mass;
     if (inertia > 0.0f && !fixedRotation) {
@@ -65,6 +75,9 @@ std::vector<MassPart> PartsOf(b2Body* body, const b2Fixture* skip = nullptr,
     }
     return parts;
 }
+
+constexpr float kMinTimeStep = 1e-5f;
+constexpr float kMaxTimeStep = 1.0f;
 
 Body* GetBody(LfHandle h) {
     return Registry::Get<Body>(h);
@@ -119,7 +132,7 @@ void DestroyFixture(Fixture* fixture) {
                 parts.push_back({f->GetShape(), f->GetDensity()});
         // Removing the fixture would leave an inertia Box2D cannot accept: keep the body from
         // turning instead of aborting.
-        if (!InertiaSafe(b2_dynamicBody, b->IsFixedRotation(), parts))
+        if (!MassSafe(b2_dynamicBody, b->IsFixedRotation(), parts))
             b->SetFixedRotation(true);
     }
     for (b2Fixture* part : fixture->parts)
@@ -178,7 +191,12 @@ LfHandle CreateWorld(float gravityX, float gravityY) {
 float StepWithParticleIterations(LfHandle world, float timeStep, int32_t velocityIterations,
                                  int32_t positionIterations, int32_t particleIterations) {
     World* w = Registry::Get<World>(world);
-    if (!w || !Finite(timeStep) || timeStep < 0.0f)
+    // Box2D divides by the step and scales the carried-over impulses by the ratio of one step
+    // to the last; the particle solver divides by its sub-steps. Outside these bounds those
+    // numbers overflow and the state turns to NaN, which Box2D's solver asserts on. A step of
+    // zero advances nothing.
+    if (!w || !Finite(timeStep) || timeStep < 0.0f || timeStep > kMaxTimeStep ||
+        (timeStep > 0.0f && timeStep < kMinTimeStep))
         return 0.0f;
     if (w->listener)
         w->listener->Clear();
@@ -317,7 +335,7 @@ void SetBodyType(LfHandle body, int32_t bodyType) {
     if (!b || bodyType < 0 || bodyType > 2)
         return;
     const b2BodyType type = bodyType == 0 ? b2_staticBody : bodyType == 1 ? b2_dynamicBody : b2_kinematicBody;
-    if (!InertiaSafe(type, b->body->IsFixedRotation(), PartsOf(b->body)))
+    if (!MassSafe(type, b->body->IsFixedRotation(), PartsOf(b->body)))
         return;
     b->body->SetType(type);
 }
@@ -488,7 +506,7 @@ void SetBodyFixedRotation(LfHandle bodyPointer, LfBool fixedRotation) {
     Body* b = GetBody(bodyPointer);
     if (!b)
         return;
-    if (!InertiaSafe(b->body->GetType(), fixedRotation != 0, PartsOf(b->body)))
+    if (!MassSafe(b->body->GetType(), fixedRotation != 0, PartsOf(b->body)))
         return;
     b->body->SetFixedRotation(fixedRotation != 0);
 }
@@ -538,7 +556,7 @@ LfHandle AddFixture(LfHandle bodyPointer, int32_t shapeType, LfHandle shapePoint
         std::vector<MassPart> parts{{shapes[0], density}};
         for (const MassPart& p : PartsOf(b->body))
             parts.push_back(p);
-        if (!InertiaSafe(b->body->GetType(), b->body->IsFixedRotation(), parts))
+        if (!MassSafe(b->body->GetType(), b->body->IsFixedRotation(), parts))
             return nullptr;
     }
     auto fixture = std::make_unique<Fixture>();
@@ -623,9 +641,21 @@ LfBool TestPoint(LfHandle fixture, float x, float y) {
 }
 
 void SetFixtureIsSensor(LfHandle fixture, LfBool isSensor) {
-    if (Fixture* f = GetFixture(fixture))
+    Fixture* f = GetFixture(fixture);
+    if (!f || f->parts.front()->IsSensor() == (isSensor != 0))
+        return;
+    for (b2Fixture* part : f->parts)
+        part->SetSensor(isSensor != 0);
+    // A sensor's contacts touch without manifold points. Box2D refreshes a contact only while one
+    // of its bodies is awake, but an island may still take it in that step (a body woken
+    // through another contact), and a touching contact without points aborts its solver. Until
+    // its next refresh, which enables it again, such a contact sits out.
+    for (b2ContactEdge* ce = f->body->body->GetContactList(); ce; ce = ce->next) {
+        b2Contact* c = ce->contact;
         for (b2Fixture* part : f->parts)
-            part->SetSensor(isSensor != 0);
+            if (c->GetFixtureA() == part || c->GetFixtureB() == part)
+                c->SetEnabled(false);
+    }
 }
 
 LfBool GetFixtureIsSensor(LfHandle fixture) {
@@ -643,7 +673,7 @@ void SetFixtureDensity(LfHandle fixture, float density) {
         const bool mine = std::find(f->parts.begin(), f->parts.end(), p) != f->parts.end();
         parts.push_back({p->GetShape(), mine ? density : p->GetDensity()});
     }
-    if (!InertiaSafe(b->GetType(), b->IsFixedRotation(), parts))
+    if (!MassSafe(b->GetType(), b->IsFixedRotation(), parts))
         return;
     for (b2Fixture* part : f->parts)
         part->SetDensity(density);

@@ -21,6 +21,7 @@ typedef int32_t LfBool;
 
 // ---- World ----
 LFDLL_API LfHandle CreateWorld(float gravityX, float gravityY);
+// A time step of zero advances nothing; one below 1e-5 s or above 1 s is refused (returns 0).
 LFDLL_API float StepWithParticleIterations(LfHandle world, float timeStep, int32_t velocityIterations,
                                            int32_t positionIterations, int32_t particleIterations);
 LFDLL_API int32_t End(LfHandle worldPointer);

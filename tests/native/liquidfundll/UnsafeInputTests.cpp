@@ -2,6 +2,7 @@
 // refused. Each case runs in its own process under ctest, so an abort fails exactly that case.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "Scene.h"
@@ -99,6 +100,62 @@ TEST_F(UnsafeInputs, GearsOverJointsWithoutADynamicBodyBAreRefused) {
     EXPECT_EQ(CreateGearJoint(world, a, b, onKinematic, 0, onDynamic, 1, 1, 0), nullptr);
     EXPECT_EQ(CreateGearJoint(world, a, b, onDynamic, 1, onKinematic, 0, 1, 0), nullptr);
     EXPECT_NE(CreateGearJoint(world, a, b, slideOnDynamic, 0, onDynamic, 1, 1, 0), nullptr);
+}
+
+// A sensor's contacts touch without manifold points. One turned solid under a sleeping body is
+// not refreshed, yet the body joins an island through an awake neighbour in the same step.
+TEST_F(UnsafeInputs, ASensorTurnedSolidUnderASleepingBodyDoesNotAbortTheStep) {
+    LfHandle floorFixture = GetBodyFixtures(ground)[0];
+    SetFixtureIsSensor(floorFixture, 1);
+    SetBodyTransform(a, 0, 0.3f, 0); // sunk into the floor
+    SetBodyTransform(b, 0, 1.2f, 0); // resting on a
+    StepWithParticleIterations(world, kStep, 6, 2, 1);
+    SetBodyAwake(a, 0);
+    SetFixtureIsSensor(floorFixture, 0);
+    SetBodyAwake(b, 1);
+    for (int i = 0; i < 30; ++i)
+        StepWithParticleIterations(world, kStep, 6, 2, 1);
+    EXPECT_EQ(GetFixtureIsSensor(floorFixture), 0);
+    EXPECT_GT(GetBodyInfo(a)[1], 0.0f); // pushed back out of the floor
+}
+
+// Box2D divides by the step and by the ratio of one step to the last: a step too short or too
+// long overflows and turns the bodies to NaN, on which its solver asserts.
+TEST_F(UnsafeInputs, TimeStepsOutsideTheSafeRangeAreRefused) {
+    for (float dt : {1e-40f, 1e-30f, 1e-6f, 2.0f, 1e8f}) {
+        EXPECT_EQ(StepWithParticleIterations(world, dt, 6, 2, 1), 0.0f) << dt;
+        EXPECT_EQ(StepWithParticleIterations(world, kStep, 6, 2, 1), kStep) << dt;
+    }
+    EXPECT_EQ(StepWithParticleIterations(world, 0.0f, 6, 2, 1), 0.0f);
+    const float* pose = GetBodyInfo(a);
+    EXPECT_TRUE(std::isfinite(pose[0]) && std::isfinite(pose[1]) && std::isfinite(pose[2]));
+}
+
+// Box2D's joint and contact solvers invert sums of inverse masses: a body heavier than its float
+// range allows, or one of almost no mass, turns to NaN in the first step, and its solver then
+// asserts. Such masses are refused; a spring setting that overflows is refused too.
+TEST_F(UnsafeInputs, MassesAndSpringsBeyondFloatRangeAreRefused) {
+    LfHandle heavy = CreateBody(world, 1, 0, 10, 0, 0, 0, 1, 0, 0, 1, 5);
+    EXPECT_EQ(AddFixture(heavy, 0, GetBoxShapeDef(1e7f, 1e7f, 0, 0, 0), 1e8f, 0.5f, 0, 0, 0), nullptr);
+    EXPECT_EQ(AddFixture(heavy, 0, GetCircleShapeDef(1, 0, 0), 1e-30f, 0.5f, 0, 0, 0), nullptr);
+    LfHandle part = AddFixture(heavy, 0, GetBoxShapeDef(1e7f, 1e7f, 0, 0, 0), 1.0f, 0.5f, 0, 0, 0);
+    ASSERT_NE(part, nullptr);
+    SetFixtureDensity(part, 1e8f);
+    EXPECT_EQ(GetFixtureDensity(part), 1.0f);
+    LfHandle still = CreateBody(world, 0, 0, 10, 0, 0, 0, 1, 0, 0, 1, 6);
+    ASSERT_NE(AddFixture(still, 0, GetBoxShapeDef(1e7f, 1e7f, 0, 0, 0), 1e8f, 0.5f, 0, 0, 0), nullptr);
+    SetBodyType(still, 1); // it would become far too heavy to move
+    EXPECT_EQ(GetBodyMass(still), 0.0f);
+    LfHandle mouse = CreateMouseJoint(world, ground, a, 0, 2, 0);
+    SetMouseJointFrequency(mouse, 1e8f); // fine for a body of mass 1
+    EXPECT_EQ(GetMouseJointFrequency(mouse), 1e8f);
+    LfHandle pull = CreateMouseJoint(world, ground, heavy, 0, 10, 0);
+    SetMouseJointFrequency(pull, 1e30f); // the stiffness overflows
+    EXPECT_EQ(GetMouseJointFrequency(pull), 5.0f);
+    for (int i = 0; i < 10; ++i)
+        StepWithParticleIterations(world, kStep, 6, 2, 1);
+    EXPECT_TRUE(std::isfinite(GetBodyInfo(heavy)[1]));
+    EXPECT_TRUE(std::isfinite(GetBodyInfo(a)[1]));
 }
 
 TEST_F(UnsafeInputs, BadJointSettingsAreRefused) {
