@@ -79,6 +79,38 @@ std::vector<MassPart> PartsOf(b2Body* body, const b2Fixture* skip = nullptr,
 constexpr float kMinTimeStep = 1e-5f;
 constexpr float kMaxTimeStep = 1.0f;
 
+// Box2D's solvers multiply velocities and accumulated forces by masses, lever arms and the
+// step; once one overflows the body turns to NaN, on which the solver asserts. A velocity, or
+// the change of velocity per second a force gives, beyond this is refused (a tiny body far
+// more easily reaches it than a heavy one).
+constexpr float kMaxRate = 1e28f;
+
+bool Within(std::initializer_list<float> vs) {
+    for (float v : vs)
+        if (!(std::fabs(v) <= kMaxRate))
+            return false;
+    return true;
+}
+
+struct Inverse {
+    float mass = 0.0f, inertia = 0.0f;
+};
+
+// The body's inverse mass and inverse rotational inertia about its centre of mass.
+Inverse InverseMass(const b2Body* body) {
+    Inverse inv;
+    if (body->GetType() != b2_dynamicBody)
+        return inv;
+    b2MassData md;
+    body->GetMassData(&md);
+    if (md.mass > 0.0f)
+        inv.mass = 1.0f / md.mass;
+    const float central = md.I - md.mass * b2Dot(md.center, md.center);
+    if (!body->IsFixedRotation() && central > 0.0f)
+        inv.inertia = 1.0f / central;
+    return inv;
+}
+
 Body* GetBody(LfHandle h) {
     return Registry::Get<Body>(h);
 }
@@ -390,7 +422,7 @@ void SetBodyRotation(LfHandle bodyPointer, float angle) {
 
 void SetBodyLinearVelocity(LfHandle bodyPointer, float x, float y) {
     Body* b = GetBody(bodyPointer);
-    if (b && Finite({x, y}))
+    if (b && Within({x, y}))
         b->body->SetLinearVelocity(b2Vec2(x, y));
 }
 
@@ -403,7 +435,7 @@ float* GetBodyLinearVelocity(LfHandle bodyPointer) {
 
 void SetBodyAngularVelocity(LfHandle bodyPointer, float velocity) {
     Body* b = GetBody(bodyPointer);
-    if (b && Finite(velocity))
+    if (b && Within({velocity}))
         b->body->SetAngularVelocity(velocity);
 }
 
@@ -419,33 +451,48 @@ int32_t GetBodyUserData(LfHandle bodyPointer) {
 
 void ApplyForceToCentreOfBody(LfHandle bodyPointer, float impulseX, float impulseY) {
     Body* b = GetBody(bodyPointer);
-    if (b && Finite({impulseX, impulseY}))
+    if (!b || !Finite({impulseX, impulseY}))
+        return;
+    const Inverse inv = InverseMass(b->body);
+    if (Within({inv.mass * impulseX, inv.mass * impulseY}))
         b->body->ApplyForceToCenter(b2Vec2(impulseX, impulseY), true);
 }
 
 void ApplyForceToBody(LfHandle bodyPointer, float forceX, float forceY, float pointX, float pointY,
                       LfBool wake) {
     Body* b = GetBody(bodyPointer);
-    if (b && Finite({forceX, forceY, pointX, pointY}))
-        b->body->ApplyForce(b2Vec2(forceX, forceY), b2Vec2(pointX, pointY), wake != 0);
+    if (!b || !Finite({forceX, forceY, pointX, pointY}))
+        return;
+    const Inverse inv = InverseMass(b->body);
+    const b2Vec2 f(forceX, forceY), p(pointX, pointY);
+    const float torque = b2Cross(p - b->body->GetWorldCenter(), f);
+    if (Within({inv.mass * forceX, inv.mass * forceY, inv.inertia * torque}))
+        b->body->ApplyForce(f, p, wake != 0);
 }
 
 void ApplyLinearImpulseToBody(LfHandle bodyPointer, float impulseX, float impulseY, float pointX,
                               float pointY, LfBool wake) {
     Body* b = GetBody(bodyPointer);
-    if (b && Finite({impulseX, impulseY, pointX, pointY}))
-        b->body->ApplyLinearImpulse(b2Vec2(impulseX, impulseY), b2Vec2(pointX, pointY), wake != 0);
+    if (!b || !Finite({impulseX, impulseY, pointX, pointY}))
+        return;
+    const Inverse inv = InverseMass(b->body);
+    const b2Vec2 j(impulseX, impulseY), p(pointX, pointY);
+    const b2Vec2 v = b->body->GetLinearVelocity() + inv.mass * j;
+    const float w = b->body->GetAngularVelocity() + inv.inertia * b2Cross(p - b->body->GetWorldCenter(), j);
+    if (Within({v.x, v.y, w}))
+        b->body->ApplyLinearImpulse(j, p, wake != 0);
 }
 
 void ApplyAngularImpulseToBody(LfHandle bodyPointer, float impulse, LfBool wake) {
     Body* b = GetBody(bodyPointer);
-    if (b && Finite(impulse))
+    if (b && Finite(impulse) &&
+        Within({b->body->GetAngularVelocity() + InverseMass(b->body).inertia * impulse}))
         b->body->ApplyAngularImpulse(impulse, wake != 0);
 }
 
 void ApplyTorqueToBody(LfHandle bodyPointer, float torque, LfBool wake) {
     Body* b = GetBody(bodyPointer);
-    if (b && Finite(torque))
+    if (b && Finite(torque) && Within({InverseMass(b->body).inertia * torque}))
         b->body->ApplyTorque(torque, wake != 0);
 }
 

@@ -158,6 +158,29 @@ TEST_F(UnsafeInputs, MassesAndSpringsBeyondFloatRangeAreRefused) {
     EXPECT_TRUE(std::isfinite(GetBodyInfo(a)[1]));
 }
 
+// A push that would make a tiny body's velocity overflow turns it to NaN in the next step.
+TEST_F(UnsafeInputs, PushesThatWouldOverflowAVelocityAreRefused) {
+    LfHandle tiny = CreateBody(world, 1, 4, 0.01f, 0, 0, 0, 1, 0, 0, 1, 7);
+    ASSERT_NE(AddFixture(tiny, 1, GetCircleShapeDef(1e-4f, 0, 0), 1, 0.5f, 0, 0, 0), nullptr);
+    for (int i = 0; i < 100; ++i) {
+        ApplyAngularImpulseToBody(tiny, 3e38f, 1);
+        ApplyLinearImpulseToBody(tiny, 3e38f, 0, 4, 0.01f, 1);
+        ApplyForceToBody(tiny, 3e38f, 3e38f, 4, 0.02f, 1);
+        ApplyForceToCentreOfBody(tiny, 0, -3e38f);
+        ApplyTorqueToBody(tiny, 3e38f, 1);
+    }
+    SetBodyLinearVelocity(a, 3e38f, 0);
+    SetBodyAngularVelocity(a, -3e38f);
+    for (int i = 0; i < 30; ++i)
+        StepWithParticleIterations(world, kStep, 6, 2, 1);
+    for (LfHandle body : {tiny, a}) {
+        const float* pose = GetBodyInfo(body);
+        EXPECT_TRUE(std::isfinite(pose[0]) && std::isfinite(pose[1]) && std::isfinite(pose[2]));
+    }
+    ApplyLinearImpulseToBody(tiny, 1e-8f, 0, 4, 0.01f, 1); // an ordinary push still acts
+    EXPECT_GT(GetBodyLinearVelocity(tiny)[0], 0.0f);
+}
+
 TEST_F(UnsafeInputs, BadJointSettingsAreRefused) {
     LfHandle hinge = CreateRevoluteJoint(world, a, b, 0.5f, 0, -0.5f, 0, 0);
     SetRevoluteJointLimits(hinge, -0.5f, 0.5f);
