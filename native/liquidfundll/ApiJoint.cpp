@@ -123,7 +123,7 @@ LfHandle CreateRevoluteJoint(LfHandle world, LfHandle bodyA, LfHandle bodyB, flo
                              float anchorBX, float anchorBY, LfBool collideConnected) {
     World* w;
     Body *a, *b;
-    if (!Bodies(world, bodyA, bodyB, w, a, b) || !Finite({anchorAX, anchorAY, anchorBX, anchorBY}))
+    if (!Bodies(world, bodyA, bodyB, w, a, b) || !InReach({anchorAX, anchorAY, anchorBX, anchorBY}))
         return nullptr;
     b2RevoluteJointDef def;
     def.localAnchorA.Set(anchorAX, anchorAY);
@@ -136,7 +136,7 @@ LfHandle CreateDistanceJoint(LfHandle world, LfHandle bodyA, LfHandle bodyB, flo
                              float anchorBX, float anchorBY, float length, LfBool collideConnected) {
     World* w;
     Body *a, *b;
-    if (!Bodies(world, bodyA, bodyB, w, a, b) || !Finite({anchorAX, anchorAY, anchorBX, anchorBY}) ||
+    if (!Bodies(world, bodyA, bodyB, w, a, b) || !InReach({anchorAX, anchorAY, anchorBX, anchorBY}) ||
         !NonNegative(length))
         return nullptr;
     b2DistanceJointDef def;
@@ -156,8 +156,8 @@ LfHandle CreatePrismaticJoint(LfHandle world, LfHandle bodyA, LfHandle bodyB, fl
                               LfBool collideConnected) {
     World* w;
     Body *a, *b;
-    if (!Bodies(world, bodyA, bodyB, w, a, b) ||
-        !Finite({anchorAX, anchorAY, anchorBX, anchorBY, axisX, axisY}))
+    if (!Bodies(world, bodyA, bodyB, w, a, b) || !InReach({anchorAX, anchorAY, anchorBX, anchorBY}) ||
+        !Finite({axisX, axisY}))
         return nullptr;
     b2Vec2 axis(axisX, axisY);
     if (axis.Normalize() < b2_epsilon)
@@ -177,8 +177,8 @@ LfHandle CreatePulleyJoint(LfHandle world, LfHandle bodyA, LfHandle bodyB, float
     World* w;
     Body *a, *b;
     if (!Bodies(world, bodyA, bodyB, w, a, b) ||
-        !Finite({groundAnchorAX, groundAanchorAY, groundAnchorBX, groundAanchorBY, anchorAX, anchorAY,
-                 anchorBX, anchorBY, ratio}) ||
+        !InReach({groundAnchorAX, groundAanchorAY, groundAnchorBX, groundAanchorBY, anchorAX, anchorAY,
+                  anchorBX, anchorBY, ratio}) ||
         !NonNegative(lengthA) || !NonNegative(lengthB) || !(ratio > b2_epsilon))
         return nullptr;
     b2PulleyJointDef def;
@@ -224,8 +224,8 @@ LfHandle CreateWheelJoint(LfHandle world, LfHandle bodyA, LfHandle bodyB, float 
                           float anchorBX, float anchorBY, float axisA, float axisB, LfBool collideConnect) {
     World* w;
     Body *a, *b;
-    if (!Bodies(world, bodyA, bodyB, w, a, b) ||
-        !Finite({anchorAX, anchorAY, anchorBX, anchorBY, axisA, axisB}))
+    if (!Bodies(world, bodyA, bodyB, w, a, b) || !InReach({anchorAX, anchorAY, anchorBX, anchorBY}) ||
+        !Finite({axisA, axisB}))
         return nullptr;
     b2Vec2 axis(axisA, axisB);
     if (axis.Normalize() < b2_epsilon)
@@ -246,7 +246,7 @@ LfHandle CreateWeldJoint(LfHandle world, LfHandle bodyA, LfHandle bodyB, float a
                          float anchorBX, float anchorBY, LfBool collideConnected) {
     World* w;
     Body *a, *b;
-    if (!Bodies(world, bodyA, bodyB, w, a, b) || !Finite({anchorAX, anchorAY, anchorBX, anchorBY}))
+    if (!Bodies(world, bodyA, bodyB, w, a, b) || !InReach({anchorAX, anchorAY, anchorBX, anchorBY}))
         return nullptr;
     b2WeldJointDef def;
     def.localAnchorA.Set(anchorAX, anchorAY);
@@ -259,7 +259,7 @@ LfHandle CreateFrictionJoint(LfHandle world, LfHandle bodyA, LfHandle bodyB, flo
                              float anchorBX, float anchorBY, LfBool collideConnected) {
     World* w;
     Body *a, *b;
-    if (!Bodies(world, bodyA, bodyB, w, a, b) || !Finite({anchorAX, anchorAY, anchorBX, anchorBY}))
+    if (!Bodies(world, bodyA, bodyB, w, a, b) || !InReach({anchorAX, anchorAY, anchorBX, anchorBY}))
         return nullptr;
     b2FrictionJointDef def;
     def.localAnchorA.Set(anchorAX, anchorAY);
@@ -271,7 +271,7 @@ LfHandle CreateRopeJoint(LfHandle world, LfHandle bodyA, LfHandle bodyB, float a
                          float anchorBX, float anchorBY, float maxLength, LfBool collideConnect) {
     World* w;
     Body *a, *b;
-    if (!Bodies(world, bodyA, bodyB, w, a, b) || !Finite({anchorAX, anchorAY, anchorBX, anchorBY}) ||
+    if (!Bodies(world, bodyA, bodyB, w, a, b) || !InReach({anchorAX, anchorAY, anchorBX, anchorBY}) ||
         !NonNegative(maxLength))
         return nullptr;
     b2DistanceJointDef def;
@@ -290,7 +290,7 @@ LfHandle CreateMouseJoint(LfHandle world, LfHandle bodyA, LfHandle bodyB, float 
                           LfBool collideConnected) {
     World* w;
     Body *a, *b;
-    if (!Bodies(world, bodyA, bodyB, w, a, b) || !Finite({targetX, targetY}))
+    if (!Bodies(world, bodyA, bodyB, w, a, b) || !InReach({targetX, targetY}))
         return nullptr;
     b2MouseJointDef def;
     def.target.Set(targetX, targetY);
@@ -319,7 +319,7 @@ LfBool GetJointCollideConnected(LfHandle joint) {
 
 void ShiftJointOrigin(LfHandle joint, float x, float y) {
     Joint* j = Registry::Get<Joint>(joint);
-    if (j && Finite({x, y}))
+    if (j && InReach({x, y}))
         j->joint->ShiftOrigin(b2Vec2(x, y));
 }
 
@@ -632,7 +632,7 @@ void SetMouseJointMaxForce(LfHandle joint, float maxForce) {
 }
 void SetMouseJointTarget(LfHandle joint, float targetX, float targetY) {
     auto* j = As<b2MouseJoint>(joint, JointKind::Mouse);
-    if (j && Finite({targetX, targetY}))
+    if (j && InReach({targetX, targetY}))
         j->SetTarget(b2Vec2(targetX, targetY));
 }
 float GetMouseJointDampingRatio(LfHandle joint) {

@@ -290,7 +290,8 @@ LfHandle CreateBody(LfHandle world, int32_t bodyType, float xPosition, float yPo
     World* w = Registry::Get<World>(world);
     if (!w || bodyType < 0 || bodyType > 2)
         return nullptr;
-    if (!Finite({xPosition, yPosition, angleInRadians, linearDamping, angularDamping, gravityScale}))
+    if (!InReach({xPosition, yPosition}) ||
+        !Finite({angleInRadians, linearDamping, angularDamping, gravityScale}))
         return nullptr;
     if (linearDamping < 0.0f || angularDamping < 0.0f)
         return nullptr;
@@ -404,13 +405,13 @@ int32_t GetBodyContactsCount(LfHandle body) {
 
 void SetBodyTransform(LfHandle bodyPointer, float xPos, float yPos, float angle) {
     Body* b = GetBody(bodyPointer);
-    if (b && Finite({xPos, yPos, angle}))
+    if (b && InReach({xPos, yPos}) && Finite(angle))
         b->body->SetTransform(b2Vec2(xPos, yPos), angle);
 }
 
 void SetBodyPosition(LfHandle bodyPointer, float xPos, float yPos) {
     Body* b = GetBody(bodyPointer);
-    if (b && Finite({xPos, yPos}))
+    if (b && InReach({xPos, yPos}))
         b->body->SetTransform(b2Vec2(xPos, yPos), b->body->GetAngle());
 }
 
@@ -764,7 +765,7 @@ static LfHandle AddShape(std::unique_ptr<Shape> shape) {
 }
 
 LfHandle GetCircleShapeDef(float radius, float centreX, float centreY) {
-    if (!Finite({radius, centreX, centreY}) || !(radius > 0.0f))
+    if (!InReach({radius, centreX, centreY}) || !(radius > 0.0f))
         return nullptr;
     auto s = std::make_unique<Shape>();
     s->type = kCircleShape;
@@ -798,7 +799,7 @@ LfHandle GetChainShapeDef(const float* vertexArray, LfBool loop) {
 }
 
 LfHandle GetEdgeShapeDef(float x1, float y1, float x2, float y2) {
-    if (!Finite({x1, y1, x2, y2}))
+    if (!InReach({x1, y1, x2, y2}))
         return nullptr;
     const b2Vec2 a(x1, y1), b(x2, y2);
     if (b2DistanceSquared(a, b) <= b2_linearSlop * b2_linearSlop)
@@ -810,7 +811,7 @@ LfHandle GetEdgeShapeDef(float x1, float y1, float x2, float y2) {
 }
 
 LfHandle GetBoxShapeDef(float width, float height, float centreX, float centreY, float angle) {
-    if (!Finite({width, height, centreX, centreY, angle}) || !(width > 0.0f) || !(height > 0.0f))
+    if (!InReach({width, height, centreX, centreY}) || !Finite(angle) || !(width > 0.0f) || !(height > 0.0f))
         return nullptr;
     const b2Transform xf(b2Vec2(centreX, centreY), b2Rot(angle));
     std::vector<b2Vec2> pts;
@@ -824,7 +825,7 @@ LfHandle GetBoxShapeDef(float width, float height, float centreX, float centreY,
 
 LfHandle GetEllipseShapeDef(float radiusX, float radiusY, float centreX, float centreY,
                             int32_t numberOfVertices) {
-    if (!Finite({radiusX, radiusY, centreX, centreY}) || !(radiusX > 0.0f) || !(radiusY > 0.0f))
+    if (!InReach({radiusX, radiusY, centreX, centreY}) || !(radiusX > 0.0f) || !(radiusY > 0.0f))
         return nullptr;
     const int32_t n = std::clamp(numberOfVertices, 3, static_cast<int32_t>(b2_maxPolygonVertices));
     std::vector<b2Vec2> pts;

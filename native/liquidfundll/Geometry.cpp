@@ -15,7 +15,7 @@ bool ReadVertexArray(const float* vertexArray, std::vector<b2Vec2>& points, int3
     points.reserve(n);
     for (int32_t i = 0; i < n; ++i) {
         const float x = vertexArray[1 + 2 * i], y = vertexArray[2 + 2 * i];
-        if (!Finite({x, y}))
+        if (!InReach({x, y}))
             return false;
         points.emplace_back(x, y);
     }

@@ -62,6 +62,18 @@ inline bool Finite(std::initializer_list<float> vs) {
     return true;
 }
 
+// Positions, shape coordinates and joint anchors are held to this distance from the origin.
+// Box2D computes in single precision in world coordinates: far out a float's spacing passes its
+// linear slop, its time-of-impact search then meets contradictory distances and asserts, and
+// lever arms squared overflow in the joint solvers.
+constexpr float kMaxCoordinate = 1e5f;
+inline bool InReach(std::initializer_list<float> vs) {
+    for (float v : vs)
+        if (!(std::fabs(v) <= kMaxCoordinate))
+            return false;
+    return true;
+}
+
 // One scratch area of 32-bit words reused by every buffer-returning call: a buffer stays valid
 // until the next call, which is all the callers need.
 float* FloatBuffer(const std::vector<float>& words);

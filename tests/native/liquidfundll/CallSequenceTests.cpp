@@ -119,8 +119,8 @@ private:
             return kNaN;
         case 5:
             return Chance(0.5) ? kInf : -kInf;
-        case 6:
-            return Chance(0.5) ? 1e8f : -1e8f;
+        case 6: // beyond and just within the world's reach
+            return (Chance(0.5) ? 1.0f : -1.0f) * (Chance(0.5) ? 1e8f : 9e4f);
         case 7:
             return Chance(0.5) ? 1e-7f : 3e-7f;
         case 8:

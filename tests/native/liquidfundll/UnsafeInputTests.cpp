@@ -136,14 +136,14 @@ TEST_F(UnsafeInputs, TimeStepsOutsideTheSafeRangeAreRefused) {
 // asserts. Such masses are refused; a spring setting that overflows is refused too.
 TEST_F(UnsafeInputs, MassesAndSpringsBeyondFloatRangeAreRefused) {
     LfHandle heavy = CreateBody(world, 1, 0, 10, 0, 0, 0, 1, 0, 0, 1, 5);
-    EXPECT_EQ(AddFixture(heavy, 0, GetBoxShapeDef(1e7f, 1e7f, 0, 0, 0), 1e8f, 0.5f, 0, 0, 0), nullptr);
+    EXPECT_EQ(AddFixture(heavy, 0, GetBoxShapeDef(1e5f, 1e5f, 0, 0, 0), 1e8f, 0.5f, 0, 0, 0), nullptr);
     EXPECT_EQ(AddFixture(heavy, 0, GetCircleShapeDef(1, 0, 0), 1e-30f, 0.5f, 0, 0, 0), nullptr);
-    LfHandle part = AddFixture(heavy, 0, GetBoxShapeDef(1e7f, 1e7f, 0, 0, 0), 1.0f, 0.5f, 0, 0, 0);
+    LfHandle part = AddFixture(heavy, 0, GetBoxShapeDef(1e5f, 1e5f, 0, 0, 0), 1.0f, 0.5f, 0, 0, 0);
     ASSERT_NE(part, nullptr);
     SetFixtureDensity(part, 1e8f);
     EXPECT_EQ(GetFixtureDensity(part), 1.0f);
     LfHandle still = CreateBody(world, 0, 0, 10, 0, 0, 0, 1, 0, 0, 1, 6);
-    ASSERT_NE(AddFixture(still, 0, GetBoxShapeDef(1e7f, 1e7f, 0, 0, 0), 1e8f, 0.5f, 0, 0, 0), nullptr);
+    ASSERT_NE(AddFixture(still, 0, GetBoxShapeDef(1e5f, 1e5f, 0, 0, 0), 1e8f, 0.5f, 0, 0, 0), nullptr);
     SetBodyType(still, 1); // it would become far too heavy to move
     EXPECT_EQ(GetBodyMass(still), 0.0f);
     LfHandle mouse = CreateMouseJoint(world, ground, a, 0, 2, 0);
@@ -179,6 +179,22 @@ TEST_F(UnsafeInputs, PushesThatWouldOverflowAVelocityAreRefused) {
     }
     ApplyLinearImpulseToBody(tiny, 1e-8f, 0, 4, 0.01f, 1); // an ordinary push still acts
     EXPECT_GT(GetBodyLinearVelocity(tiny)[0], 0.0f);
+}
+
+// Far from the origin a float's spacing passes Box2D's linear slop: its time-of-impact search
+// then asserts. Positions, shape coordinates and anchors beyond 1e5 are refused.
+TEST_F(UnsafeInputs, CoordinatesBeyondTheWorldsReachAreRefused) {
+    EXPECT_EQ(CreateBody(world, 1, 4e7f, 0, 0, 0, 0, 1, 0, 0, 1, 8), nullptr);
+    EXPECT_EQ(GetCircleShapeDef(1, 2e5f, 0), nullptr);
+    EXPECT_EQ(GetEdgeShapeDef(0, 0, 0, -1e8f), nullptr);
+    const std::vector<float> far = Verts({1e6f, 0, 1e6f + 1, 0, 1e6f, 1});
+    EXPECT_EQ(GetPolygonShapeDef(far.data()), nullptr);
+    EXPECT_EQ(CreateRevoluteJoint(world, a, b, 3e5f, 0, 0, 0, 0), nullptr);
+    SetBodyTransform(a, 4e7f, -2e7f, 0);
+    SetBodyPosition(a, 0, 1e6f);
+    EXPECT_EQ(GetBodyInfo(a)[0], 0.0f);
+    EXPECT_EQ(GetBodyInfo(a)[1], 1.0f);
+    EXPECT_NE(CreateBody(world, 1, 9e4f, -9e4f, 0, 0, 0, 1, 0, 0, 1, 8), nullptr);
 }
 
 TEST_F(UnsafeInputs, BadJointSettingsAreRefused) {
