@@ -229,9 +229,13 @@ private:
         }
         }
         v.insert(v.begin(), static_cast<float>(v.size() / 2));
-        if (Chance(0.05))
-            v[0] = F();                // a count that lies
-        v.resize(v.size() + 20, 0.0f); // room for a count that claims a little more
+        // A count that is no count, or claims a little more than there is (the padding below
+        // is there: the library cannot know an array's length, only refuse impossible counts).
+        if (Chance(0.05)) {
+            const float lies[] = {kNaN, -1.0f, 1e8f, kInf, 2.5f, v[0] + 10.0f};
+            v[0] = lies[Pick(6)];
+        }
+        v.resize(v.size() + 20, 0.0f);
         return v;
     }
 
@@ -242,7 +246,10 @@ private:
         const size_t n = Pick(6);
         for (size_t i = 0; i < n; ++i)
             idx.push_back(Chance(0.8) ? static_cast<int32_t>(Pick(40)) : I());
-        idx.insert(idx.begin(), Chance(0.1) ? I() : static_cast<int32_t>(n));
+        // As with outlines, a lying count stays within the padding or is plainly impossible.
+        const int32_t lies[] = {-1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+                                static_cast<int32_t>(n) + 8};
+        idx.insert(idx.begin(), Chance(0.1) ? lies[Pick(4)] : static_cast<int32_t>(n));
         idx.resize(idx.size() + 8, 0);
         return idx;
     }
