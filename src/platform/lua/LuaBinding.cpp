@@ -264,7 +264,7 @@ int StaticIndex(lua_State* L) {
     if (t == LUA_TLIGHTUSERDATA)
         return GetMember(L, static_cast<const Binding::Slot*>(lua_touserdata(L, -1)), true);
     lua_pop(L, 1);
-    if (lua_type(L, 2) != LUA_TSTRING) {
+    if (lua_type(L, 1) != LUA_TTABLE || lua_type(L, 2) != LUA_TSTRING) {
         lua_pushnil(L);
         return 1;
     }
@@ -293,7 +293,7 @@ int StaticIndex(lua_State* L) {
 
 // (namespace table, key): a registered type or a deeper namespace under CS.
 int NamespaceIndex(lua_State* L) {
-    if (lua_type(L, 2) != LUA_TSTRING) {
+    if (lua_type(L, 1) != LUA_TTABLE || lua_type(L, 2) != LUA_TSTRING) {
         lua_pushnil(L);
         return 1;
     }
@@ -340,6 +340,13 @@ int NamespaceIndex(lua_State* L) {
     if (!ok)
         return RaiseCaptured(L);
     return 1;
+}
+
+// getmetatable answers false for the binding's metatables: their functions (the finalizer, the
+// raw member lookups) are not for scripts to call with arguments of their choosing.
+void LockMetatable(lua_State* L, int mt) {
+    lua_pushboolean(L, 0);
+    lua_setfield(L, mt, "__metatable");
 }
 
 int Gc(lua_State* L) {
@@ -432,6 +439,7 @@ void Binding::Install(lua_State* L) {
     lua_createtable(L, 0, 1);
     lua_pushcfunction(L, NamespaceIndex);
     lua_setfield(L, -2, "__index");
+    LockMetatable(L, lua_gettop(L));
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kNamespaceMeta);
     lua_newtable(L);
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kNamespaceMeta);
@@ -518,6 +526,7 @@ void Binding::PushMetatable(lua_State* L, const TypeInfo& type) {
     }
     lua_pushstring(L, type.FullName().c_str());
     lua_setfield(L, mt, "__name");
+    LockMetatable(L, mt);
     lua_pushvalue(L, mt);
     lua_rawsetp(L, mt - 1, &type);
     lua_remove(L, mt - 1);
@@ -592,6 +601,7 @@ void Binding::PushClass(lua_State* L, const TypeInfo& type) {
     }
     lua_pushstring(L, type.FullName().c_str());
     lua_setfield(L, mt, "__name");
+    LockMetatable(L, mt);
     lua_setmetatable(L, cls);
     lua_pushvalue(L, cls);
     lua_rawsetp(L, cls - 1, &type);

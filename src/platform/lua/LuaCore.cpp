@@ -58,13 +58,8 @@ void Core::ReleasePending() {
         luaL_unref(L, LUA_REGISTRYINDEX, r);
 }
 
-void Core::DelegateGone() {
-    if (liveDelegates.fetch_sub(1) == 1 && closeWhenFree.load())
-        TryClose();
-}
-
 void Core::TryClose() {
-    if (closed.load() || closing || !closeWhenFree.load() || liveDelegates.load() > 0 || depth > 0)
+    if (closed.load() || closing || !closeWhenFree.load() || depth > 0)
         return;
     if (std::this_thread::get_id() != owner && Runtime::MainThread::Context()) {
         // Close where the machine lives.
@@ -80,6 +75,7 @@ void Core::Close() {
     lua_close(L); // finalizers run here; what they drop is ignored (closing)
     L = nullptr;
     closed.store(true);
+    openCount_.fetch_sub(1);
     closing = false;
     std::lock_guard g(pendingMutex_);
     pending_.clear();

@@ -14,6 +14,8 @@
 
 #include <lua.hpp>
 
+#include "platform/lua/LuaSandbox.h"
+
 namespace Lua {
 
 class Binding;
@@ -40,7 +42,13 @@ public:
     std::thread::id owner;
     std::atomic<int> liveDelegates{0};
     std::vector<CustomLoader> loaders;
+    FileRoots roots;
     std::unique_ptr<Binding> binding;
+
+    // Machines open in the process (made and not yet closed).
+    static int OpenCount() { return openCount_.load(); }
+    // Counts a machine made.
+    static void Opened() { openCount_.fetch_add(1); }
 
     // Scratch of the module searcher (members, so the searcher's frame holds nothing to destroy).
     std::vector<std::uint8_t> loadBytes;
@@ -49,9 +57,10 @@ public:
     // Drops a registry reference; safe from any thread (queued, released on the owner thread).
     void Release(int ref);
     void ReleasePending();
-    // A delegate went away; the last one may close a machine whose owner let it go.
-    void DelegateGone();
-    // Closes the machine when it is let go, no delegate is alive and no call is in progress.
+    // A delegate went away.
+    void DelegateGone() { liveDelegates.fetch_sub(1); }
+    // Closes the machine when it is let go and no call into it is in progress, whatever of it is
+    // still referenced: references and delegates turn inert.
     void TryClose();
 
 private:
@@ -59,21 +68,24 @@ private:
     std::mutex pendingMutex_;
     std::vector<int> pending_;
     std::atomic<bool> hasPending_{false};
+    static inline std::atomic<int> openCount_{0};
 };
 
 // Marks a call from C++ into the machine; the outermost one ending may close a released machine.
+// It keeps the machine's state alive, since the call may drop the last owner (a script that
+// restarts the host).
 class Entry {
 public:
-    explicit Entry(Core& c) : c_(c) { ++c_.depth; }
+    explicit Entry(Core& c) : keep_(c.shared_from_this()) { ++keep_->depth; }
     ~Entry() {
-        if (--c_.depth == 0 && c_.closeWhenFree.load())
-            c_.TryClose();
+        if (--keep_->depth == 0 && keep_->closeWhenFree.load())
+            keep_->TryClose();
     }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
 
 private:
-    Core& c_;
+    std::shared_ptr<Core> keep_;
 };
 
 // Restores the stack top when a C++ exception leaves a section (lua_settop down never raises).

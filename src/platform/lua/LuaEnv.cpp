@@ -44,68 +44,6 @@ int Searcher(lua_State* L) {
     return 2;
 }
 
-// load(chunk [, chunkname [, mode [, env]]]) with the mode always "t".
-int LoadText(lua_State* L) {
-    int n = lua_gettop(L);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_pushvalue(L, 1);
-    if (n >= 2)
-        lua_pushvalue(L, 2);
-    else
-        lua_pushnil(L);
-    lua_pushliteral(L, "t");
-    int nargs = 3;
-    if (n >= 4) {
-        lua_pushvalue(L, 4);
-        nargs = 4;
-    }
-    lua_call(L, nargs, LUA_MULTRET);
-    return lua_gettop(L) - n;
-}
-
-// loadfile([filename [, mode [, env]]]) with the mode always "t".
-int LoadFileText(lua_State* L) {
-    int n = lua_gettop(L);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_pushvalue(L, 1);
-    lua_pushliteral(L, "t");
-    int nargs = 2;
-    if (n >= 3) {
-        lua_pushvalue(L, 3);
-        nargs = 3;
-    }
-    lua_call(L, nargs, LUA_MULTRET);
-    return lua_gettop(L) - n;
-}
-
-// dofile([filename]) over the text-mode loadfile.
-int DoFileText(lua_State* L) {
-    lua_settop(L, 1);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_pushvalue(L, 1);
-    lua_pushliteral(L, "t");
-    lua_call(L, 2, 2);
-    if (lua_isnil(L, -2))
-        return lua_error(L);
-    lua_pop(L, 1);
-    lua_call(L, 0, LUA_MULTRET);
-    return lua_gettop(L) - 1;
-}
-
-void Wrap(lua_State* L, const char* name, lua_CFunction wrapper) {
-    lua_getglobal(L, name);
-    lua_pushcclosure(L, wrapper, 1);
-    lua_setglobal(L, name);
-}
-
-void RemoveField(lua_State* L, const char* table, const char* field) {
-    if (lua_getglobal(L, table) == LUA_TTABLE) {
-        lua_pushnil(L);
-        lua_setfield(L, -2, field);
-    }
-    lua_pop(L, 1);
-}
-
 Core& Checked(const std::shared_ptr<Core>& core) {
     if (core->closed.load())
         throw Runtime::InvalidOperationException("The Lua machine is disposed.");
@@ -119,6 +57,7 @@ LuaEnv::LuaEnv() : core_(std::make_shared<Core>()) {
     if (!L)
         throw Runtime::InvalidOperationException("Cannot create a Lua machine.");
     core_->L = L;
+    Core::Opened();
     *static_cast<Core**>(lua_getextraspace(L)) = core_.get();
     core_->binding = std::make_unique<Binding>(*core_);
     luaL_openlibs(L);
@@ -133,23 +72,11 @@ LuaEnv::LuaEnv() : core_(std::make_shared<Core>()) {
     lua_rawseti(L, -2, 2);
     lua_setfield(L, -3, "searchers");
     lua_pop(L, 1);
-    lua_pushnil(L);
-    lua_setfield(L, -2, "loadlib");
     lua_pushliteral(L, "");
     lua_setfield(L, -2, "cpath");
     lua_pop(L, 1);
 
-    // Text mode only, and no way to start other programs.
-    Wrap(L, "load", LoadText);
-    lua_getglobal(L, "loadfile");
-    lua_pushvalue(L, -1);
-    lua_pushcclosure(L, LoadFileText, 1);
-    lua_setglobal(L, "loadfile");
-    lua_pushcclosure(L, DoFileText, 1);
-    lua_setglobal(L, "dofile");
-    RemoveField(L, "os", "execute");
-    RemoveField(L, "io", "popen");
-
+    Sandbox::Install(L);
     core_->binding->Install(L);
     InstallMessageHandler(L);
 }
@@ -162,6 +89,15 @@ LuaEnv::~LuaEnv() {
         core_->ReleasePending();
     }
     core_->TryClose();
+}
+
+void LuaEnv::AddReadOnlyRoot(const std::string& folder) {
+    if (!folder.empty())
+        Checked(core_).roots.readOnly.push_back(folder);
+}
+
+int LuaEnv::OpenMachineCount() {
+    return Core::OpenCount();
 }
 
 void LuaEnv::AddLoader(CustomLoader loader) {
@@ -180,6 +116,7 @@ std::vector<Runtime::Boxed> LuaEnv::DoString(std::string_view chunk, const std::
                                              const LuaTable* env, std::span<const Runtime::Boxed> args) {
     Core& c = Checked(core_);
     lua_State* L = c.L;
+    // The chunk may drop this machine (a script restarting the host); Entry keeps its state.
     if (!lua_checkstack(L, static_cast<int>(args.size()) + 4))
         throw Runtime::InvalidOperationException("Lua stack overflow.");
     Entry entry(c);
@@ -261,16 +198,15 @@ void LuaEnv::Dispose() {
     if (c.closed.load())
         return;
     FullGc();
-    if (int live = c.liveDelegates.load(); live > 0) {
-        if (c.strict)
-            throw Runtime::InvalidOperationException("The Lua machine cannot be disposed while " +
-                                                     std::to_string(live) + " delegate(s) of it are alive.");
-        // Left open; it closes when its last delegate goes.
-        c.closeWhenFree.store(true);
-        return;
-    }
+    // Closed whatever is still referenced: a script object holding one of the machine's own
+    // callbacks would otherwise keep it alive for ever. What is left turns inert.
+    int live = c.liveDelegates.load();
     c.closeWhenFree.store(true);
     c.TryClose();
+    if (live > 0 && c.strict)
+        throw Runtime::InvalidOperationException("The Lua machine was disposed while " +
+                                                 std::to_string(live) +
+                                                 " delegate(s) of it were alive; they do nothing now.");
 }
 
 bool LuaEnv::IsDisposed() const {

@@ -5,14 +5,16 @@
 //   they were added; each loader gets a fresh copy of the module name and may write back the path
 //   it read, which names the chunk in error messages. No C searcher, no package.loadlib, and every
 //   chunk (loaders, DoString, load, loadfile, dofile) loads in text mode: precompiled bytecode and
-//   native code never load. os.execute and io.popen are removed as well.
+//   native code never load.
+// - Scripts are confined (see LuaSandbox.h): files only below the application's persistent and
+//   cache folders (and, for reading, the folders added with AddReadOnlyRoot); no other programs,
+//   no environment, no exit, and a debug table with traceback and getinfo only.
 // - Registered types are reached under the global "CS" by full name (CS.Orbina.Foo.Bar); see
 //   LuaBinding.h.
-// - Delegates (typed callables of Lua functions) keep the machine from closing. Dispose runs a
-//   full collection, releases what was dropped and closes the machine when no delegate is left;
-//   otherwise it fails with the strict switch on and does nothing with it off. A machine whose
-//   owner lets it go (disposed or not) closes when its last delegate goes, and a call into it that
-//   is in progress always ends first. References taken from a closed machine are inert no-ops.
+// - Dispose runs a full collection, releases what was dropped and closes the machine, whatever of
+//   it is still referenced; with the strict switch on it then fails when delegates were still
+//   alive. A machine whose owner lets it go closes the same way. A call into the machine that is
+//   in progress always ends first. Delegates and references of a closed machine are inert no-ops.
 // Everything runs on the thread that made the machine; delegates may be dropped on any thread.
 
 #include <cstdint>
@@ -45,6 +47,8 @@ public:
     static constexpr lua_CFunction Cjson = &luaopen_cjson;
 
     void AddLoader(CustomLoader loader);
+    // A folder whose files scripts may read (not write), besides the application's folders.
+    void AddReadOnlyRoot(const std::string& folder);
     // Registers a module that `require` finds first (package.preload).
     void AddBuildin(const std::string& name, lua_CFunction open);
 
@@ -78,6 +82,8 @@ public:
     void Dispose();
     bool IsDisposed() const;
     int LiveDelegateCount() const;
+    // Machines of the process that are open (made and not closed yet).
+    static int OpenMachineCount();
 
     // For measurements and hand-written extensions.
     lua_State* State() const;

@@ -31,7 +31,8 @@ public:
     bool Call(int argc, void (*push)(void*, Runtime::ScriptStack&), void* pushContext,
               void (*read)(void*, Runtime::ScriptStack&), void* readContext) override {
         Core& c = *core_;
-        if (c.closed.load(std::memory_order_relaxed))
+        // A closed machine, or one running its finalizers as it closes: the call is a no-op.
+        if (c.closed.load(std::memory_order_relaxed) || c.closing)
             return false;
         lua_State* L = c.L;
         // LUA_MINSTACK free slots are always there; only long argument lists need more.

@@ -211,40 +211,40 @@ TEST(LuaEnvTest, TablesReadAndWriteThroughMetamethodsAndTheirErrorsAreLuaExcepti
     EXPECT_THROW(t.Get<int>("x"), Runtime::ArgumentException); // "x!" is no number
 }
 
-// Disposal with live delegates, the strict switch on and off, and references left behind.
-TEST(LuaEnvDisposeTest, StrictMachineWithALiveDelegateFailsToDisposeAndStaysUsable) {
-    LuaEnv env;
-    env.SetStrictDispose(true);
-    env.DoString("function F() return 1 end");
-    auto f = env.GetDelegate<int()>("F");
-    EXPECT_THROW(env.Dispose(), Runtime::InvalidOperationException);
-    EXPECT_FALSE(env.IsDisposed());
-    EXPECT_EQ(f(), 1);
-    f = nullptr;
-    env.Dispose();
-    EXPECT_TRUE(env.IsDisposed());
-    EXPECT_THROW(env.DoString("return 1"), Runtime::InvalidOperationException);
+// Disposal with live delegates, the strict switch on and off, and references left behind: the
+// machine closes whatever is still referenced, and what is left is inert.
+TEST(LuaEnvDisposeTest, DisposeClosesTheMachineWithLiveDelegatesAndTheStrictSwitchReportsThem) {
+    for (bool strict : {false, true}) {
+        const int before = LuaEnv::OpenMachineCount();
+        LuaEnv env;
+        env.SetStrictDispose(strict);
+        env.DoString("function F() return 1 end; T = { v = 1 }");
+        auto f = env.GetDelegate<int()>("F");
+        auto table = env.Global().Get<Lua::LuaTable>("T");
+        EXPECT_EQ(LuaEnv::OpenMachineCount(), before + 1);
+        if (strict)
+            EXPECT_THROW(env.Dispose(), Runtime::InvalidOperationException);
+        else
+            env.Dispose();
+        EXPECT_TRUE(env.IsDisposed()) << strict;
+        EXPECT_EQ(LuaEnv::OpenMachineCount(), before);
+        // Inert: the call does nothing and answers the empty value, the table reads as empty.
+        EXPECT_EQ(f(), 0);
+        EXPECT_FALSE(table.IsValid());
+        EXPECT_EQ(table.Get<int>("v"), 0);
+        table.Set("v", 5);
+        EXPECT_EQ(table.Length(), 0);
+        EXPECT_THROW(env.DoString("return 1"), Runtime::InvalidOperationException);
+        env.Dispose(); // a second disposal does nothing
+    }
 }
 
-TEST(LuaEnvDisposeTest, LenientMachineStaysOpenAndClosesWhenItsLastDelegateGoes) {
-    LuaEnv env;
-    env.DoString("function F() return 2 end");
-    auto f = env.GetDelegate<int()>("F");
-    auto g = f;
-    env.Dispose(); // does nothing yet
-    EXPECT_FALSE(env.IsDisposed());
-    EXPECT_EQ(g(), 2);
-    f = nullptr;
-    EXPECT_FALSE(env.IsDisposed());
-    g = nullptr;
-    EXPECT_TRUE(env.IsDisposed());
-}
-
-TEST(LuaEnvDisposeTest, ADroppedMachineClosesWhenItsLastDelegateGoesWithEitherSwitch) {
+TEST(LuaEnvDisposeTest, ADroppedMachineClosesAtOnceWhateverIsStillReferenced) {
     for (bool strict : {false, true}) {
         std::function<int()> f;
         std::weak_ptr<Lua::Core> core;
         Lua::LuaTable table;
+        const int before = LuaEnv::OpenMachineCount();
         {
             auto env = std::make_unique<LuaEnv>();
             env->SetStrictDispose(strict);
@@ -252,18 +252,42 @@ TEST(LuaEnvDisposeTest, ADroppedMachineClosesWhenItsLastDelegateGoesWithEitherSw
             f = env->GetDelegate<int()>("F");
             table = env->Global().Get<Lua::LuaTable>("T");
             core = env->GetCore();
-        } // dropped without Dispose, as a restart does
-        EXPECT_EQ(f(), 3) << strict;
-        EXPECT_TRUE(table.IsValid());
-        f = nullptr; // the last delegate: the machine closes
-        EXPECT_FALSE(table.IsValid()) << strict;
-        // References of a closed machine are inert no-ops.
-        EXPECT_EQ(table.Get<int>("v"), 0);
-        table.Set("v", 5);
-        EXPECT_EQ(table.Length(), 0);
+            EXPECT_EQ(f(), 3);
+        } // dropped without Dispose
+        EXPECT_EQ(LuaEnv::OpenMachineCount(), before) << strict;
+        EXPECT_FALSE(table.IsValid());
+        EXPECT_EQ(f(), 0);
+        f = nullptr;
         table = {};
         EXPECT_TRUE(core.expired());
     }
+}
+
+// A machine whose own object holds one of its callbacks (global -> C++ object -> delegate ->
+// machine) is freed on disposal, and the object's callback stays inert afterwards.
+TEST(LuaEnvDisposeTest, ACycleThroughACppObjectHoldingTheMachinesCallbackIsFreed) {
+    struct Holder {
+        std::function<int()> callback;
+    };
+    std::weak_ptr<Holder> held;
+    const int before = LuaEnv::OpenMachineCount();
+    {
+        LuaEnv env;
+        auto holder = std::make_shared<Holder>();
+        held = holder;
+        auto t = env.NewTable();
+        t.Set("keep", std::function<void(std::function<int()>)>(
+                          [holder](std::function<int()> cb) { holder->callback = std::move(cb); }));
+        env.Global().Set("Host", t);
+        // The script keeps the C++ object (through the closure above) and hands it its callback.
+        env.DoString("Host.keep(function() return 42 end)");
+        EXPECT_EQ(holder->callback(), 42);
+        env.Dispose();
+        EXPECT_TRUE(env.IsDisposed());
+        EXPECT_EQ(holder->callback(), 0);
+    }
+    EXPECT_EQ(LuaEnv::OpenMachineCount(), before);
+    EXPECT_TRUE(held.expired());
 }
 
 TEST(LuaEnvDisposeTest, DisposeFromInsideALuaCallClosesWhenTheCallEnds) {

@@ -1,0 +1,40 @@
+#pragma once
+// What a machine's scripts may do outside the machine. Installed by LuaEnv on every new machine;
+// internal to the binding.
+//
+// - Files: io.open, io.lines, io.input and io.output with a name, os.remove, os.rename, loadfile
+//   and dofile reach only files below the machine's folders (FileRoots): reading and writing
+//   below the application's persistent and cache folders, reading also below the read-only
+//   folders the host adds. A name is made absolute, normalised and resolved through every link
+//   before it is compared; the call then opens the resolved name. Anything else is a Lua error.
+// - Gone: os.execute, os.exit, os.getenv, os.tmpname, os.setlocale, io.popen, io.tmpfile,
+//   package.loadlib and every debug function but traceback and getinfo.
+// - Chunks load in text mode only (load, loadfile, dofile); the functions that load bytecode are
+//   not kept anywhere a script can reach.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <lua.hpp>
+
+namespace Lua {
+
+class Core;
+
+struct FileRoots {
+    // Folders scripts may also read below (the hot-fix folder).
+    std::vector<std::string> readOnly;
+};
+
+namespace Sandbox {
+
+void Install(lua_State* L);
+
+// The resolved form of `path` when scripts of the machine may open it for reading (or writing);
+// throws UnauthorizedAccessException otherwise.
+std::string Confine(const Core& core, std::string_view path, bool write);
+
+} // namespace Sandbox
+
+} // namespace Lua
