@@ -1,6 +1,7 @@
 #include "framework/lua/LunexManager.h"
 
 #include <exception>
+#include <utility>
 
 #include "foundation/app/info/Info.h"
 #include "foundation/json/OBJson.h"
@@ -209,6 +210,8 @@ void LunexManager::InitLuaEnv() {
     const std::string hotFix = GetHotFixPath();
     App::Info::LuaHotFixPath = hotFix;
     Logger()->Debug("hotFix Path:" + hotFix);
+    // Scripts may read the hot-fix folder's files, besides the application's own folders.
+    env->AddReadOnlyRoot(hotFix);
 
     auto add = [&](std::shared_ptr<Loaders::LoaderBase> loader) {
         if (loader)
@@ -284,6 +287,14 @@ void LunexManager::ReloadScript(const std::string& name) {
 }
 
 void LunexManager::Restart() {
+    // As on disposal: the per-object Lua data belongs to the old machine, and the old machine is
+    // closed, whatever of it is still referenced (a script object holding one of its own callbacks
+    // would keep it alive for ever). It is dropped without the disposal's live-callable check.
+    ClearGameObejctLuaData();
+    if (auto old = std::exchange(luaEnv_, nullptr)) {
+        old->SetStrictDispose(false);
+        old->Dispose();
+    }
     InitLuaEnv();
     OnInit();
 }

@@ -33,8 +33,8 @@ public:
 
     // Base Init, InitLuaEnv, OnInit, IsInit = true.
     void Init() override;
-    // Builds a new machine with its loaders; the previous one is dropped (it closes once nothing
-    // of it is alive).
+    // Builds a new machine with its loaders; the previous one is dropped (and closes, unless
+    // someone else still owns it).
     void InitLuaEnv();
     // The boot sequence on the current machine.
     void OnInit();
@@ -42,7 +42,9 @@ public:
     void LoadScript(const std::string& name, const std::string& chunkName = "chunk");
     void SafeDoString(const std::string& text, const std::string& chunkName = "chunk");
     void ReloadScript(const std::string& name);
-    // InitLuaEnv then OnInit, without disposing the current machine.
+    // Clears the per-object Lua data, closes the current machine (without the strict check of
+    // Dispose), then InitLuaEnv and OnInit. From a script, the old machine closes once the call
+    // into it has ended.
     void Restart();
 
     // "GameBase.Dispose()" (when the game started), the updater emptied, the end of the frame,

@@ -7,6 +7,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/host/DesktopHost.h"
+#include "platform/tween/Tweening.h"
 
 namespace LuaHostTests {
 namespace {
@@ -236,6 +237,45 @@ TEST_F(LuaHostTest, EncryptedScriptsLoadWithTheSwitchOn) {
     EXPECT_EQ(Global("trace"), "Init;PublicInit;Start;");
 }
 
+// A script object holding one of the machine's own callbacks (global -> tween -> delegate ->
+// machine) no longer keeps a restarted machine alive: 200 restarts, from C++ and from scripts,
+// leave one open machine, and the old machines' callbacks do nothing.
+TEST_F(LuaHostTest, RestartsFreeTheOldMachineWhateverItsObjectsStillHold) {
+    BootScripts("calls = 0\n"
+                "Held = CS.Tween.Virtual.DelayedCall(1000, function() calls = calls + 1 end)\n"
+                "function GameBase.Restart() CS.Orbina.Framework.Lunexs.LunexManager.Instance:Restart() end");
+    ASSERT_EQ(Lua::LuaEnv::OpenMachineCount(), 1);
+    std::weak_ptr<Lua::Core> first = Env()->GetCore();
+    for (int i = 0; i < 200; ++i) {
+        if (i % 2 == 0)
+            Host().Restart();
+        else
+            Host().SafeDoString("GameBase.Restart()");
+        ASSERT_EQ(Lua::LuaEnv::OpenMachineCount(), 1) << "after restart " << i;
+    }
+    EXPECT_TRUE(first.lock() == nullptr || first.lock()->closed.load());
+    EXPECT_EQ(Global("trace"), "Init;PublicInit;GameBase;Start;");
+    // Every tween made by an old machine still holds its callback: completing them is harmless.
+    EXPECT_GE(Tween::Tweening::TotalActiveTweens(), 200);
+    Tween::Tweening::Clear(true);
+    EXPECT_FALSE(HasLog("LUA:", Engine::LogType::Error));
+}
+
+// The per-object Lua data of the old machine is released before the new machine boots, as on
+// disposal.
+TEST_F(LuaHostTest, RestartClearsThePerObjectLuaDataBeforeTheNewMachineBoots) {
+    BootScripts();
+    auto old = Env();
+    std::vector<std::string> events;
+    LunexHooks::DeleteAllLuaData = [&] {
+        events.push_back(Env() && Env() != old ? "clear with the new machine" : "clear");
+    };
+    Host().Restart();
+    EXPECT_EQ(events, (std::vector<std::string>{"clear"}));
+    EXPECT_NE(Env(), old);
+    EXPECT_TRUE(old->IsDisposed());
+}
+
 struct DisposeCase {
     bool strict;
 };
@@ -262,22 +302,22 @@ TEST_P(LuaHostDisposeTest, DisposalWithALiveDelegate) {
     Step();
     ASSERT_TRUE(task.IsCompleted());
     EXPECT_EQ(released, (std::vector<std::string>{"with machine"}));
+    // Closed whatever is still referenced; the delegate left behind does nothing.
+    EXPECT_TRUE(core->closed.load());
     if (GetParam().strict) {
-        // Refused and logged; the host keeps the machine.
-        EXPECT_TRUE(HasLog("LUA: The Lua machine cannot be disposed", Engine::LogType::Error));
+        // The live delegate is reported and logged; the host keeps the (closed) machine, and a
+        // new machine replaces it all the same.
+        EXPECT_TRUE(HasLog("LUA: The Lua machine was disposed while 1 delegate(s)", Engine::LogType::Error));
         ASSERT_TRUE(Env());
-        EXPECT_FALSE(core->closed.load());
-        // A new machine replaces it; the old one closes once its last delegate goes.
         Host().InitLuaEnv();
         Host().OnInit();
-        EXPECT_FALSE(core->closed.load());
+        EXPECT_FALSE(Env()->IsDisposed());
     } else {
         EXPECT_FALSE(Env());
-        EXPECT_FALSE(core->closed.load());
     }
     held();
     held = nullptr;
-    EXPECT_TRUE(core->closed.load());
+    EXPECT_EQ(Lua::LuaEnv::OpenMachineCount(), GetParam().strict ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(StrictSwitch, LuaHostDisposeTest,
