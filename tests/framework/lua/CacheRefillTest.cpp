@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,9 +12,13 @@
 
 #include "../resources/ResourcesFixture.h"
 #include "foundation/app/info/Info.h"
+#include "foundation/util/XxteaCryptograph.h"
 #include "framework/lua/LunexHooks.h"
 #include "framework/lua/LunexManager.h"
 #include "framework/lua/loaders/AddressableLoader.h"
+#include "framework/lua/loaders/CacheLoader.h"
+#include "framework/lua/loaders/DecodableLoader.h"
+#include "framework/lua/loaders/FileLoader.h"
 #include "framework/resources/AysncLoaderManger.h"
 #include "platform/engine/Coroutine.h"
 #include "platform/engine/addressables/ResourceManager.h"
@@ -33,7 +39,15 @@ const std::string kGame = "Assets/MainGame/Game.lua.bytes";
 // can answer a require of it.
 const std::string kUtil = "Assets/Common/Util.lua.bytes";
 const std::string kExtra = "Assets/GameEngine/Framework/LuaScripts/Extra.lua.bytes";
+// A precompiled chunk: no loader may bring it to run.
+const std::string kDumped = "Assets/MainGame/Dumped.lua.bytes";
 const std::string kBootMap = "Assets/Maps/boot_map.txt";
+
+std::string Bytecode() {
+    Lua::LuaEnv env;
+    return std::string(
+        env.DoString("return string.dump(function() Ran = true return {} end)").at(0).StringView());
+}
 const std::string kGameMap = "Assets/Maps/game_map.txt";
 
 class CacheRefillTest : public ResourcesTesting::CatalogTest {
@@ -54,7 +68,8 @@ protected:
                              "end"},
                  {kGame, "return { Run = function() return 'Game;' end }"},
                  {kUtil, "return { mark = 'Util;' }"},
-                 {kExtra, "return 'extra'"}}},
+                 {kExtra, "return 'extra'"},
+                 {kDumped, Bytecode()}}},
                {"maps",
                 // One map with CRLF line ends and a blank line, one with LF ends.
                 {{kBootMap, kInit + "\r\n" + kPublicInit + "\r\n\r\n" + kGameBase + "\r\n"},
@@ -204,6 +219,59 @@ TEST_F(CacheRefillTest, AddressableLoaderLoadsFromTheStoreAndLetsAFailedLoadGo) 
         EXPECT_FALSE(manager->IsAssetLoaded(c.pathAfter)) << c.name;
     }
     EXPECT_FALSE(manager->IsAssetLoaded(kUtil));
+}
+
+TEST_F(CacheRefillTest, BytecodeNeverLoadsThroughAnyCustomLoader) {
+    using namespace Orbina::Framework::Lunexs::Loaders;
+    using Orbina::Framework::Base::Security::Cryptography::XxteaCryptograph;
+    const std::string bytecode = Bytecode();
+    ASSERT_EQ(bytecode.substr(0, 4), "\x1bLua");
+    // The same chunk on disk for the file loader, and sealed for the decrypting loader.
+    const auto folder = Harness().PersistentPath() / "scripts";
+    std::filesystem::create_directories(folder / "MainGame");
+    { std::ofstream(folder / "MainGame" / "Dumped.lua.txt", std::ios::binary) << bytecode; }
+    auto cryptograph = std::make_shared<XxteaCryptograph>();
+    auto sealed = cryptograph->Encrypt(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(bytecode.data()), bytecode.size()));
+    auto sealedLoader = [sealed](std::string&) -> std::optional<std::vector<std::uint8_t>> {
+        return sealed;
+    };
+
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<LoaderBase>()> make;
+    } cases[] = {
+        {"addressable",
+         [] {
+             return std::make_shared<AddressableLoader>("Assets/", ".lua.bytes");
+         }},
+        {"cache",
+         [] {
+             return std::make_shared<CacheLoader>("Assets/", ".lua.bytes");
+         }},
+        {"file",
+         [&] {
+             return std::make_shared<FileLoader>(folder.string());
+         }},
+        {"decodable",
+         [&] {
+             return std::make_shared<DecodableLoader>(sealedLoader, cryptograph);
+         }},
+    };
+    for (const auto& c : cases) {
+        Lua::LuaEnv env;
+        env.AddLoader(LoaderBase::ToCustomLoader(c.make()));
+        try {
+            env.Require("MainGame.Dumped");
+            ADD_FAILURE() << c.name << ": the bytecode loaded";
+        } catch (const Lua::LuaException& e) {
+            EXPECT_NE(e.Message().find("binary chunk"), std::string::npos) << c.name << ": " << e.Message();
+        }
+        EXPECT_FALSE(env.Global().Get<bool>("Ran")) << c.name;
+        // The cache case reads what the addressable case cached.
+        if (std::string(c.name) == "addressable")
+            EXPECT_TRUE(manager->GetLuaCache(kDumped));
+    }
 }
 
 } // namespace
