@@ -28,6 +28,7 @@
 #include <variant>
 
 #include "platform/engine/AsyncOperation.h"
+#include "platform/runtime/TypeRegistry.h"
 
 namespace Engine {
 
@@ -189,3 +190,25 @@ inline void Coroutine::Reset() {
 }
 
 } // namespace Engine
+
+namespace Engine {
+// Scripts hold a routine as an opaque object (it can run once, so it moves rather than copies).
+ORBINA_TYPE(Coroutine, "System.Collections.IEnumerator", "orbina_runtime") {}
+} // namespace Engine
+
+namespace Runtime {
+template <>
+struct ScriptTraits<Engine::Coroutine> {
+    static Engine::Coroutine Read(ScriptStack& s, int i) {
+        auto held = s.ToInstance(i, TypeOf<Engine::Coroutine>());
+        if (!held)
+            return {};
+        return std::move(*static_cast<Engine::Coroutine*>(held.get()));
+    }
+    static void Push(ScriptStack& s, Engine::Coroutine&& v) {
+        s.PushInstance(std::make_shared<Engine::Coroutine>(std::move(v)), TypeOf<Engine::Coroutine>(),
+                       nullptr, nullptr);
+    }
+    static int Match(ScriptStack& s, int i) { return s.MatchInstance(i, TypeOf<Engine::Coroutine>()); }
+};
+} // namespace Runtime

@@ -37,7 +37,7 @@ struct Binding::Slot {
 namespace {
 
 constexpr std::uint64_t kMagic = 0x4f7262696e614c75ULL;
-const char kMetatables = 0, kClasses = 0, kCache = 0, kNamespaceMeta = 0, kPathKey = 0;
+const char kMetatables = 0, kClasses = 0, kCache = 0, kNamespaceMeta = 0, kPathKey = 0, kClassType = 0;
 
 [[noreturn]] void ThrowNull() {
     throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
@@ -425,6 +425,16 @@ const std::shared_ptr<void>& Binding::Holder(const Instance& in) {
     return in.holder;
 }
 
+const TypeInfo* Binding::ClassOf(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TTABLE || !lua_getmetatable(L, idx))
+        return nullptr;
+    const TypeInfo* type = nullptr;
+    if (lua_rawgetp(L, -1, &kClassType) == LUA_TLIGHTUSERDATA)
+        type = static_cast<const TypeInfo*>(lua_touserdata(L, -1));
+    lua_pop(L, 2);
+    return type;
+}
+
 void Binding::Install(lua_State* L) {
     lua_newtable(L);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kMetatables);
@@ -601,6 +611,8 @@ void Binding::PushClass(lua_State* L, const TypeInfo& type) {
     }
     lua_pushstring(L, type.FullName().c_str());
     lua_setfield(L, mt, "__name");
+    lua_pushlightuserdata(L, const_cast<TypeInfo*>(&type));
+    lua_rawsetp(L, mt, &kClassType);
     LockMetatable(L, mt);
     lua_setmetatable(L, cls);
     lua_pushvalue(L, cls);

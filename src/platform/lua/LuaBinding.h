@@ -52,6 +52,8 @@ public:
     static bool Alive(const Instance& in);
     static const Runtime::TypeInfo& InstanceType(const Instance& in);
     static const std::shared_ptr<void>& Holder(const Instance& in);
+    // The type of the class table at idx, or null when it is no class table.
+    static const Runtime::TypeInfo* ClassOf(lua_State* L, int idx);
 
 private:
     void PushMetatable(lua_State* L, const Runtime::TypeInfo& type);

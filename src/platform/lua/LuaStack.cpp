@@ -251,6 +251,14 @@ Runtime::Boxed LuaStack::ToBoxed(int i) {
     }
 }
 
+const TypeInfo* LuaStack::ToClass(int i) {
+    return Binding::ClassOf(L_, base_ + i);
+}
+
+void LuaStack::PushClass(const TypeInfo& type) {
+    Core::Of(L_).binding->PushClass(L_, type);
+}
+
 void LuaStack::PushInstance(std::shared_ptr<void> instance, const TypeInfo& type,
                             Runtime::ScriptAliveFn alive, const void* aliveArg) {
     if (!instance || (alive && !alive(aliveArg))) {

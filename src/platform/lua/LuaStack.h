@@ -25,6 +25,7 @@ public:
     int MatchInstance(int i, const Runtime::TypeInfo& type) override;
     std::shared_ptr<Runtime::ScriptFunction> ToFunction(int i) override;
     Runtime::Boxed ToBoxed(int i) override;
+    const Runtime::TypeInfo* ToClass(int i) override;
 
     void PushNil() override { lua_pushnil(L_); }
     void PushBool(bool v) override { lua_pushboolean(L_, v ? 1 : 0); }
@@ -34,6 +35,7 @@ public:
     void PushInstance(std::shared_ptr<void> instance, const Runtime::TypeInfo& type,
                       Runtime::ScriptAliveFn alive, const void* aliveArg) override;
     void PushBoxed(const Runtime::Boxed& v) override;
+    void PushClass(const Runtime::TypeInfo& type) override;
 
     // Reads or pushes a C++ value with its typed traits.
     template <class T>

@@ -73,6 +73,9 @@ public:
     // The script function at i (null for nil); other values throw.
     virtual std::shared_ptr<ScriptFunction> ToFunction(int i) = 0;
     virtual Boxed ToBoxed(int i) = 0;
+    // The registered type whose class the value at i is (a class as scripts reach it by name), or
+    // null for any other value.
+    virtual const TypeInfo* ToClass(int i) = 0;
 
     virtual void PushNil() = 0;
     virtual void PushBool(bool v) = 0;
@@ -84,6 +87,8 @@ public:
     virtual void PushInstance(std::shared_ptr<void> instance, const TypeInfo& type, ScriptAliveFn alive,
                               const void* aliveArg) = 0;
     virtual void PushBoxed(const Boxed& v) = 0;
+    // Pushes the class of a registered type.
+    virtual void PushClass(const TypeInfo& type) = 0;
 
 protected:
     ~ScriptStack() = default;

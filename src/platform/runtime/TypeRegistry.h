@@ -699,6 +699,23 @@ std::shared_ptr<T> Boxed::As() const noexcept {
 
 namespace Runtime {
 
+// A type travels to and from scripts as its class; a type the registry does not know as nil.
+template <>
+struct ScriptTraits<std::type_index> {
+    static std::type_index Read(ScriptStack& s, int i) {
+        if (const TypeInfo* t = s.ToClass(i))
+            return t->CppType();
+        ThrowScriptArgument("a class", i);
+    }
+    static void Push(ScriptStack& s, const std::type_index& v) {
+        if (const TypeInfo* t = TypeRegistry::Find(v))
+            s.PushClass(*t);
+        else
+            s.PushNil();
+    }
+    static int Match(ScriptStack& s, int i) { return s.ToClass(i) ? 3 : 0; }
+};
+
 // ---------------------------------------------------------------------------------------------
 // The builder behind ORBINA_TYPE.
 
@@ -1369,6 +1386,11 @@ void CallableDescribe(TypeBuilder<C>& b) {
                    "orbina_runtime");
     b.template Method<&C::operator()>("Invoke");
 }
+// A type as a value: scripts pass a class (CS.Vireo.TextAsset) where a parameter takes a type.
+template <>
+struct AutoDescribe<std::type_index> {
+    static void Describe(TypeBuilder<std::type_index>& b) { b.Identity("System.Type", "orbina_runtime"); }
+};
 template <class R, class... A>
 struct AutoDescribe<std::function<R(A...)>> {
     static void Describe(TypeBuilder<std::function<R(A...)>>& b) {
