@@ -20,6 +20,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/lua/LuaEnv.h"
 #include "platform/runtime/Task.h"
+#include "platform/runtime/TaskType.h"
 #include "platform/runtime/TypeRegistry.h"
 
 namespace Orbina::Framework::Lunexs {
@@ -109,6 +110,8 @@ ORBINA_TYPE(LunexManager, "Orbina.Framework.Lunexs.LunexManager", "orbina_framew
     t.template Property<&LunexManager::GetIsInit, &LunexManager::SetIsInit>("IsInit");
     t.template Property<&LunexManager::GetInstance>("Instance");
     ORBINA_GETTER(HasGameStart);
+    ORBINA_GETTER(LuaEnvInstance);
+    ORBINA_METHOD(Init);
     ORBINA_METHOD(InitLuaEnv);
     ORBINA_METHOD(OnInit);
     ORBINA_METHOD(StartGame);
@@ -116,11 +119,24 @@ ORBINA_TYPE(LunexManager, "Orbina.Framework.Lunexs.LunexManager", "orbina_framew
     ORBINA_METHOD(SafeDoString);
     ORBINA_METHOD(ReloadScript);
     ORBINA_METHOD(Restart);
+    ORBINA_METHOD(DisposeAsync);
     ORBINA_METHOD(Dispose);
     ORBINA_METHOD(ClearGameObejctLuaData);
     ORBINA_METHOD(GetDebug);
     ORBINA_METHOD(GetHotFixPath);
     ORBINA_METHOD(NetStateListener);
+    using M = LunexManager;
+    t.template Method<static_cast<Engine::Coroutine (*)(std::vector<std::string>)>(&M::ReCacheLua)>(
+        "ReCacheLua");
+    t.template Method<static_cast<Engine::Coroutine (*)()>(&M::ReCacheLua)>("ReCacheLua");
+    t.template Method<static_cast<Engine::Coroutine (*)(std::string)>(&M::CacheLua)>("CacheLua");
+    t.template Method<static_cast<Engine::Coroutine (*)(std::vector<std::string>)>(&M::CacheLua)>("CacheLua");
+    t.template Method<static_cast<Runtime::Task<> (*)(std::string, std::function<void()>)>(&M::CacheLuas)>(
+         "CacheLuas")
+        .Defaults({Runtime::Boxed()});
+    t.template Method<static_cast<Runtime::Task<> (*)(std::vector<std::string>, std::function<void()>)>(
+        &M::CacheLuas)>("CacheLuas")
+        .Defaults({Runtime::Boxed()});
 }
 
 } // namespace Orbina::Framework::Lunexs

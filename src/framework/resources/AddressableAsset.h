@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/engine/addressables/AsyncOperationHandle.h"
+#include "platform/runtime/TypeRegistry.h"
 
 namespace Orbina::Modules::Addressable {
 
@@ -56,5 +57,11 @@ private:
     LoadType loadType_ = LoadType::Follow;
     Engine::AddressableAssets::AsyncOperationHandle<> handle_;
 };
+
+ORBINA_TYPE(LoadType, "Orbina.Modules.Addressable.LoadType", "orbina_framework_resources") {
+    ORBINA_ENUM_VALUE(Follow);
+    ORBINA_ENUM_VALUE(Manual);
+    ORBINA_ENUM_VALUE(Global);
+}
 
 } // namespace Orbina::Modules::Addressable

@@ -39,4 +39,14 @@ private:
     std::string addressPath_;
 };
 
+ORBINA_TYPE(AddressablesAsyncLoader, "Orbina.Modules.Addressable.AsyncLoader.AddressablesAsyncLoader",
+            "orbina_framework_resources") {
+    t.Base<BaseAssetAsyncLoader>();
+    ORBINA_FIELD(isOver);
+    ORBINA_GETTER(Sequence);
+    ORBINA_GETTER(AssetType);
+    ORBINA_GETTER(AddressPath);
+    ORBINA_METHOD(Init);
+}
+
 } // namespace Orbina::Modules::Addressable::AsyncLoader

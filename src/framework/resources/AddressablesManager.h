@@ -150,4 +150,42 @@ AddressablesManager::LoadAssetsAsync(const std::vector<std::string>& keys,
     return handle;
 }
 
+ORBINA_TYPE(AssetBundleUtility, "Orbina.Modules.Addressable.AssetBundleUtility",
+            "orbina_framework_resources") {
+    ORBINA_METHOD(FormatKey);
+}
+// Every public operation is open to scripts (the typed template forms through their forms with a
+// type argument).
+ORBINA_TYPE(AddressablesManager, "Orbina.Modules.Addressable.AddressablesManager",
+            "orbina_framework_resources") {
+    using M = AddressablesManager;
+    const auto follow = Runtime::Box(LoadType::Follow);
+    using Handle = M::Handle<>;
+    using MergeMode = M::MergeMode;
+    using ObjectCallback = M::ObjectCallback;
+    const auto intersection = Runtime::Box(MergeMode::Intersection);
+    ORBINA_METHOD(Initialize);
+    ORBINA_METHOD(ClearUp);
+    t.Method<static_cast<Handle (*)(const std::string&, std::type_index, LoadType)>(&M::LoadAssetAsync)>(
+         "LoadAssetAsync")
+        .Defaults({follow});
+    t.Method<&M::LoadAsset>("LoadAsset").Defaults({follow});
+    ORBINA_METHOD(GetSprite);
+    t.Method<static_cast<Handle (*)(const std::vector<std::string>&, ObjectCallback, std::type_index,
+                                    MergeMode, LoadType)>(&M::LoadAssetsAsync)>("LoadAssetsAsync")
+        .Defaults({intersection, follow});
+    t.Method<&M::LoadAssets>("LoadAssets").Defaults({intersection, follow});
+    t.Method<&M::LoadSceneAsync>("LoadSceneAsync")
+        .Defaults({Runtime::Box(Engine::LoadSceneMode::Single), Runtime::Box(true), Runtime::Box(100)});
+    t.Method<&M::AddAsset>("AddAsset").Defaults({follow});
+    ORBINA_METHOD(UnLoadAsset);
+    ORBINA_METHOD(UnLoadAssets);
+    ORBINA_METHOD(UnloadFollowSceneAssets);
+    ORBINA_METHOD(UnloadManualAssets);
+    ORBINA_METHOD(UnloadAssets);
+    ORBINA_METHOD(UnloadAllAsset);
+    ORBINA_METHOD(GetAllAsyncOperationHandles);
+    ORBINA_METHOD(ReleaseAsyncOperationHandles);
+}
+
 } // namespace Orbina::Modules::Addressable

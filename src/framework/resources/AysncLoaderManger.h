@@ -114,4 +114,31 @@ private:
     std::vector<std::shared_ptr<LuaAsyncLoader>> luaAsyncLoaders_;
 };
 
+// Every public operation is open to scripts.
+ORBINA_TYPE(AysncLoaderManger, "Orbina.Modules.Addressable.AsyncLoader.AysncLoaderManger",
+            "orbina_framework_resources") {
+    t.Property<&AysncLoaderManger::Instance>("Instance");
+    t.Field<&AysncLoaderManger::MAX_ASSETBUNDLE_CREATE_NUM>("MAX_ASSETBUNDLE_CREATE_NUM");
+    ORBINA_METHOD(Init);
+    ORBINA_METHOD(Initialize);
+    ORBINA_METHOD(Dispose);
+    ORBINA_METHOD(Update);
+    ORBINA_GETTER(IsProsessRunning);
+    ORBINA_METHOD(LoadAssetAsync);
+    ORBINA_METHOD(LoadAssetsAsync);
+    ORBINA_METHOD(DownloadWebResourceAsync);
+    ORBINA_METHOD(LoadLuaAsync);
+    ORBINA_METHOD(GetLuaCache);
+    ORBINA_METHOD(AddLuaCache);
+    ORBINA_METHOD(IsAssetLoaded);
+    ORBINA_METHOD(ReleaseLuas);
+    ORBINA_METHOD(ClearCahingPre);
+    ORBINA_METHOD(ClearAssetsCacheExcludeLua);
+    ORBINA_METHOD(AddIgnoreModules);
+    ORBINA_METHOD(SetIgnoreModules);
+    ORBINA_METHOD(ReleaseAsset);
+    ORBINA_METHOD(ClearAssetsCache);
+    ORBINA_METHOD(Cleanup);
+}
+
 } // namespace Orbina::Modules::Addressable::AsyncLoader

@@ -42,4 +42,12 @@ private:
     LuaAsyncLoader() = default;
 };
 
+ORBINA_TYPE(LuaAsyncLoader, "Orbina.Modules.Addressable.AsyncLoader.LuaAsyncLoader",
+            "orbina_framework_resources") {
+    t.Base<BaseAssetAsyncLoader>();
+    ORBINA_FIELD(isOver);
+    ORBINA_FIELD(luaAssets);
+    ORBINA_METHOD(Init);
+}
+
 } // namespace Orbina::Modules::Addressable::AsyncLoader

@@ -11,6 +11,7 @@
 
 #include "platform/engine/Coroutine.h"
 #include "platform/engine/Object.h"
+#include "platform/runtime/TypeRegistry.h"
 
 namespace Orbina::Modules::Addressable::AsyncLoader {
 
@@ -45,5 +46,24 @@ public:
 
     void Dispose() override { asset = nullptr; }
 };
+
+ORBINA_TYPE(ResourceAsyncOperation, "Orbina.Modules.Addressable.AsyncLoader.ResourceAsyncOperation",
+            "orbina_framework_resources") {
+    t.Abstract();
+    ORBINA_METHOD(MoveNext);
+    ORBINA_METHOD(Reset);
+    ORBINA_METHOD(Update);
+    ORBINA_METHOD(IsDone);
+    ORBINA_METHOD(Progress);
+    ORBINA_METHOD(Dispose);
+    ORBINA_GETTER(isDone);
+    ORBINA_GETTER(progress);
+}
+ORBINA_TYPE(BaseAssetAsyncLoader, "Orbina.Modules.Addressable.AsyncLoader.BaseAssetAsyncLoader",
+            "orbina_framework_resources") {
+    t.Abstract();
+    t.Base<ResourceAsyncOperation>();
+    ORBINA_FIELD(asset);
+}
 
 } // namespace Orbina::Modules::Addressable::AsyncLoader

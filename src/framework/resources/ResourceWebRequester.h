@@ -73,4 +73,18 @@ private:
     std::string url_;
 };
 
+ORBINA_TYPE(ResourceWebRequester, "Orbina.Modules.Addressable.AsyncLoader.ResourceWebRequester",
+            "orbina_framework_resources") {
+    t.Base<ResourceAsyncOperation>();
+    ORBINA_FIELD(isOver);
+    ORBINA_GETTER(Sequence);
+    ORBINA_METHOD(Start);
+    ORBINA_GETTER(bytes);
+    ORBINA_GETTER(text);
+    ORBINA_GETTER(error);
+    ORBINA_GETTER(noCache);
+    ORBINA_GETTER(assetbundleName);
+    ORBINA_GETTER(url);
+}
+
 } // namespace Orbina::Modules::Addressable::AsyncLoader

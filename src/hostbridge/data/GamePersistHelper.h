@@ -12,6 +12,7 @@
 #include "platform/engine/Application.h"
 #include "platform/java/JavaObject.h"
 #include "platform/runtime/Boxed.h"
+#include "platform/runtime/TypeRegistry.h"
 
 namespace Orbina::Modules::Data {
 
@@ -46,5 +47,22 @@ public:
 private:
     static bool Reachable() { return !Engine::Application::IsEditor() && platformSystemClass().IsBound(); }
 };
+
+namespace GamePersistHelperScript {
+// CallStatic with the method name as a string, the form scripts pass.
+inline void CallStatic(const std::string& method, const std::vector<Runtime::Boxed>& args) {
+    GamePersistHelper::CallStatic(method, args);
+}
+} // namespace GamePersistHelperScript
+
+// Scripts reach every operation (the typed CallStatic through the untyped one).
+ORBINA_TYPE(GamePersistHelper, "Orbina.Modules.Data.GamePersistHelper", "orbina_hostbridge") {
+    t.Method<&GamePersistHelperScript::CallStatic>("CallStatic").Defaults({Runtime::Boxed()});
+    ORBINA_METHOD(CallStaticForBool);
+    ORBINA_METHOD(CallStaticForInt);
+    ORBINA_METHOD(CallStaticForFloat);
+    ORBINA_METHOD(CallStaticForDouble);
+    ORBINA_METHOD(CallStaticForString);
+}
 
 } // namespace Orbina::Modules::Data

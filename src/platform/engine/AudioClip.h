@@ -30,4 +30,8 @@ private:
     int samples_;
 };
 
+ORBINA_TYPE(AudioClip, "Vireo.AudioClip", "Vireo.CoreModule") {
+    t.Base<Object>();
+}
+
 } // namespace Engine

@@ -201,6 +201,10 @@ Ref<T> GameObject::GetComponentInParent(bool includeInactive) const {
     return nullptr;
 }
 
+ORBINA_TYPE(GameObject, "Vireo.GameObject", "Vireo.CoreModule") {
+    t.Base<Object>();
+}
+
 } // namespace Engine
 
 #include "platform/engine/Scene.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine/Ref.h"
+#include "platform/runtime/TypeRegistry.h"
 
 namespace Engine {
 
@@ -111,6 +112,14 @@ std::vector<Ref<T>> Object::FindObjectsOfType(bool includeInactive) {
         return true;
     });
     return found;
+}
+
+// Scripts receive engine objects (loaded assets, scene objects) under their registered type, or
+// as an Object when their own type is not registered.
+ORBINA_TYPE(Object, "Vireo.Object", "Vireo.CoreModule") {
+    t.Abstract();
+    t.Property<&Object::Name, &Object::SetName>("name");
+    ORBINA_METHOD(GetInstanceID);
 }
 
 } // namespace Engine

@@ -36,4 +36,8 @@ private:
     float pixelsPerUnit_;
 };
 
+ORBINA_TYPE(Sprite, "Vireo.Sprite", "Vireo.CoreModule") {
+    t.Base<Object>();
+}
+
 } // namespace Engine

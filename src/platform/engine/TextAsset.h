@@ -24,4 +24,10 @@ private:
     std::string data_;
 };
 
+ORBINA_TYPE(TextAsset, "Vireo.TextAsset", "Vireo.CoreModule") {
+    t.Base<Object>();
+    t.Property<&TextAsset::Text>("text");
+    t.Property<&TextAsset::Bytes>("bytes");
+}
+
 } // namespace Engine

@@ -28,4 +28,8 @@ private:
     std::vector<std::uint8_t> pixels_;
 };
 
+ORBINA_TYPE(Texture2D, "Vireo.Texture2D", "Vireo.CoreModule") {
+    t.Base<Object>();
+}
+
 } // namespace Engine

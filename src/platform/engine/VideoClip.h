@@ -17,4 +17,8 @@ private:
     std::string bytes_;
 };
 
+ORBINA_TYPE(VideoClip, "Vireo.Video.VideoClip", "Vireo.CoreModule") {
+    t.Base<Object>();
+}
+
 } // namespace Engine

@@ -93,4 +93,15 @@ private:
     std::shared_ptr<Core> core_;
 };
 
+// Scripts reach the machine they run in (the host's LuaEnvInstance) for its tables and its
+// collection.
+ORBINA_TYPE(LuaEnv, "Lua.LuaEnv", "orbina_lua") {
+    t.Abstract(); // scripts cannot make machines
+    ORBINA_GETTER(Global);
+    ORBINA_METHOD(NewTable);
+    ORBINA_METHOD(Tick);
+    ORBINA_METHOD(FullGc);
+    ORBINA_METHOD(Dispose);
+}
+
 } // namespace Lua

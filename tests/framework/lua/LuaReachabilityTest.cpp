@@ -7,6 +7,8 @@
 
 #include "LuaHostFixture.h"
 #include "LuaReachability.h"
+#include "framework/resources/AddressablesManager.h"
+#include "hostbridge/data/GamePersistHelper.h"
 #include "hostbridge/events/CustomEventListener.h"
 #include "hostbridge/native/NativeProtocol.h"
 #include "platform/lua/LuaEnv.h"
@@ -18,7 +20,9 @@ using LuaReachability::Rows;
 class LuaReachabilityTest : public LuaHostTests::LuaHostTest {};
 
 TEST_F(LuaReachabilityTest, EveryListedClassAndMemberIsReachableFromLua) {
-    Lua::LuaEnv env;
+    // The host's own machine, where scripts run.
+    auto env = Env();
+    ASSERT_TRUE(env);
     ASSERT_FALSE(Rows().empty());
     for (const auto& row : Rows()) {
         // Finds the class, the instance (when the row names one) and each member on either.
@@ -34,9 +38,17 @@ TEST_F(LuaReachabilityTest, EveryListedClassAndMemberIsReachableFromLua) {
                 object = load('return ' .. instance)()
                 if object == nil then return 'instance ' .. instance end
             end
+            -- A member that reads as nil (a field not set yet) is there when writing it is not
+            -- refused for want of the member.
+            local function has(target, member)
+                if target == nil then return false end
+                if target[member] ~= nil then return true end
+                local ok, err = pcall(function() target[member] = nil end)
+                return ok or not tostring(err):find('no field or property', 1, true)
+            end
             local missing = {}
             for member in members:gmatch('[^,]+') do
-                if class[member] == nil and (object == nil or object[member] == nil) then
+                if not has(class, member) and not has(object, member) then
                     missing[#missing + 1] = member
                 end
             end
@@ -47,10 +59,44 @@ TEST_F(LuaReachabilityTest, EveryListedClassAndMemberIsReachableFromLua) {
             members += (members.empty() ? "" : ",") + m;
         const Runtime::Boxed args[] = {Runtime::Boxed(row.name), Runtime::Boxed(row.instance),
                                        Runtime::Boxed(members)};
-        auto r = env.DoString(chunk, row.name, nullptr, args);
+        auto r = env->DoString(chunk, row.name, nullptr, args);
         ASSERT_EQ(r.size(), 1u) << row.name;
         EXPECT_EQ(r[0].StringView(), "") << row.name << ": not reachable";
     }
+}
+
+// The kinds of values these members pass: classes as types, routines and tasks as objects, lists,
+// enumerations and engine objects.
+TEST_F(LuaReachabilityTest, ScriptsCallTheLoaderManagerTheAssetTableAndTheHostsCacheFill) {
+    auto r = Env()->DoString(R"(
+        local M = CS.Orbina.Modules.Addressable.AsyncLoader.AysncLoaderManger.Instance
+        local loader = M:LoadAssetAsync('Assets/None.txt', CS.Vireo.TextAsset)
+        local typed = loader.AssetType == CS.Vireo.TextAsset and loader.AddressPath
+        local ok, err = pcall(M.LoadAssetAsync, M, 'Assets/None.txt', 'not a class')
+        local batch = M:LoadLuaAsync({ 'Assets/A.lua.bytes' })
+        local routine = CS.Orbina.Framework.Lunexs.LunexManager.CacheLua({})
+        local task = CS.Orbina.Framework.Lunexs.LunexManager.CacheLuas({})
+        local Table = CS.Orbina.Modules.Addressable
+        local handle = Table.AddressablesManager.LoadAssetAsync('Assets/None.txt', CS.Vireo.TextAsset,
+                                                                 Table.LoadType.Manual)
+        return typed, ok, tostring(err):find('a class', 1, true) ~= nil, batch.isDone, tostring(routine),
+               tostring(task), Table.AssetBundleUtility.FormatKey({ 'a', 'b' }), Table.LoadType.Global,
+               handle:IsValid()
+    )");
+    ASSERT_EQ(r.size(), 9u);
+    EXPECT_EQ(r[0].StringView(), "Assets/None.txt");
+    EXPECT_FALSE(r[1].ToBoolean());
+    EXPECT_TRUE(r[2].ToBoolean());
+    EXPECT_FALSE(r[3].ToBoolean());
+    EXPECT_EQ(r[4].StringView(), "System.Collections.IEnumerator");
+    EXPECT_EQ(r[5].StringView(), "System.Threading.Tasks.Task");
+    EXPECT_EQ(r[6].StringView(), "a,b");
+    EXPECT_EQ(r[7].ToInt32(), 2);
+    EXPECT_TRUE(r[8].ToBoolean());
+    const auto& table = Orbina::Modules::Addressable::AddressablesManager::AssetHandles();
+    ASSERT_EQ(table.count("Assets/None.txt"), 1u);
+    EXPECT_EQ(table.at("Assets/None.txt")->loadType(), Orbina::Modules::Addressable::LoadType::Manual);
+    Orbina::Modules::Addressable::AddressablesManager::UnloadAllAsset();
 }
 
 } // namespace

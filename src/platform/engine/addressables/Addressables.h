@@ -22,11 +22,13 @@
 #include <vector>
 
 #include "platform/engine/AsyncOperation.h"
+#include "platform/engine/EngineTypes.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/addressables/AsyncOperationHandle.h"
 #include "platform/engine/addressables/ResourceLocation.h"
 #include "platform/engine/addressables/ResourceManager.h"
 #include "platform/engine/addressables/SceneInstance.h"
+#include "platform/runtime/TypeRegistry.h"
 
 namespace Engine::AddressableAssets {
 
@@ -151,5 +153,42 @@ private:
     LoadAssets(const std::vector<std::string>& keys, std::string_view type, std::type_index resultType,
                std::function<void(const std::shared_ptr<Object>&)> callback, ListCaster cast, MergeMode mode);
 };
+
+// What scripts reach of the store: the merge mode, the status and the handles of loads.
+ORBINA_TYPE(MergeMode, "Vireo.AddressableAssets.MergeMode", "Vireo.AddressableAssets") {
+    t.Value("None", MergeMode::None);
+    t.Value("UseFirst", MergeMode::UseFirst);
+    ORBINA_ENUM_VALUE(Union);
+    ORBINA_ENUM_VALUE(Intersection);
+}
+ORBINA_TYPE(AsyncOperationStatus, "Vireo.ResourceManagement.AsyncOperations.AsyncOperationStatus",
+            "Vireo.AddressableAssets") {
+    ORBINA_ENUM_VALUE(None);
+    ORBINA_ENUM_VALUE(Succeeded);
+    ORBINA_ENUM_VALUE(Failed);
+}
+ORBINA_TYPE(AsyncOperationHandle<>, "Vireo.ResourceManagement.AsyncOperations.AsyncOperationHandle",
+            "Vireo.AddressableAssets") {
+    ORBINA_METHOD(IsValid);
+    ORBINA_GETTER(Status);
+    ORBINA_GETTER(IsDone);
+    ORBINA_GETTER(PercentComplete);
+    ORBINA_GETTER(DebugName);
+    t.Property<&AsyncOperationHandle<>::Result>("Result");
+    t.Method<&AsyncOperationHandle<>::WaitForCompletion>("WaitForCompletion");
+}
+ORBINA_TYPE(SceneInstance, "Vireo.ResourceManagement.ResourceProviders.SceneInstance",
+            "Vireo.AddressableAssets") {
+    ORBINA_GETTER(Scene);
+}
+using SceneLoadHandle = AsyncOperationHandle<SceneInstance>;
+ORBINA_TYPE(SceneLoadHandle,
+            "Vireo.ResourceManagement.AsyncOperations.AsyncOperationHandle`1[Vireo.ResourceManagement."
+            "ResourceProviders.SceneInstance]",
+            "Vireo.AddressableAssets") {
+    t.Base<AsyncOperationHandle<>>();
+    t.Property<&SceneLoadHandle::Result>("Result");
+    t.Method<&SceneLoadHandle::WaitForCompletion>("WaitForCompletion");
+}
 
 } // namespace Engine::AddressableAssets
