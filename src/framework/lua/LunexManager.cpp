@@ -16,6 +16,7 @@
 #include "hostbridge/events/CustomEventListener.h"
 #include "hostbridge/native/NativeUtility.h"
 #include "platform/crash/CrashlensAgent.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/CoroutineRunner.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/EngineTypes.h"
@@ -210,7 +211,9 @@ void LunexManager::InitLuaEnv() {
     const std::string hotFix = GetHotFixPath();
     App::Info::LuaHotFixPath = hotFix;
     Logger()->Debug("hotFix Path:" + hotFix);
-    // Scripts may read the hot-fix folder's files, besides the application's own folders.
+    // Scripts reach the application's own folders, and may read the hot-fix folder.
+    env->AddWritableRoot(Engine::Application::PersistentDataPath());
+    env->AddWritableRoot(Engine::Application::TemporaryCachePath());
     env->AddReadOnlyRoot(hotFix);
 
     auto add = [&](std::shared_ptr<Loaders::LoaderBase> loader) {

@@ -91,6 +91,11 @@ LuaEnv::~LuaEnv() {
     core_->TryClose();
 }
 
+void LuaEnv::AddWritableRoot(const std::string& folder) {
+    if (!folder.empty())
+        Checked(core_).roots.writable.push_back(folder);
+}
+
 void LuaEnv::AddReadOnlyRoot(const std::string& folder) {
     if (!folder.empty())
         Checked(core_).roots.readOnly.push_back(folder);

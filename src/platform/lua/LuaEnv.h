@@ -6,9 +6,9 @@
 //   it read, which names the chunk in error messages. No C searcher, no package.loadlib, and every
 //   chunk (loaders, DoString, load, loadfile, dofile) loads in text mode: precompiled bytecode and
 //   native code never load.
-// - Scripts are confined (see LuaSandbox.h): files only below the application's persistent and
-//   cache folders (and, for reading, the folders added with AddReadOnlyRoot); no other programs,
-//   no environment, no exit, and a debug table with traceback and getinfo only.
+// - Scripts are confined (see LuaSandbox.h): files only below the folders added with
+//   AddWritableRoot (and, for reading, AddReadOnlyRoot); no other programs, no environment, no
+//   exit, and a debug table with traceback and getinfo only.
 // - Registered types are reached under the global "CS" by full name (CS.Orbina.Foo.Bar); see
 //   LuaBinding.h.
 // - Dispose runs a full collection, releases what was dropped and closes the machine, whatever of
@@ -47,7 +47,9 @@ public:
     static constexpr lua_CFunction Cjson = &luaopen_cjson;
 
     void AddLoader(CustomLoader loader);
-    // A folder whose files scripts may read (not write), besides the application's folders.
+    // A folder below which scripts may read and write files (none at first).
+    void AddWritableRoot(const std::string& folder);
+    // A folder below which scripts may only read files.
     void AddReadOnlyRoot(const std::string& folder);
     // Registers a module that `require` finds first (package.preload).
     void AddBuildin(const std::string& name, lua_CFunction open);

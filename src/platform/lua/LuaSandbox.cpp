@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/engine/Application.h"
 #include "platform/lua/LuaCore.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -267,9 +266,9 @@ std::string Confine(const Core& core, std::string_view path, bool write) {
     fs::path resolved = Resolve(fs::path(std::string(path)));
     if (resolved.empty())
         Refuse(path);
-    if (Below(resolved, Engine::Application::PersistentDataPath()) ||
-        Below(resolved, Engine::Application::TemporaryCachePath()))
-        return resolved.string();
+    for (const auto& root : core.roots.writable)
+        if (Below(resolved, root))
+            return resolved.string();
     if (!write)
         for (const auto& root : core.roots.readOnly)
             if (Below(resolved, root))

@@ -4,9 +4,10 @@
 //
 // - Files: io.open, io.lines, io.input and io.output with a name, os.remove, os.rename, loadfile
 //   and dofile reach only files below the machine's folders (FileRoots): reading and writing
-//   below the application's persistent and cache folders, reading also below the read-only
-//   folders the host adds. A name is made absolute, normalised and resolved through every link
-//   before it is compared; the call then opens the resolved name. Anything else is a Lua error.
+//   below the writable folders the host adds (the application's persistent and cache folders),
+//   reading also below the read-only ones. A name is made absolute, normalised and resolved
+//   through every link before it is compared; the call then opens the resolved name. Anything
+//   else is a Lua error; a machine without folders reaches no file.
 // - Gone: os.execute, os.exit, os.getenv, os.tmpname, os.setlocale, io.popen, io.tmpfile,
 //   package.loadlib and every debug function but traceback and getinfo.
 // - Chunks load in text mode only (load, loadfile, dofile); the functions that load bytecode are
@@ -23,7 +24,9 @@ namespace Lua {
 class Core;
 
 struct FileRoots {
-    // Folders scripts may also read below (the hot-fix folder).
+    // Folders scripts may read and write below.
+    std::vector<std::string> writable;
+    // Folders scripts may only read below.
     std::vector<std::string> readOnly;
 };
 

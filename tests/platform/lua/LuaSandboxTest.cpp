@@ -41,6 +41,8 @@ protected:
         fs::create_directories(readOnly);
         WriteFile(outside / "secret.txt", "secret");
         WriteFile(readOnly / "patch.lua", "return 'patched'");
+        env.AddWritableRoot(persistent.string());
+        env.AddWritableRoot(cache.string());
         env.AddReadOnlyRoot(readOnly.string());
         env.Global().Set("OUT", outside.string());
         env.Global().Set("RO", readOnly.string());
@@ -131,6 +133,15 @@ TEST_F(LuaSandboxTest, ScriptsReadAndWriteTheirOwnFoldersAndReadTheReadOnlyOne) 
     // A link that stays inside the folders is followed.
     fs::create_symlink(cache / "moved.txt", persistent / "inner-link");
     EXPECT_EQ(Refusal("assert(io.open(P .. '/inner-link')):close()"), "");
+}
+
+TEST_F(LuaSandboxTest, AMachineWithoutFoldersReachesNoFile) {
+    WriteFile(persistent / "mine.txt", "mine");
+    LuaEnv bare;
+    bare.Global().Set("P", persistent.string());
+    auto r = bare.DoString("local ok, err = pcall(io.open, P .. '/mine.txt')\nreturn ok, tostring(err)");
+    EXPECT_FALSE(r.at(0).ToBoolean());
+    EXPECT_NE(std::string(r.at(1).StringView()).find("outside the application's folders"), std::string::npos);
 }
 
 TEST_F(LuaSandboxTest, ProgramsEnvironmentExitAndTemporaryFilesAreGone) {
