@@ -290,7 +290,7 @@ void Install(lua_State* L) {
     lua_register(L, "dofile", DoFile);
     Remove(L, "os", {"execute", "exit", "getenv", "tmpname", "setlocale"});
     Remove(L, "io", {"popen", "tmpfile"});
-    Remove(L, "package", {"loadlib"});
+    Remove(L, "package", {"loadlib", "searchpath"});
     KeepOnlyInDebug(L, {"traceback", "getinfo"});
 }
 

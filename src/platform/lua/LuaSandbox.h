@@ -9,7 +9,8 @@
 //   through every link before it is compared; the call then opens the resolved name. Anything
 //   else is a Lua error; a machine without folders reaches no file.
 // - Gone: os.execute, os.exit, os.getenv, os.tmpname, os.setlocale, io.popen, io.tmpfile,
-//   package.loadlib and every debug function but traceback and getinfo.
+//   package.loadlib, package.searchpath (it probes any file) and every debug function but
+//   traceback and getinfo.
 // - Chunks load in text mode only (load, loadfile, dofile); the functions that load bytecode are
 //   not kept anywhere a script can reach.
 

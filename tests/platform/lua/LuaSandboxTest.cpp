@@ -153,7 +153,9 @@ TEST_F(LuaSandboxTest, ProgramsEnvironmentExitAndTemporaryFilesAreGone) {
         for _, name in ipairs({ 'popen', 'tmpfile' }) do
             if io[name] ~= nil then gone[#gone + 1] = 'io.' .. name end
         end
-        if package.loadlib ~= nil then gone[#gone + 1] = 'package.loadlib' end
+        for _, name in ipairs({ 'loadlib', 'searchpath' }) do
+            if package[name] ~= nil then gone[#gone + 1] = 'package.' .. name end
+        end
         return table.concat(gone, ' '), os.time() > 0, os.clock() >= 0
     )");
     EXPECT_EQ(r.at(0).StringView(), "");
