@@ -65,13 +65,13 @@ bool Below(const fs::path& path, const std::string& root) {
 }
 
 // Replaces the string argument at idx with its resolved form, or raises the refusal.
-void ConfineArg(lua_State* L, int idx, bool write) {
+void ConfineArg(lua_State* L, int idx, Access access) {
     std::size_t n = 0;
     const char* p = luaL_checklstring(L, idx, &n);
     bool ok = false;
     {
         try {
-            t_resolved = Confine(Core::Of(L), std::string_view(p, n), write);
+            t_resolved = Confine(Core::Of(L), std::string_view(p, n), access);
             ok = true;
         } catch (...) {
             CaptureError();
@@ -102,36 +102,36 @@ bool WritingMode(const char* mode) {
 
 int IoOpen(lua_State* L) {
     const char* mode = luaL_optstring(L, 2, "r");
-    ConfineArg(L, 1, WritingMode(mode));
+    ConfineArg(L, 1, WritingMode(mode) ? Access::Write : Access::Read);
     return CallOriginal(L, "io.open");
 }
 
 int IoLines(lua_State* L) {
     if (!lua_isnoneornil(L, 1))
-        ConfineArg(L, 1, false);
+        ConfineArg(L, 1, Access::Read);
     return CallOriginal(L, "io.lines");
 }
 
 int IoInput(lua_State* L) {
     if (lua_type(L, 1) == LUA_TSTRING)
-        ConfineArg(L, 1, false);
+        ConfineArg(L, 1, Access::Read);
     return CallOriginal(L, "io.input");
 }
 
 int IoOutput(lua_State* L) {
     if (lua_type(L, 1) == LUA_TSTRING)
-        ConfineArg(L, 1, true);
+        ConfineArg(L, 1, Access::Write);
     return CallOriginal(L, "io.output");
 }
 
 int OsRemove(lua_State* L) {
-    ConfineArg(L, 1, true);
+    ConfineArg(L, 1, Access::Entry);
     return CallOriginal(L, "os.remove");
 }
 
 int OsRename(lua_State* L) {
-    ConfineArg(L, 1, true);
-    ConfineArg(L, 2, true);
+    ConfineArg(L, 1, Access::Entry);
+    ConfineArg(L, 2, Access::Entry);
     return CallOriginal(L, "os.rename");
 }
 
@@ -191,7 +191,7 @@ int LoadFile(lua_State* L) {
     int env = !lua_isnone(L, 3) ? 3 : 0;
     const char* name = nullptr;
     if (!lua_isnoneornil(L, 1)) {
-        ConfineArg(L, 1, false);
+        ConfineArg(L, 1, Access::Read);
         name = lua_tostring(L, 1);
     }
     return LoadResult(L, luaL_loadfilex(L, name, "t"), env);
@@ -206,7 +206,7 @@ int DoFile(lua_State* L) {
     lua_settop(L, 1);
     const char* name = nullptr;
     if (!lua_isnil(L, 1)) {
-        ConfineArg(L, 1, false);
+        ConfineArg(L, 1, Access::Read);
         name = lua_tostring(L, 1);
     }
     if (luaL_loadfilex(L, name, "t") != LUA_OK)
@@ -260,16 +260,30 @@ void KeepOnlyInDebug(lua_State* L, std::initializer_list<const char*> keep) {
 
 } // namespace
 
-std::string Confine(const Core& core, std::string_view path, bool write) {
+std::string Confine(const Core& core, std::string_view path, Access access) {
     if (path.empty() || path.find('\0') != std::string_view::npos)
         Refuse(path);
-    fs::path resolved = Resolve(fs::path(std::string(path)));
+    fs::path resolved;
+    if (access == Access::Entry) {
+        // The entry itself: its folder resolved, the last name kept (a link is removed or
+        // renamed, never its target).
+        std::error_code ec;
+        fs::path absolute = fs::absolute(fs::path(std::string(path)), ec).lexically_normal();
+        if (ec || !absolute.has_filename())
+            Refuse(path);
+        fs::path folder = Resolve(absolute.parent_path());
+        if (folder.empty())
+            Refuse(path);
+        resolved = folder / absolute.filename();
+    } else {
+        resolved = Resolve(fs::path(std::string(path)));
+    }
     if (resolved.empty())
         Refuse(path);
     for (const auto& root : core.roots.writable)
         if (Below(resolved, root))
             return resolved.string();
-    if (!write)
+    if (access == Access::Read)
         for (const auto& root : core.roots.readOnly)
             if (Below(resolved, root))
                 return resolved.string();

@@ -35,9 +35,16 @@ namespace Sandbox {
 
 void Install(lua_State* L);
 
-// The resolved form of `path` when scripts of the machine may open it for reading (or writing);
-// throws UnauthorizedAccessException otherwise.
-std::string Confine(const Core& core, std::string_view path, bool write);
+enum class Access {
+    Read,
+    Write,
+    // The directory entry itself (remove, rename): a link in last place is not followed.
+    Entry,
+};
+
+// The resolved form of `path` when scripts of the machine may use it so; throws
+// UnauthorizedAccessException otherwise.
+std::string Confine(const Core& core, std::string_view path, Access access);
 
 } // namespace Sandbox
 

@@ -86,6 +86,8 @@ TEST_F(LuaSandboxTest, FilesOutsideTheApplicationsFoldersAreRefusedOnEveryRoute)
         "io.output(RO .. '/written.txt')",
         "os.remove(OUT .. '/secret.txt')",
         "os.remove(P .. '/link-to-secret/..')",
+        "os.remove(C .. '/link-to-outside/secret.txt')",
+        "os.rename(P .. '/mine.txt', C .. '/link-to-outside/moved.txt')",
         "os.remove(P)",
         "os.remove(RO .. '/patch.lua')",
         "os.rename(P .. '/mine.txt', OUT .. '/moved.txt')",
@@ -133,6 +135,16 @@ TEST_F(LuaSandboxTest, ScriptsReadAndWriteTheirOwnFoldersAndReadTheReadOnlyOne) 
     // A link that stays inside the folders is followed.
     fs::create_symlink(cache / "moved.txt", persistent / "inner-link");
     EXPECT_EQ(Refusal("assert(io.open(P .. '/inner-link')):close()"), "");
+    // Removing and renaming act on the link itself, never on its target; a link to a file
+    // outside may be removed, as that touches nothing outside.
+    EXPECT_EQ(Refusal("assert(os.rename(P .. '/inner-link', P .. '/renamed-link'))"), "");
+    EXPECT_TRUE(fs::is_symlink(persistent / "renamed-link"));
+    EXPECT_EQ(Refusal("assert(os.remove(P .. '/renamed-link'))"), "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(persistent / "renamed-link")));
+    EXPECT_TRUE(fs::exists(cache / "moved.txt"));
+    fs::create_symlink(outside / "secret.txt", persistent / "outer-link");
+    EXPECT_EQ(Refusal("assert(os.remove(P .. '/outer-link'))"), "");
+    EXPECT_EQ(ReadFile(outside / "secret.txt"), "secret");
 }
 
 TEST_F(LuaSandboxTest, AMachineWithoutFoldersReachesNoFile) {
