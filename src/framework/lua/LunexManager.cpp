@@ -6,6 +6,7 @@
 #include "foundation/app/info/Info.h"
 #include "foundation/json/OBJson.h"
 #include "foundation/logging/LogManager.h"
+#include "foundation/reflection/AccessExtensions.h"
 #include "foundation/util/XxteaCryptograph.h"
 #include "framework/lua/LunexConfig.h"
 #include "framework/lua/LunexHooks.h"
@@ -70,6 +71,51 @@ const CustomEventListener::EventHandler& NetStateHandler() {
 struct Failure {
     std::exception_ptr error;
 };
+
+std::string NameArgument(std::span<const Runtime::Boxed> args, std::size_t at) {
+    if (args.size() <= at || args[at].Kind() != Runtime::BoxedKind::String)
+        throw Runtime::ArgumentException("The member name must be a string.", "name");
+    return std::string(args[at].StringView());
+}
+
+Runtime::Boxed ValueArgument(std::span<const Runtime::Boxed> args, std::size_t at) {
+    return args.size() > at ? args[at] : Runtime::Boxed();
+}
+
+// What a script's obj:GetMethod(name) answers: a callable as m:Invoke(target, {args}).
+using ScriptMethod = std::function<Runtime::Boxed(Runtime::Boxed, std::vector<Runtime::Boxed>)>;
+
+// The access operations scripts call on every object: obj:GetFieldValue(name), ...
+void AddAccessMethods(Lua::LuaEnv& env) {
+    env.AddObjectMethod("GetFieldValue", [](const Runtime::Boxed& o, std::span<const Runtime::Boxed> args) {
+        return AccessExtensions::GetFieldValue(o, NameArgument(args, 0));
+    });
+    env.AddObjectMethod("SetFieldValue", [](const Runtime::Boxed& o, std::span<const Runtime::Boxed> args) {
+        AccessExtensions::SetFieldValue(o, NameArgument(args, 0), ValueArgument(args, 1));
+        return Runtime::Boxed();
+    });
+    env.AddObjectMethod("GetPropertyValue",
+                        [](const Runtime::Boxed& o, std::span<const Runtime::Boxed> args) {
+                            return AccessExtensions::GetPropertyValue(o, NameArgument(args, 0));
+                        });
+    env.AddObjectMethod(
+        "SetPropertyValue", [](const Runtime::Boxed& o, std::span<const Runtime::Boxed> args) {
+            AccessExtensions::SetPropertyValue(o, NameArgument(args, 0), ValueArgument(args, 1));
+            return Runtime::Boxed();
+        });
+    env.AddObjectMethod("Invoke", [](const Runtime::Boxed& o, std::span<const Runtime::Boxed> args) {
+        const std::string name = NameArgument(args, 0);
+        return AccessExtensions::Invoke(o, name, args.subspan(1));
+    });
+    env.AddObjectMethod("GetMethod", [](const Runtime::Boxed& o, std::span<const Runtime::Boxed> args) {
+        const Runtime::MethodInfo* method = AccessExtensions::GetMethod(o, NameArgument(args, 0));
+        if (!method)
+            return Runtime::Boxed();
+        return Runtime::Box(ScriptMethod([method](Runtime::Boxed target, std::vector<Runtime::Boxed> values) {
+            return method->Invoke(target, values);
+        }));
+    });
+}
 
 // Address lines of an asset map: split at line feeds, empty entries dropped, nothing trimmed.
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -240,6 +286,7 @@ void LunexManager::InitLuaEnv() {
         }
     }
     env->AddBuildin("cjson", Lua::LuaEnv::Cjson);
+    AddAccessMethods(*env);
 }
 
 void LunexManager::OnInit() {

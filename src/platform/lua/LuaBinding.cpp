@@ -37,7 +37,8 @@ struct Binding::Slot {
 namespace {
 
 constexpr std::uint64_t kMagic = 0x4f7262696e614c75ULL;
-const char kMetatables = 0, kClasses = 0, kCache = 0, kNamespaceMeta = 0, kPathKey = 0, kClassType = 0;
+const char kMetatables = 0, kClasses = 0, kCache = 0, kNamespaceMeta = 0, kPathKey = 0, kClassType = 0,
+           kObjectMethods = 0;
 
 [[noreturn]] void ThrowNull() {
     throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
@@ -243,7 +244,44 @@ int Index(lua_State* L) {
             lua_pushnil(L);
         return 1;
     }
+    // The methods every object answers.
+    if (lua_type(L, 2) == LUA_TSTRING) {
+        lua_rawgetp(L, LUA_REGISTRYINDEX, &kObjectMethods);
+        lua_pushvalue(L, 2);
+        if (lua_rawget(L, -2) == LUA_TFUNCTION)
+            return 1;
+        lua_pop(L, 2);
+    }
     lua_pushnil(L);
+    return 1;
+}
+
+// (object, args...); upvalue 1: the ObjectMethod.
+int CallObjectMethod(lua_State* L) {
+    const auto* method = static_cast<const ObjectMethod*>(lua_touserdata(L, lua_upvalueindex(1)));
+    bool ok = false;
+    {
+        try {
+            LuaStack s(L, 1);
+            const int n = s.Count();
+            if (n < 1 || s.KindAt(0) != Runtime::ScriptValueKind::Instance)
+                throw Runtime::ArgumentException("This method needs an object as self (call it with ':').");
+            Runtime::Boxed self = s.ToBoxed(0);
+            if (self.IsNull())
+                ThrowNull();
+            std::vector<Runtime::Boxed> args;
+            for (int i = 1; i < n; ++i)
+                args.push_back(s.ToBoxed(i));
+            Runtime::Boxed result = (*method)(self, args);
+            LuaStack out(L, lua_gettop(L) + 1);
+            out.PushBoxed(result);
+            ok = true;
+        } catch (...) {
+            CaptureError();
+        }
+    }
+    if (!ok)
+        return RaiseCaptured(L);
     return 1;
 }
 
@@ -437,6 +475,8 @@ const TypeInfo* Binding::ClassOf(lua_State* L, int idx) {
 
 void Binding::Install(lua_State* L) {
     lua_newtable(L);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kObjectMethods);
+    lua_newtable(L);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kMetatables);
     lua_newtable(L);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kClasses);
@@ -455,6 +495,14 @@ void Binding::Install(lua_State* L) {
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kNamespaceMeta);
     lua_setmetatable(L, -2);
     lua_setglobal(L, "CS");
+}
+
+void Binding::AddObjectMethod(lua_State* L, const std::string& name, const ObjectMethod* method) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kObjectMethods);
+    lua_pushlightuserdata(L, const_cast<ObjectMethod*>(method));
+    lua_pushcclosure(L, CallObjectMethod, 1);
+    lua_setfield(L, -2, name.c_str());
+    lua_pop(L, 1);
 }
 
 void Binding::BuildMembers(lua_State* L, const TypeInfo& type, bool statics) {

@@ -23,6 +23,7 @@
 
 #include <lua.hpp>
 
+#include "platform/lua/LuaCore.h"
 #include "platform/runtime/TypeRegistry.h"
 
 namespace Lua {
@@ -41,6 +42,8 @@ public:
     void PushClass(lua_State* L, const Runtime::TypeInfo& type);
     // Installs the global "CS".
     void Install(lua_State* L);
+    // Makes `method` answer `name` on every instance whose type has no member of that name.
+    void AddObjectMethod(lua_State* L, const std::string& name, const ObjectMethod* method);
 
     struct Instance;
     struct MethodGroup;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <lua.hpp>
 
 #include "platform/lua/LuaSandbox.h"
+#include "platform/runtime/Boxed.h"
 
 namespace Lua {
 
@@ -23,6 +25,11 @@ class Binding;
 // A custom loader: gets the dotted module name (a fresh copy it may overwrite with the path it
 // read, which then names the chunk) and answers with the script's bytes, or nothing.
 using CustomLoader = std::function<std::optional<std::vector<std::uint8_t>>(std::string& path)>;
+
+// A method every bound object answers when its own type has no member of that name: it gets the
+// object and the call's arguments, boxed.
+using ObjectMethod =
+    std::function<Runtime::Boxed(const Runtime::Boxed& self, std::span<const Runtime::Boxed> args)>;
 
 class Core : public std::enable_shared_from_this<Core> {
 public:
@@ -43,6 +50,7 @@ public:
     std::atomic<int> liveDelegates{0};
     std::vector<CustomLoader> loaders;
     FileRoots roots;
+    std::vector<std::unique_ptr<ObjectMethod>> objectMethods; // stable addresses for the closures
     std::unique_ptr<Binding> binding;
 
     // Machines open in the process (made and not yet closed).

@@ -91,6 +91,13 @@ LuaEnv::~LuaEnv() {
     core_->TryClose();
 }
 
+void LuaEnv::AddObjectMethod(const std::string& name, ObjectMethod method) {
+    Core& c = Checked(core_);
+    StackGuard guard(c.L);
+    c.objectMethods.push_back(std::make_unique<ObjectMethod>(std::move(method)));
+    c.binding->AddObjectMethod(c.L, name, c.objectMethods.back().get());
+}
+
 void LuaEnv::AddWritableRoot(const std::string& folder) {
     if (!folder.empty())
         Checked(core_).roots.writable.push_back(folder);

@@ -47,6 +47,9 @@ public:
     static constexpr lua_CFunction Cjson = &luaopen_cjson;
 
     void AddLoader(CustomLoader loader);
+    // Makes `method` answer obj:<name>(...) on every bound object whose type has no member of that
+    // name.
+    void AddObjectMethod(const std::string& name, ObjectMethod method);
     // A folder below which scripts may read and write files (none at first).
     void AddWritableRoot(const std::string& folder);
     // A folder below which scripts may only read files.

@@ -135,6 +135,10 @@ inline const std::vector<Row>& Rows() {
          "",
          {"None", "Succeeded", "Failed"}},
         {"Vireo.AddressableAssets.MergeMode", "", {"None", "UseFirst", "Union", "Intersection"}},
+        // Every object answers the access operations by name (any bound object serves).
+        {"Orbina.Modules.Addressable.AsyncLoader.LuaAsyncLoader",
+         "CS.Orbina.Modules.Addressable.AsyncLoader.AysncLoaderManger.Instance:LoadLuaAsync({})",
+         {"GetFieldValue", "SetFieldValue", "GetPropertyValue", "SetPropertyValue", "Invoke", "GetMethod"}},
         // The engine objects the loads above hand to scripts.
         {"Vireo.Object", "", {}},
         {"Vireo.TextAsset", "", {}},

@@ -99,4 +99,31 @@ TEST_F(LuaReachabilityTest, ScriptsCallTheLoaderManagerTheAssetTableAndTheHostsC
     Orbina::Modules::Addressable::AddressablesManager::UnloadAllAsset();
 }
 
+TEST_F(LuaReachabilityTest, EveryObjectAnswersTheAccessOperationsByName) {
+    auto r = Env()->DoString(R"(
+        local batch = CS.Orbina.Modules.Addressable.AsyncLoader.AysncLoaderManger.Instance:LoadLuaAsync({})
+        local before = batch:GetFieldValue('isOver')
+        batch:SetFieldValue('isOver', true)
+        local field = batch.isOver
+        local property = batch:GetPropertyValue('isDone')
+        local called = batch:Invoke('Progress')
+        local method = batch:GetMethod('IsDone')
+        local viaMethod = method:Invoke(batch, {})
+        local missing = batch:GetFieldValue('nothing') == nil and batch:GetMethod('nothing') == nil
+        local ok, err = pcall(batch.GetFieldValue, 'not an object', 'isOver')
+        -- The object's own members come first: a type's Dispose is not shadowed.
+        local own = batch.Dispose ~= batch.GetFieldValue
+        return before, field, property, called, viaMethod, missing, ok, own
+    )");
+    ASSERT_EQ(r.size(), 8u);
+    EXPECT_FALSE(r[0].ToBoolean());
+    EXPECT_TRUE(r[1].ToBoolean());
+    EXPECT_TRUE(r[2].ToBoolean());
+    EXPECT_EQ(r[3].ToDouble(), 1.0);
+    EXPECT_TRUE(r[4].ToBoolean());
+    EXPECT_TRUE(r[5].ToBoolean());
+    EXPECT_FALSE(r[6].ToBoolean());
+    EXPECT_TRUE(r[7].ToBoolean());
+}
+
 } // namespace
