@@ -81,18 +81,22 @@ private:
 
 // Marks a call from C++ into the machine; the outermost one ending may close a released machine.
 // It keeps the machine's state alive, since the call may drop the last owner (a script that
-// restarts the host).
+// restarts the host); a delegate's call, whose caller keeps the delegate (and so the state) alive,
+// passes `borrowed` and saves the reference count.
 class Entry {
 public:
-    explicit Entry(Core& c) : keep_(c.shared_from_this()) { ++keep_->depth; }
+    struct Borrowed {};
+    explicit Entry(Core& c) : c_(c), keep_(c.shared_from_this()) { ++c_.depth; }
+    Entry(Core& c, Borrowed) : c_(c) { ++c_.depth; }
     ~Entry() {
-        if (--keep_->depth == 0 && keep_->closeWhenFree.load())
-            keep_->TryClose();
+        if (--c_.depth == 0 && c_.closeWhenFree.load())
+            c_.TryClose();
     }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
 
 private:
+    Core& c_;
     std::shared_ptr<Core> keep_;
 };
 

@@ -38,7 +38,7 @@ public:
         // LUA_MINSTACK free slots are always there; only long argument lists need more.
         if (argc > LUA_MINSTACK - 4 && !lua_checkstack(L, argc + 4))
             throw Runtime::InvalidOperationException("Lua stack overflow.");
-        Entry entry(c);
+        Entry entry(c, Entry::Borrowed{});
         int top = lua_gettop(L);
         int handler = PushMessageHandler(L);
         int fn = handler == 1 ? top + 1 : top + 2;
