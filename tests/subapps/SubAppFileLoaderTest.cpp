@@ -187,17 +187,19 @@ TEST_F(SubAppFileLoaderTest, HotFixLoaderSearchesTheCurrentModuleFirstAndListsOn
 }
 
 TEST_F(SubAppFileLoaderTest, InstalledIntoTheLuaHostTheHotFixWinsInARealMachine) {
-    SubAppLuaLoaders::Install();
     using Orbina::Framework::Lunexs::LunexHooks;
+    LunexHooks hooks;
+    SubAppLuaLoaders::Fill(hooks);
+    LunexHooks::Install(hooks);
     EXPECT_EQ(LunexHooks::ModuleKey(), "Game");
     WriteFile(HotFix() / "Game" / kInitPath, "return 'hot fix'");
     WriteFile(Apps() / "Game" / kInitPath, "return 'module folder'");
     WriteFile(Apps() / "Game/Only/Debug.lua", "return 'debug only'");
     Lua::LuaEnv env;
     env.AddLoader(Orbina::Framework::Lunexs::Loaders::LoaderBase::ToCustomLoader(
-        LunexHooks::MakeHotFixFileLoader("Assets/", ".lua", HotFix().string())));
+        LunexHooks::Installed().MakeHotFixFileLoader("Assets/", ".lua", HotFix().string())));
     env.AddLoader(Orbina::Framework::Lunexs::Loaders::LoaderBase::ToCustomLoader(
-        LunexHooks::MakeSubAppFileLoader("Assets/", ".lua")));
+        LunexHooks::Installed().MakeSubAppFileLoader("Assets/", ".lua")));
     auto first = env.DoString(std::string("return require('") + kInit + "')");
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first[0].ToString(), "hot fix");

@@ -266,10 +266,10 @@ void LunexManager::InitLuaEnv() {
         if (loader)
             env->AddLoader(Loaders::LoaderBase::ToCustomLoader(std::move(loader)));
     };
-    if (!hotFix.empty() && LunexHooks::MakeHotFixFileLoader)
-        add(LunexHooks::MakeHotFixFileLoader("Assets/", ".lua", hotFix));
-    if (GetDebug() && LunexHooks::MakeSubAppFileLoader)
-        add(LunexHooks::MakeSubAppFileLoader("Assets/", ".lua"));
+    if (!hotFix.empty() && LunexHooks::Installed().MakeHotFixFileLoader)
+        add(LunexHooks::Installed().MakeHotFixFileLoader("Assets/", ".lua", hotFix));
+    if (GetDebug() && LunexHooks::Installed().MakeSubAppFileLoader)
+        add(LunexHooks::Installed().MakeSubAppFileLoader("Assets/", ".lua"));
     if (LunexHooks::IsBundleRun()) {
         auto cache = std::make_shared<Loaders::CacheLoader>("Assets/", ".lua.bytes");
         auto addressable = std::make_shared<Loaders::AddressableLoader>("Assets/", ".lua.bytes");
@@ -377,8 +377,8 @@ void LunexManager::Dispose() {
 }
 
 void LunexManager::ClearGameObejctLuaData() {
-    if (LunexHooks::DeleteAllLuaData)
-        LunexHooks::DeleteAllLuaData();
+    if (const auto& deleteAll = LunexHooks::Installed().DeleteAllLuaData)
+        deleteAll();
 }
 
 bool LunexManager::GetDebug() const {

@@ -128,16 +128,15 @@ std::optional<Bytes> LuaHotFixFileLoader::Load(std::string& path) {
     return std::nullopt;
 }
 
-void SubAppLuaLoaders::Install() {
-    using Framework::Lunexs::LunexHooks;
-    LunexHooks::CurrentModuleKey = [] {
+void SubAppLuaLoaders::Fill(Framework::Lunexs::LunexHooks& hooks) {
+    hooks.CurrentModuleKey = [] {
         return SubAppInfo::CurrentModuleKey;
     };
-    LunexHooks::MakeHotFixFileLoader = [](const std::string& prefix, const std::string& suffix,
-                                          const std::string& folder) {
+    hooks.MakeHotFixFileLoader = [](const std::string& prefix, const std::string& suffix,
+                                    const std::string& folder) {
         return std::make_shared<LuaHotFixFileLoader>(prefix, suffix, folder);
     };
-    LunexHooks::MakeSubAppFileLoader = [](const std::string& prefix, const std::string& suffix) {
+    hooks.MakeSubAppFileLoader = [](const std::string& prefix, const std::string& suffix) {
         return std::make_shared<SubAppFileLoader>(prefix, suffix);
     };
 }

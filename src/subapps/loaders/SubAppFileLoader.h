@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/lua/LunexHooks.h"
 #include "framework/lua/loaders/PathLoaderBase.h"
 
 namespace Orbina::Modules::SubAppSys {
@@ -57,11 +58,12 @@ private:
     std::vector<std::string> modules_;
 };
 
-// Installs both loaders and the current module key into the Lua host's hooks.
+// Fills the Lua host's hooks with both loaders and the current module key; the start-up code
+// installs the filled hooks.
 class SubAppLuaLoaders {
 public:
     SubAppLuaLoaders() = delete;
-    static void Install();
+    static void Fill(Framework::Lunexs::LunexHooks& hooks);
 };
 
 } // namespace Orbina::Modules::SubAppSys

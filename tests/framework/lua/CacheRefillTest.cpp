@@ -53,10 +53,9 @@ const std::string kGameMap = "Assets/Maps/game_map.txt";
 class CacheRefillTest : public ResourcesTesting::CatalogTest {
 protected:
     void SetUp() override {
-        LunexHooks::Reset();
-        LunexHooks::IsBundle = [] {
+        LunexHooks::Install({.IsBundle = [] {
             return true;
-        };
+        }});
         Orbina::App::Info::IsDebug = false;
         Build({{"lua",
                 {{kInit, "trace = 'Init;'"},

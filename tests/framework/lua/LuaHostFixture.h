@@ -41,10 +41,11 @@ inline std::string Address(const std::string& module) {
 class LuaHostTest : public Orbina::Testing::EngineTest {
 protected:
     void SetUp() override {
-        LunexHooks::Reset();
-        LunexHooks::IsBundle = [] {
+        hooks = LunexHooks();
+        hooks.IsBundle = [] {
             return true;
         };
+        LunexHooks::Install(hooks);
         Orbina::App::Info::IsDebug = false;
     }
     void TearDown() override {
@@ -65,6 +66,7 @@ protected:
         Script(kGameBase, "trace = (trace or '') .. 'GameBase;'\nGameBase = GameBase or {}\n"
                           "function GameBase.Start() trace = trace .. 'Start;' end\n" +
                               gameBaseExtra);
+        LunexHooks::Install(hooks);
         Host();
     }
     LunexManager& Host() {
@@ -73,6 +75,8 @@ protected:
         return *host;
     }
     std::shared_ptr<Lua::LuaEnv> Env() { return Host().LuaEnvInstance(); }
+    // The Lua host's hooks of this test, installed by SetUp and again by BootScripts.
+    LunexHooks hooks;
     std::string Global(const std::string& name) { return Env()->Global().Get<std::string>(name); }
     std::int64_t Number(const std::string& name) { return Env()->Global().Get<std::int64_t>(name); }
     int CountLog(std::string_view part) const {

@@ -56,12 +56,11 @@ TEST_F(LuaHostTest, LoadersAreAskedInOrderWithTheNameRequireWasGiven) {
     host->Install();
     Orbina::App::Info::IsDebug = true;
     std::string hotFolder;
-    LunexHooks::MakeHotFixFileLoader = [&](const std::string&, const std::string&,
-                                           const std::string& folder) {
+    hooks.MakeHotFixFileLoader = [&](const std::string&, const std::string&, const std::string& folder) {
         hotFolder = folder;
         return std::make_shared<RecordingLoader>("hot", calls);
     };
-    LunexHooks::MakeSubAppFileLoader = [&](const std::string&, const std::string&) {
+    hooks.MakeSubAppFileLoader = [&](const std::string&, const std::string&) {
         return std::make_shared<RecordingLoader>("subapp", calls, "MainGame.Fails");
     };
     BootScripts();
@@ -85,11 +84,11 @@ TEST_F(LuaHostTest, LoadersAreAskedInOrderWithTheNameRequireWasGiven) {
 
 TEST_F(LuaHostTest, BundleRunWithoutHotFixOrDebugHasOnlyTheCacheAndAddressableLoaders) {
     int made = 0;
-    LunexHooks::MakeHotFixFileLoader = [&](const std::string&, const std::string&, const std::string&) {
+    hooks.MakeHotFixFileLoader = [&](const std::string&, const std::string&, const std::string&) {
         ++made;
         return nullptr;
     };
-    LunexHooks::MakeSubAppFileLoader = [&](const std::string&, const std::string&) {
+    hooks.MakeSubAppFileLoader = [&](const std::string&, const std::string&) {
         ++made;
         return nullptr;
     };
@@ -128,7 +127,7 @@ TEST_F(LuaHostTest, ScriptErrorIsLoggedInTheGuardedFormAndTheMachineGoesOn) {
 TEST_F(LuaHostTest, SceneEventsReachGameBaseOnceAndMissingFunctionsAreSkipped) {
     Engine::SceneManager::RegisterScene("A", [](Engine::Scene&) {});
     Engine::SceneManager::RegisterScene("B", [](Engine::Scene&) {});
-    LunexHooks::CurrentModuleKey = [] {
+    hooks.CurrentModuleKey = [] {
         return std::string("Main");
     };
     BootScripts("loads = 0\nfunction GameBase.OnSceneLoaded(scene, mode) loads = loads + 1; last = "
@@ -192,7 +191,7 @@ TEST_F(LuaHostTest, ReloadRunsTheModuleAgain) {
 
 TEST_F(LuaHostTest, BackKeyReachesGameBaseOnlyWhileTheGameRuns) {
     bool down = false;
-    LunexHooks::GetKeyDown = [&](int code) {
+    hooks.GetKeyDown = [&](int code) {
         return code == 27 && down;
     };
     BootScripts("taps = 0\nfunction GameBase.OnKeypadTapped() taps = taps + 1 end\n"
@@ -267,9 +266,10 @@ TEST_F(LuaHostTest, RestartClearsThePerObjectLuaDataBeforeTheNewMachineBoots) {
     BootScripts();
     auto old = Env();
     std::vector<std::string> events;
-    LunexHooks::DeleteAllLuaData = [&] {
+    hooks.DeleteAllLuaData = [&] {
         events.push_back(Env() && Env() != old ? "clear with the new machine" : "clear");
     };
+    LunexHooks::Install(hooks);
     Host().Restart();
     EXPECT_EQ(events, (std::vector<std::string>{"clear"}));
     EXPECT_NE(Env(), old);
@@ -285,7 +285,7 @@ class LuaHostDisposeTest : public LuaHostTest, public ::testing::WithParamInterf
 TEST_P(LuaHostDisposeTest, DisposalWithALiveDelegate) {
     Orbina::App::Info::IsDebug = GetParam().strict;
     std::vector<std::string> released;
-    LunexHooks::DeleteAllLuaData = [&] {
+    hooks.DeleteAllLuaData = [&] {
         released.push_back(Env() ? "with machine" : "without machine");
     };
     BootScripts("function GameBase.Dispose() disposed = true end\nfunction Update() end");
