@@ -7,6 +7,7 @@
 #include "platform/engine/Color.h"
 #include "platform/engine/Quaternion.h"
 #include "platform/engine/Rect.h"
+#include "platform/engine/RectOffset.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Vector2.h"
@@ -59,6 +60,13 @@ ORBINA_TYPE(Rect, "Vireo.Rect", "Vireo.CoreModule") {
     ORBINA_FIELD(y);
     ORBINA_FIELD(width);
     ORBINA_FIELD(height);
+}
+ORBINA_TYPE(RectOffset, "Vireo.RectOffset", "Vireo.CoreModule") {
+    t.ValueType();
+    ORBINA_FIELD(left);
+    ORBINA_FIELD(right);
+    ORBINA_FIELD(top);
+    ORBINA_FIELD(bottom);
 }
 ORBINA_TYPE(RectInt, "Vireo.RectInt", "Vireo.CoreModule") {
     t.ValueType();

@@ -10,6 +10,7 @@
 #include "platform/engine/Matrix4x4.h"
 #include "platform/engine/Quaternion.h"
 #include "platform/engine/Vector3.h"
+#include "platform/runtime/TypeRegistry.h"
 
 namespace Engine {
 
@@ -107,5 +108,12 @@ private:
     Transform* parent_ = nullptr;
     std::vector<std::shared_ptr<Engine::GameObject>> children_;
 };
+
+// Known to the registry so that scripts can hand transforms to the functions that take them; its
+// members are not registered yet. Scripts cannot make one: a transform comes with its object.
+ORBINA_TYPE(Transform, "Vireo.Transform", "Vireo.CoreModule") {
+    t.Base<Object>();
+    t.Abstract();
+}
 
 } // namespace Engine
