@@ -14,7 +14,20 @@ Tween::Tween()
 
 std::shared_ptr<Tween> Tween::SetEase(Ease ease) {
     ease_ = ease;
+    customEase_ = nullptr;
     return shared_from_this();
+}
+
+std::shared_ptr<Tween> Tween::SetEase(EaseFunction ease) {
+    customEase_ = std::move(ease);
+    return shared_from_this();
+}
+
+float Tween::EasedProgress(double local) const {
+    const double d = CycleDuration();
+    if (customEase_)
+        return customEase_(static_cast<float>(local), static_cast<float>(d));
+    return Evaluate(ease_, d > 0.0 ? static_cast<float>(local / d) : 1.0f);
 }
 
 std::shared_ptr<Tween> Tween::SetDelay(float seconds) {
@@ -50,6 +63,13 @@ std::shared_ptr<Tween> Tween::SetAutoKill(bool autoKillOnCompletion) {
 
 std::shared_ptr<Tween> Tween::SetUpdate(bool isIndependentUpdate) {
     independentUpdate_ = isIndependentUpdate;
+    return shared_from_this();
+}
+
+std::shared_ptr<Tween> Tween::SetParams(const std::shared_ptr<TweenParams>& params) {
+    if (!params)
+        throw Runtime::ArgumentNullException("params");
+    params->ApplyTo(*this);
     return shared_from_this();
 }
 
@@ -96,6 +116,10 @@ void Tween::Advance(double seconds) {
 void Tween::Render(double position) {
     if (!active_)
         return;
+    if (hasTarget_ && !target_.Get()) {
+        Kill(false);
+        return;
+    }
     const double p = position - delay_;
     if (p < 0.0 && !started_)
         return;
@@ -126,6 +150,56 @@ void Tween::Render(double position) {
         completed_ = false;
     }
 }
+
+namespace Core::detail {
+
+Engine::Quaternion Rotate(const Engine::Quaternion& start, const Engine::Vector3& end, float e,
+                          RotateMode mode) {
+    using Engine::Quaternion;
+    using Engine::Vector3;
+    switch (mode) {
+    case RotateMode::WorldAxisAdd:
+        return Quaternion::Euler(end * e) * start;
+    case RotateMode::LocalAxisAdd:
+        return start * Quaternion::Euler(end * e);
+    case RotateMode::FastBeyond360: {
+        const Vector3 from = start.eulerAngles();
+        return Quaternion::Euler(from + (end - from) * e);
+    }
+    case RotateMode::Fast:
+        break;
+    }
+    const Vector3 from = start.eulerAngles();
+    Vector3 delta = end - from;
+    for (int i = 0; i < 3; ++i) {
+        // The same angle within (-180, 180]: the shorter way round.
+        float d = std::fmod(delta[i], 360.0f);
+        if (d > 180.0f)
+            d -= 360.0f;
+        else if (d <= -180.0f)
+            d += 360.0f;
+        delta[i] = d;
+    }
+    return Quaternion::Euler(from + delta * e);
+}
+
+int AxisIndex(AxisConstraint axis) {
+    switch (axis) {
+    case AxisConstraint::X:
+        return 0;
+    case AxisConstraint::Y:
+        return 1;
+    case AxisConstraint::Z:
+        return 2;
+    case AxisConstraint::W:
+        return 3;
+    case AxisConstraint::None:
+        break;
+    }
+    return -1;
+}
+
+} // namespace Core::detail
 
 // --- Sequence ---------------------------------------------------------------------------------
 

@@ -8,15 +8,20 @@
 // position sets the value the tween has there, so a sequence can play its children forwards and
 // backwards alike. Tweens not inside a sequence advance in the engine's tween phase (see Tweening).
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "platform/engine/EngineTypes.h"
+#include "platform/engine/Object.h"
 #include "platform/runtime/TypeRegistry.h"
 #include "platform/tween/Ease.h"
+#include "platform/tween/TweenDelegates.h"
 
 namespace Tween {
 
@@ -26,16 +31,19 @@ enum class LogBehaviour { Default = 0, Verbose = 1, ErrorsOnly = 2 };
 // Incremental is accepted and plays as Restart.
 enum class LoopType { Restart = 0, Yoyo = 1, Incremental = 2 };
 enum class PathMode { Ignore = 0, Full3D = 1, TopDown2D = 2, Sidescroller2D = 3 };
+// CubicBezier is accepted and plays as CatmullRom.
 enum class PathType { Linear = 0, CatmullRom = 1, CubicBezier = 2 };
+// How a rotation tween reaches its Euler angles: Fast takes the shorter way round on each axis,
+// FastBeyond360 turns by the full difference, and the two Add modes turn by the end value on top
+// of the start (about the world's axes or the object's own).
 enum class RotateMode { Fast = 0, FastBeyond360 = 1, WorldAxisAdd = 2, LocalAxisAdd = 3 };
 enum class ScrambleMode { None = 0, All = 1, Uppercase = 2, Lowercase = 3, Numerals = 4, Custom = 5 };
 enum class TweenType { Tweener = 0, Sequence = 1, Callback = 2 };
 // Normal and Late advance on scaled time, unless the tween is set to ignore the time scale.
 enum class UpdateType { Normal = 0, Late = 1, Fixed = 2, Manual = 3 };
 
-using TweenCallback = std::function<void()>;
-
 class Sequence;
+class TweenParams;
 
 // What a sequence can hold: a tween or a callback.
 class ABSequentiable {
@@ -51,6 +59,8 @@ public:
 
     // Settings; each returns the tween for chaining.
     std::shared_ptr<Tween> SetEase(Ease ease);
+    // A curve of the caller's (for instance one made by EaseFactory) in place of the ease type.
+    std::shared_ptr<Tween> SetEase(EaseFunction ease);
     std::shared_ptr<Tween> SetDelay(float seconds);
     // `loops` cycles (-1: endlessly; 0 counts as 1) of `loopType`.
     std::shared_ptr<Tween> SetLoops(int loops, LoopType loopType);
@@ -61,6 +71,14 @@ public:
     std::shared_ptr<Tween> SetAutoKill(bool autoKillOnCompletion);
     // Advances on unscaled time when `isIndependentUpdate` is true.
     std::shared_ptr<Tween> SetUpdate(bool isIndependentUpdate);
+    // Takes every setting the parameters hold.
+    std::shared_ptr<Tween> SetParams(const std::shared_ptr<TweenParams>& params);
+    // The engine object the tween animates: once it is destroyed, the tween kills itself at its
+    // next step instead of writing to it.
+    void SetTarget(Engine::Ref<Engine::Object> target) {
+        hasTarget_ = target.Get() != nullptr;
+        target_ = std::move(target);
+    }
 
     // Control. Kill(true) completes the tween first.
     void Kill(bool complete = false);
@@ -100,11 +118,17 @@ protected:
     virtual void Apply(double local, int cycle, bool backwards) = 0;
     virtual void OnKill() {}
 
+    // The eased progress at `local` seconds into a cycle (Back curves go beyond 0..1).
+    float EasedProgress(double local) const;
+
     Ease ease_;
 
 private:
     friend class Sequence;
 
+    EaseFunction customEase_;
+    Engine::Ref<Engine::Object> target_;
+    bool hasTarget_ = false;
     double delay_ = 0.0;
     int loops_ = 1;
     LoopType loopType_;
@@ -128,18 +152,51 @@ protected:
 
 namespace Plugins::Options {
 struct FloatOptions {};
-struct VectorOptions {};
+// With an axis constraint only that component is tweened; the others keep what they have.
+struct VectorOptions {
+    AxisConstraint axisConstraint = AxisConstraint::None;
+};
 struct ColorOptions {};
+struct QuaternionOptions {
+    RotateMode rotateMode = RotateMode::Fast;
+};
+// For the value types without settings of their own.
+struct NoOptions {};
 } // namespace Plugins::Options
 
 namespace Core {
 
+namespace detail {
+// The value `e` of the way from a to b.
 template <class T>
-using TweenGetter = std::function<T()>;
-template <class T>
-using TweenSetter = std::function<void(T)>;
+T Mix(const T& a, const T& b, float e) {
+    return a + (b - a) * e;
+}
+inline double Mix(double a, double b, float e) {
+    return a + (b - a) * static_cast<double>(e);
+}
+inline int Mix(int a, int b, float e) {
+    return static_cast<int>(std::lround(a + (static_cast<double>(b) - a) * e));
+}
+inline Engine::Rect Mix(const Engine::Rect& a, const Engine::Rect& b, float e) {
+    return {Mix(a.x, b.x, e), Mix(a.y, b.y, e), Mix(a.width, b.width, e), Mix(a.height, b.height, e)};
+}
+inline Engine::RectOffset Mix(const Engine::RectOffset& a, const Engine::RectOffset& b, float e) {
+    return {Mix(a.left, b.left, e), Mix(a.right, b.right, e), Mix(a.top, b.top, e),
+            Mix(a.bottom, b.bottom, e)};
+}
+inline ColorWrapper Mix(const ColorWrapper& a, const ColorWrapper& b, float e) {
+    return {Mix(a.color1, b.color1, e), Mix(a.color2, b.color2, e)};
+}
+// The rotation `e` of the way from `start` to the Euler angles (degrees) `end`.
+Engine::Quaternion Rotate(const Engine::Quaternion& start, const Engine::Vector3& end, float e,
+                          RotateMode mode);
+// The component index an axis constraint names, or -1 for none.
+int AxisIndex(AxisConstraint axis);
+} // namespace detail
 
-// A tween of a T1 value from what the getter answers when the tween starts to `endValue`.
+// A tween of a T1 value from what the getter answers when the tween starts to `endValue`
+// (rotations: T1 a quaternion, `endValue` Euler angles in degrees).
 template <class T1, class T2, class TPlugOptions>
 class TweenerCore : public Tweener {
 public:
@@ -150,14 +207,30 @@ public:
     T1 startValue() const { return startValue_; }
     T2 endValue() const { return endValue_; }
 
+    TPlugOptions plugOptions{};
+
 protected:
     double CycleDuration() const override { return duration_; }
     void OnStart() override { startValue_ = getter_ ? getter_() : T1{}; }
     void Apply(double local, int, bool) override {
-        const float t = duration_ > 0.0 ? static_cast<float>(local / duration_) : 1.0f;
-        const float e = Evaluate(ease_, t);
-        if (setter_)
-            setter_(startValue_ + (endValue_ - startValue_) * e);
+        if (!setter_)
+            return;
+        const float e = EasedProgress(local);
+        if constexpr (std::is_same_v<TPlugOptions, Plugins::Options::QuaternionOptions>) {
+            setter_(detail::Rotate(startValue_, endValue_, e, plugOptions.rotateMode));
+        } else if constexpr (std::is_same_v<TPlugOptions, Plugins::Options::VectorOptions>) {
+            constexpr int components = static_cast<int>(sizeof(T1) / sizeof(float));
+            const int axis = detail::AxisIndex(plugOptions.axisConstraint);
+            if (axis < 0 || axis >= components) {
+                setter_(detail::Mix(startValue_, endValue_, e));
+            } else {
+                T1 v = getter_ ? getter_() : T1{};
+                v[axis] = detail::Mix(startValue_[axis], endValue_[axis], e);
+                setter_(v);
+            }
+        } else {
+            setter_(detail::Mix(startValue_, endValue_, e));
+        }
     }
 
 private:
@@ -173,6 +246,8 @@ private:
 using FloatTweener = Core::TweenerCore<float, float, Plugins::Options::FloatOptions>;
 using Vector3Tweener = Core::TweenerCore<Engine::Vector3, Engine::Vector3, Plugins::Options::VectorOptions>;
 using ColorTweener = Core::TweenerCore<Engine::Color, Engine::Color, Plugins::Options::ColorOptions>;
+using QuaternionTweener =
+    Core::TweenerCore<Engine::Quaternion, Engine::Vector3, Plugins::Options::QuaternionOptions>;
 
 // A timeline of tweens and callbacks. A tween added to a sequence leaves the tween phase: the
 // sequence renders it, once when it was set to loop endlessly. Callbacks run when the timeline
@@ -209,6 +284,57 @@ private:
     double lastLocal_ = -1.0;
     int lastCycle_ = -1;
 };
+
+// A set of tween settings kept apart from any tween, to give many tweens the same settings: each
+// setter records one setting (and returns the parameters for chaining); a tween given the
+// parameters takes the recorded settings and keeps its own for the rest.
+
+class TweenParams : public std::enable_shared_from_this<TweenParams> {
+public:
+    TweenParams() = default;
+
+    std::shared_ptr<TweenParams> SetEase(Ease ease);
+    std::shared_ptr<TweenParams> SetEase(EaseFunction ease);
+    std::shared_ptr<TweenParams> SetDelay(float seconds);
+    std::shared_ptr<TweenParams> SetLoops(int loops, LoopType loopType);
+    std::shared_ptr<TweenParams> SetLoops(int loops);
+    std::shared_ptr<TweenParams> OnComplete(TweenCallback action);
+    std::shared_ptr<TweenParams> SetId(std::string id);
+    std::shared_ptr<TweenParams> SetId(int id);
+    std::shared_ptr<TweenParams> SetAutoKill(bool autoKillOnCompletion);
+    std::shared_ptr<TweenParams> SetUpdate(bool isIndependentUpdate);
+    // Forgets every recorded setting.
+    std::shared_ptr<TweenParams> Clear();
+
+    // Gives `tween` the recorded settings.
+    void ApplyTo(Tween& tween) const;
+
+private:
+    std::optional<Ease> ease_;
+    EaseFunction customEase_;
+    std::optional<float> delay_;
+    std::optional<int> loops_;
+    std::optional<LoopType> loopType_;
+    TweenCallback onComplete_;
+    Tween::Id id_;
+    std::optional<bool> autoKill_;
+    std::optional<bool> independentUpdate_;
+};
+
+ORBINA_TYPE(TweenParams, "Tween.TweenParams", "Glidex") {
+    using P = TweenParams;
+    t.Method<static_cast<std::shared_ptr<P> (P::*)(Ease)>(&P::SetEase)>("SetEase");
+    t.Method<static_cast<std::shared_ptr<P> (P::*)(EaseFunction)>(&P::SetEase)>("SetEase");
+    ORBINA_METHOD(SetDelay);
+    t.Method<static_cast<std::shared_ptr<P> (P::*)(int, LoopType)>(&P::SetLoops)>("SetLoops");
+    t.Method<static_cast<std::shared_ptr<P> (P::*)(int)>(&P::SetLoops)>("SetLoops");
+    ORBINA_METHOD(OnComplete);
+    t.Method<static_cast<std::shared_ptr<P> (P::*)(std::string)>(&P::SetId)>("SetId");
+    t.Method<static_cast<std::shared_ptr<P> (P::*)(int)>(&P::SetId)>("SetId");
+    ORBINA_METHOD(SetAutoKill);
+    ORBINA_METHOD(SetUpdate);
+    ORBINA_METHOD(Clear);
+}
 
 // Registrations.
 ORBINA_TYPE(AutoPlay, "Tween.AutoPlay", "Glidex") {
@@ -294,7 +420,8 @@ ORBINA_TYPE(ABSequentiable, "Tween.Core.ABSequentiable", "Glidex") {}
 
 ORBINA_TYPE(Tween, "Tween.Tween", "Glidex") {
     t.Base<ABSequentiable>();
-    ORBINA_METHOD(SetEase);
+    t.Method<static_cast<std::shared_ptr<Tween> (Tween::*)(Ease)>(&Tween::SetEase)>("SetEase");
+    t.Method<static_cast<std::shared_ptr<Tween> (Tween::*)(EaseFunction)>(&Tween::SetEase)>("SetEase");
     ORBINA_METHOD(SetDelay);
     t.Method<static_cast<std::shared_ptr<Tween> (Tween::*)(int, LoopType)>(&Tween::SetLoops)>("SetLoops");
     t.Method<static_cast<std::shared_ptr<Tween> (Tween::*)(int)>(&Tween::SetLoops)>("SetLoops");
@@ -303,6 +430,7 @@ ORBINA_TYPE(Tween, "Tween.Tween", "Glidex") {
     t.Method<static_cast<std::shared_ptr<Tween> (Tween::*)(int)>(&Tween::SetId)>("SetId");
     ORBINA_METHOD(SetAutoKill);
     ORBINA_METHOD(SetUpdate);
+    ORBINA_METHOD(SetParams);
     ORBINA_METHOD(Kill).Defaults({false});
     ORBINA_METHOD(Pause);
     ORBINA_METHOD(Play);
@@ -344,6 +472,13 @@ ORBINA_TYPE(Vector3Tweener,
 }
 ORBINA_TYPE(ColorTweener,
             "Tween.Core.TweenerCore<Vireo.Color,Vireo.Color,Tween.Plugins.Options.ColorOptions>", "Glidex") {
+    t.Base<Tweener>();
+    ORBINA_METHOD(startValue);
+    ORBINA_METHOD(endValue);
+}
+ORBINA_TYPE(QuaternionTweener,
+            "Tween.Core.TweenerCore<Vireo.Quaternion,Vireo.Vector3,Tween.Plugins.Options.QuaternionOptions>",
+            "Glidex") {
     t.Base<Tweener>();
     ORBINA_METHOD(startValue);
     ORBINA_METHOD(endValue);

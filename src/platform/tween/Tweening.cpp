@@ -75,27 +75,36 @@ void Tweening::Track(const std::shared_ptr<::Tween::Tween>& tween) {
     GetState().tweens.push_back(tween);
 }
 
+namespace {
+template <class C>
+std::shared_ptr<C> MakeTween(auto getter, auto setter, auto endValue, float duration) {
+    auto t = std::make_shared<C>(std::move(getter), std::move(setter), endValue, duration);
+    Tweening::Track(t);
+    return t;
+}
+} // namespace
+
 std::shared_ptr<FloatTweener> Tweening::To(Core::TweenGetter<float> getter, Core::TweenSetter<float> setter,
                                            float endValue, float duration) {
-    auto t = std::make_shared<FloatTweener>(std::move(getter), std::move(setter), endValue, duration);
-    Track(t);
-    return t;
+    return MakeTween<FloatTweener>(std::move(getter), std::move(setter), endValue, duration);
 }
 
 std::shared_ptr<Vector3Tweener> Tweening::To(Core::TweenGetter<Engine::Vector3> getter,
                                              Core::TweenSetter<Engine::Vector3> setter,
                                              Engine::Vector3 endValue, float duration) {
-    auto t = std::make_shared<Vector3Tweener>(std::move(getter), std::move(setter), endValue, duration);
-    Track(t);
-    return t;
+    return MakeTween<Vector3Tweener>(std::move(getter), std::move(setter), endValue, duration);
 }
 
 std::shared_ptr<ColorTweener> Tweening::To(Core::TweenGetter<Engine::Color> getter,
                                            Core::TweenSetter<Engine::Color> setter, Engine::Color endValue,
                                            float duration) {
-    auto t = std::make_shared<ColorTweener>(std::move(getter), std::move(setter), endValue, duration);
-    Track(t);
-    return t;
+    return MakeTween<ColorTweener>(std::move(getter), std::move(setter), endValue, duration);
+}
+
+std::shared_ptr<QuaternionTweener> Tweening::To(Core::TweenGetter<Engine::Quaternion> getter,
+                                                Core::TweenSetter<Engine::Quaternion> setter,
+                                                Engine::Vector3 endValue, float duration) {
+    return MakeTween<QuaternionTweener>(std::move(getter), std::move(setter), endValue, duration);
 }
 
 std::shared_ptr<::Tween::Sequence> Tweening::Sequence() {

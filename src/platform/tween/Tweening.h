@@ -9,11 +9,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "platform/runtime/TypeRegistry.h"
 #include "platform/tween/Tween.h"
 
 namespace Tween {
+
+namespace Core {
+// The value kinds the facade tweens besides floats, 3-component vectors, colours and rotations.
+template <class T>
+concept OtherTweenValue =
+    std::is_same_v<T, double> || std::is_same_v<T, int> || std::is_same_v<T, Engine::Vector2> ||
+    std::is_same_v<T, Engine::Vector4> || std::is_same_v<T, ColorWrapper> ||
+    std::is_same_v<T, Engine::Rect> || std::is_same_v<T, Engine::RectOffset>;
+} // namespace Core
 
 class Tweening {
 public:
@@ -30,6 +40,8 @@ public:
     // Sets recycling and safe mode, and the log behaviour when one is given.
     static void Init(bool recycleAllByDefault, bool useSafeMode, std::optional<LogBehaviour> logBehaviour);
 
+    // A tween of the value the getter and setter reach, from what the getter answers when the
+    // tween starts to `endValue` over `duration` seconds.
     static std::shared_ptr<FloatTweener> To(Core::TweenGetter<float> getter, Core::TweenSetter<float> setter,
                                             float endValue, float duration);
     static std::shared_ptr<Vector3Tweener> To(Core::TweenGetter<Engine::Vector3> getter,
@@ -38,6 +50,24 @@ public:
     static std::shared_ptr<ColorTweener> To(Core::TweenGetter<Engine::Color> getter,
                                             Core::TweenSetter<Engine::Color> setter, Engine::Color endValue,
                                             float duration);
+    // A rotation to the Euler angles `endValue` (degrees), the shorter way round on each axis.
+    static std::shared_ptr<QuaternionTweener> To(Core::TweenGetter<Engine::Quaternion> getter,
+                                                 Core::TweenSetter<Engine::Quaternion> setter,
+                                                 Engine::Vector3 endValue, float duration);
+    // The other value kinds; whole numbers move in whole steps (rounded to the nearest).
+    template <class T>
+    requires Core::OtherTweenValue<T>
+    static std::shared_ptr<Tweener> To(std::type_identity_t<Core::TweenGetter<T>> getter,
+                                       std::type_identity_t<Core::TweenSetter<T>> setter, T endValue,
+                                       float duration) {
+        using Options =
+            std::conditional_t<std::is_same_v<T, Engine::Vector2> || std::is_same_v<T, Engine::Vector4>,
+                               Plugins::Options::VectorOptions, Plugins::Options::NoOptions>;
+        auto t = std::make_shared<Core::TweenerCore<T, T, Options>>(std::move(getter), std::move(setter),
+                                                                    endValue, duration);
+        Track(t);
+        return t;
+    }
     static std::shared_ptr<::Tween::Sequence> Sequence();
 
     // Kills every tween with that id (completing it first when `complete`); returns how many.
@@ -71,14 +101,22 @@ ORBINA_TYPE(Tweening, "Tween.Tweening", "Glidex") {
     t.Field<&Tweening::defaultRecyclable>("defaultRecyclable");
     t.Field<&Tweening::useSafeMode>("useSafeMode");
     t.Field<&Tweening::logBehaviour>("logBehaviour");
-    t.Method<static_cast<std::shared_ptr<FloatTweener> (*)(Core::TweenGetter<float>, Core::TweenSetter<float>,
-                                                           float, float)>(&Tweening::To)>("To");
-    t.Method<static_cast<std::shared_ptr<Vector3Tweener> (*)(
-        Core::TweenGetter<Engine::Vector3>, Core::TweenSetter<Engine::Vector3>, Engine::Vector3, float)>(
-        &Tweening::To)>("To");
-    t.Method<static_cast<std::shared_ptr<ColorTweener> (*)(
-        Core::TweenGetter<Engine::Color>, Core::TweenSetter<Engine::Color>, Engine::Color, float)>(
-        &Tweening::To)>("To");
+    // Scripts pass plain functions as getter and setter, so the end value's type picks the
+    // overload: numbers tween as floats (the double and integer forms are for C++ callers), and a
+    // vector end value makes a vector tween unless the getter and setter are rotation delegates.
+#define ORBINA_TWEEN_TO(Result, Value, End)                                                                  \
+    t.Method<static_cast<std::shared_ptr<Result> (*)(Core::TweenGetter<Value>, Core::TweenSetter<Value>,     \
+                                                     End, float)>(&Tweening::To)>("To")
+    ORBINA_TWEEN_TO(FloatTweener, float, float);
+    ORBINA_TWEEN_TO(Vector3Tweener, Engine::Vector3, Engine::Vector3);
+    ORBINA_TWEEN_TO(ColorTweener, Engine::Color, Engine::Color);
+    ORBINA_TWEEN_TO(QuaternionTweener, Engine::Quaternion, Engine::Vector3);
+#undef ORBINA_TWEEN_TO
+    t.Method<&Tweening::To<Engine::Vector2>>("To");
+    t.Method<&Tweening::To<Engine::Vector4>>("To");
+    t.Method<&Tweening::To<Core::ColorWrapper>>("To");
+    t.Method<&Tweening::To<Engine::Rect>>("To");
+    t.Method<&Tweening::To<Engine::RectOffset>>("To");
     t.Method<&Tweening::Sequence>("Sequence");
     t.Method<static_cast<int (*)(const std::string&, bool)>(&Tweening::Kill)>("Kill").Defaults({false});
     t.Method<static_cast<int (*)(int, bool)>(&Tweening::Kill)>("Kill").Defaults({false});
@@ -91,3 +129,7 @@ ORBINA_TYPE(Virtual, "Tween.Virtual", "Glidex") {
 }
 
 } // namespace Tween
+
+// The rest of the tweening API, so that including the facade registers every tweening type.
+#include "platform/tween/EaseFactory.h"
+#include "platform/tween/TweenExtensions.h"
