@@ -132,4 +132,7 @@ ORBINA_TYPE(Virtual, "Tween.Virtual", "Glidex") {
 
 // The rest of the tweening API, so that including the facade registers every tweening type.
 #include "platform/tween/EaseFactory.h"
+#include "platform/tween/ShortcutExtensions.h"
+#include "platform/tween/TweenComponents.h"
 #include "platform/tween/TweenExtensions.h"
+#include "platform/tween/TweenModules.h"

@@ -1,14 +1,16 @@
-// The tweening API as scripts reach it: rotation and custom-ease tweens, tween parameters,
-// callbacks, the static extension forms and the getter and setter delegates, each driven from a
-// real Lua machine.
+// The tweening API as scripts reach it: rotation, path and custom-ease tweens, tween parameters,
+// callbacks, the static extension forms, the transform shortcuts and the tween components, each
+// driven from a real Lua machine.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/engine/GameObject.h"
 #include "platform/lua/LuaEnv.h"
 #include "platform/runtime/TypeRegistry.h"
+#include "platform/tween/PathTween.h"
 #include "platform/tween/Tweening.h"
 #include "support/EngineHarness.h"
 
@@ -50,12 +52,104 @@ protected:
     }
     // Quarter-second frames (the engine caps a frame's time step at a third of a second).
     void Advance(float seconds) { engine.StepFrames(static_cast<int>(seconds / 0.25f + 0.5f), 0.25f); }
+    // An object in the scene, handed to scripts as the global "tr".
+    std::shared_ptr<Engine::Transform> MakeObject(const std::string& name = "Mover") {
+        object = Engine::GameObject::Create(name);
+        auto tr = object->Transform().Lock();
+        env.Global().Set("tr", tr);
+        return tr;
+    }
+
     Orbina::Testing::EngineHarness engine;
     Lua::LuaEnv env;
+    Engine::Ref<Engine::GameObject> object;
 };
 
 void ExpectSameRotation(const Quaternion& actual, const Quaternion& expected) {
     EXPECT_LT(Quaternion::Angle(actual, expected), 0.05f) << "got " << actual.eulerAngles();
+}
+
+TEST_F(TweenScriptTest, RotationTweensTurnTheWayTheirModeSays) {
+    struct Case {
+        const char* mode;
+        Vector3 start;
+        Vector3 end;
+        Quaternion halfway;
+        Quaternion last;
+    };
+    const Quaternion start90 = Quaternion::Euler(0, 90, 0);
+    const std::vector<Case> cases = {
+        // The shorter way: 270 degrees is reached by turning back 90.
+        {"Fast", {0, 0, 0}, {0, 270, 0}, Quaternion::Euler(0, -45, 0), Quaternion::Euler(0, 270, 0)},
+        {"FastBeyond360", {0, 0, 0}, {0, 270, 0}, Quaternion::Euler(0, 135, 0), Quaternion::Euler(0, 270, 0)},
+        {"LocalAxisAdd",
+         {0, 90, 0},
+         {90, 0, 0},
+         start90 * Quaternion::Euler(45, 0, 0),
+         start90 * Quaternion::Euler(90, 0, 0)},
+        {"WorldAxisAdd",
+         {0, 90, 0},
+         {90, 0, 0},
+         Quaternion::Euler(45, 0, 0) * start90,
+         Quaternion::Euler(90, 0, 0) * start90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto tr = MakeObject();
+        tr->SetLocalEulerAngles(c.start);
+        env.Global().Set("to", c.end);
+        Run(std::string("rot = T.ShortcutExtensions.LocalRotate(tr, to, 1, T.RotateMode.") + c.mode +
+            ")\nrot:SetEase(T.Ease.Linear)");
+        Advance(0.5f);
+        ExpectSameRotation(tr->LocalRotation(), c.halfway);
+        Advance(0.5f);
+        ExpectSameRotation(tr->LocalRotation(), c.last);
+        // The rotation core reports what it tweened between.
+        Run("assert(rot:endValue().y == to.y); assert(not rot:IsActive())");
+    }
+}
+
+TEST_F(TweenScriptTest, APathTweenMovesEvenlyThroughItsWaypoints) {
+    auto tr = MakeObject();
+    Run(R"(
+        path = T.ShortcutExtensions.Path(tr, {V3(3, 0, 0), V3(3, 4, 0)}, 7)
+        path:SetEase(T.Ease.Linear):OnComplete(function() arrived = (arrived or 0) + 1 end)
+    )");
+    const std::vector<Vector3> expected = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {3, 1, 0},
+                                           {3, 2, 0}, {3, 3, 0}, {3, 4, 0}};
+    for (size_t second = 0; second < expected.size(); ++second) {
+        Advance(1.0f);
+        EXPECT_LT(Vector3::Distance(tr->Position(), expected[second]), 1e-4f)
+            << "after " << second + 1 << " s";
+    }
+    Run("assert(arrived == 1)");
+}
+
+TEST_F(TweenScriptTest, ACurvedPathPassesThroughItsWaypointsAndBendsBetweenThem) {
+    for (auto type : {Tween::PathType::CatmullRom, Tween::PathType::Linear}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        Vector3 position;
+        // Laid out by its first render, outside the tween phase.
+        Tween::PathTweener path([&] { return position; }, [&](Vector3 v) { position = v; },
+                                {{2, 2, 0}, {4, 0, 0}}, 1.0f, type);
+        path.Render(0.0);
+        // Mirror-symmetric about x = 2: half the length is the middle waypoint.
+        EXPECT_LT(Vector3::Distance(path.PositionAt(0.5f), {2, 2, 0}), 1e-4f);
+        EXPECT_LT(Vector3::Distance(path.PositionAt(1.0f), {4, 0, 0}), 1e-5f);
+        const Vector3 quarter = path.PositionAt(0.25f);
+        if (type == Tween::PathType::Linear) {
+            EXPECT_NEAR(quarter.x, 1.0f, 1e-4f);
+            EXPECT_NEAR(quarter.y, 1.0f, 1e-4f);
+        } else {
+            // The curve leaves the start below its chord's end and arrives level: it bulges above.
+            EXPECT_GT(quarter.y, quarter.x + 0.1f);
+            EXPECT_GT(path.PathLength(), 2.0f * std::sqrt(8.0f));
+        }
+    }
+    Vector3 unused;
+    EXPECT_THROW(
+        Tween::PathTweener([&] { return unused; }, [&](Vector3) {}, {}, 1.0f, Tween::PathType::Linear),
+        Runtime::ArgumentException);
 }
 
 TEST_F(TweenScriptTest, CustomEasesShapeTheProgress) {
@@ -238,15 +332,104 @@ TEST_F(TweenScriptTest, TheHostTweensNumbersAndRotationsThroughScriptFunctions) 
     ExpectSameRotation(global.Get<Quaternion>("q"), Quaternion::Euler(0, 0, 45));
 }
 
+TEST_F(TweenScriptTest, AMoveAlongOneAxisLeavesTheOthersFree) {
+    auto tr = MakeObject();
+    tr->SetLocalPosition({1, 0, 2});
+    Run("T.ShortcutExtensions.LocalMoveY(tr, 500, 8):SetEase(T.Ease.Linear)");
+    Advance(4.0f);
+    tr->SetLocalPosition({7, tr->LocalPosition().y, 9});
+    Advance(2.0f);
+    EXPECT_FLOAT_EQ(tr->LocalPosition().x, 7.0f);
+    EXPECT_FLOAT_EQ(tr->LocalPosition().y, 375.0f);
+    EXPECT_FLOAT_EQ(tr->LocalPosition().z, 9.0f);
+    Run(R"(
+        T.ShortcutExtensions.Scale(tr, V3(2, 2, 2), 1):SetEase(T.Ease.Linear)
+        T.ShortcutExtensions.Move(tr, V3(0, 0, 0), 1):SetId("move")
+    )");
+    Advance(0.5f);
+    EXPECT_FLOAT_EQ(tr->LocalScale().x, 1.5f);
+    EXPECT_NE(ErrorOf("T.ShortcutExtensions.LocalMove(nil, V3(0, 0, 0), 1)"), "");
+}
+
+TEST_F(TweenScriptTest, ATweenOfADestroyedObjectStopsWithoutTouchingIt) {
+    auto tr = MakeObject();
+    Run(R"(
+        done = 0
+        move = T.ShortcutExtensions.LocalMove(tr, V3(10, 0, 0), 1):OnComplete(function() done = done + 1 end)
+        spin = T.ShortcutExtensions.Rotate(tr, V3(0, 90, 0), 1)
+        seq = T.Tweening.Sequence():Append(T.ShortcutExtensions.Scale(tr, V3(3, 3, 3), 1)):AppendInterval(1)
+    )");
+    engine.Step(0.25f);
+    Engine::Object::Destroy(object);
+    tr.reset();
+    engine.StepFrames(8, 0.25f);
+    Run("assert(not move:IsActive() and not spin:IsActive()); assert(done == 0)");
+    // The sequence lives on (it targets nothing) and completes; only its child stopped.
+    Run("assert(not seq:IsActive())");
+    EXPECT_EQ(Tweening::TotalActiveTweens(), 0);
+}
+
+TEST_F(TweenScriptTest, TweenComponentsMakeTheirTweensFromTheirFields) {
+    auto tr = MakeObject();
+    auto anim = object->AddComponent<Tween::TweenAnimation>().Lock();
+    auto path = Engine::GameObject::Create("Walker")->AddComponent<Tween::TweenPath>().Lock();
+    env.Global().Set("anim", anim);
+    env.Global().Set("path", path);
+    Run(R"(
+        anim.animationType = T.TweenAnimation.AnimationType.Move
+        anim.endValue = V3(0, 8, 0)
+        anim.duration = 4
+        anim.ease = T.Ease.Linear
+        anim.id = "intro"
+        assert(anim.tween == nil)
+        path.waypoints = {V3(4, 0, 0), V3(4, 4, 0)}
+        path.duration = 8
+        path.ease = T.Ease.Linear
+        path.autoPlay = false
+        -- Engine objects: named after their game object.
+        assert(tr.name == "Mover" and anim.name == "Mover" and path.name == "Walker")
+        -- Components and transforms come with their objects; scripts cannot make their own.
+        assert(not pcall(T.TweenAnimation) and not pcall(T.TweenPath) and not pcall(CS.Vireo.Transform))
+    )");
+    Advance(0.5f); // both start, and the animation plays from its first frame
+    EXPECT_FLOAT_EQ(tr->Position().y, 1.0f);
+    auto walker = path->Transform().Lock();
+    EXPECT_EQ(walker->LocalPosition(), Vector3(0, 0, 0));
+    Run("assert(anim.tween:IsActive()); path:Play()");
+    Advance(3.0f);
+    EXPECT_LT(Vector3::Distance(walker->LocalPosition(), {3, 0, 0}), 1e-4f);
+    EXPECT_EQ(Tweening::Kill("intro"), 1);
+    // Destroying the component kills its tween.
+    Engine::Object::DestroyImmediate(Engine::Ref<Engine::Object>(path));
+    Advance(1.0f);
+    EXPECT_LT(Vector3::Distance(walker->LocalPosition(), {3, 0, 0}), 1e-4f);
+    EXPECT_EQ(Tweening::TotalActiveTweens(), 0);
+}
+
+TEST_F(TweenScriptTest, TheVisualManagerPausesTheTweensOfAnInactiveObject) {
+    auto tr = MakeObject();
+    object->AddComponent<Tween::TweenVisualManager>();
+    auto anim = object->AddComponent<Tween::TweenAnimation>().Lock();
+    anim->endValue = {4, 0, 0};
+    anim->duration = 4;
+    anim->ease = Tween::Ease::Linear;
+    Advance(1.0f);
+    EXPECT_FLOAT_EQ(tr->LocalPosition().x, 1.0f);
+    object->SetActive(false);
+    Advance(2.0f);
+    EXPECT_FLOAT_EQ(tr->LocalPosition().x, 1.0f);
+    object->SetActive(true);
+    Advance(1.0f);
+    EXPECT_FLOAT_EQ(tr->LocalPosition().x, 2.0f);
+}
+
 TEST_F(TweenScriptTest, TheExportedTweeningTypesAreReachableFromScripts) {
-    for (const char* name : {
-             "Tween.EaseFactory",
-             "Tween.TweenParams",
-             "Tween.Core.TweenerCore<Vireo.Quaternion,Vireo.Vector3,Tween.Plugins.Options.QuaternionOptions>",
-             "Tween.TweenCallback",
-             "Tween.TweenExtensions",
-             "Tween.TweenSettingsExtensions",
-         }) {
+    for (const char* name :
+         {"Tween.EaseFactory", "Tween.TweenParams",
+          "Tween.Core.TweenerCore<Vireo.Quaternion,Vireo.Vector3,Tween.Plugins.Options.QuaternionOptions>",
+          "Tween.TweenCallback", "Tween.TweenExtensions", "Tween.TweenSettingsExtensions",
+          "Tween.ShortcutExtensions", "Tween.TweenAnimation", "Tween.TweenPath", "Tween.TweenModuleUI",
+          "Tween.TweenModuleSprite", "Tween.TweenVisualManager"}) {
         const auto* type = Runtime::TypeRegistry::FindByFullName(name);
         ASSERT_NE(type, nullptr) << name;
         EXPECT_EQ(type->Module(), "Glidex") << name;
