@@ -77,4 +77,10 @@ void PathTweener::Apply(double local, int, bool) {
         setter_(PositionAt(EasedProgress(local)));
 }
 
+void PathTweener::ReleaseCallables() {
+    Tweener::ReleaseCallables();
+    getter_ = nullptr;
+    setter_ = nullptr;
+}
+
 } // namespace Tween

@@ -26,6 +26,7 @@ protected:
     double CycleDuration() const override { return duration_; }
     void OnStart() override;
     void Apply(double local, int cycle, bool backwards) override;
+    void ReleaseCallables() override;
 
 private:
     struct Sample {

@@ -80,6 +80,13 @@ void Tween::Kill(bool complete) {
         Complete();
     active_ = false;
     OnKill();
+    if (rendering_ == 0)
+        ReleaseCallables();
+}
+
+void Tween::ReleaseCallables() {
+    onComplete_ = nullptr;
+    customEase_ = nullptr;
 }
 
 void Tween::Pause() {
@@ -116,6 +123,16 @@ void Tween::Advance(double seconds) {
 void Tween::Render(double position) {
     if (!active_)
         return;
+    // A getter, setter or callback may kill this tween while it runs: what it holds is let go
+    // once the outermost render is over, not under the running call.
+    struct Guard {
+        Tween& t;
+        explicit Guard(Tween& tween) : t(tween) { ++t.rendering_; }
+        ~Guard() {
+            if (--t.rendering_ == 0 && !t.active_)
+                t.ReleaseCallables();
+        }
+    } guard(*this);
     if (hasTarget_ && !target_.Get()) {
         Kill(false);
         return;
@@ -283,6 +300,11 @@ void Sequence::OnKill() {
     for (const auto& item : items_)
         if (item.tween)
             item.tween->Kill(false);
+}
+
+void Sequence::ReleaseCallables() {
+    Tween::ReleaseCallables();
+    items_.clear();
 }
 
 } // namespace Tween

@@ -117,6 +117,10 @@ protected:
     // the back half of a yoyo).
     virtual void Apply(double local, int cycle, bool backwards) = 0;
     virtual void OnKill() {}
+    // Lets go of everything the tween calls (getters, setters, callbacks, children), once it is
+    // killed and no call of its own is under way: a killed tween never calls them again, and a
+    // script function it held would otherwise keep its Lua machine alive.
+    virtual void ReleaseCallables();
 
     // The eased progress at `local` seconds into a cycle (Back curves go beyond 0..1).
     float EasedProgress(double local) const;
@@ -141,6 +145,7 @@ private:
     bool started_ = false;
     bool completed_ = false;
     bool sequenced_ = false;
+    int rendering_ = 0; // Render calls under way
     double elapsed_ = 0.0;
 };
 
@@ -212,6 +217,11 @@ public:
 protected:
     double CycleDuration() const override { return duration_; }
     void OnStart() override { startValue_ = getter_ ? getter_() : T1{}; }
+    void ReleaseCallables() override {
+        Tweener::ReleaseCallables();
+        getter_ = nullptr;
+        setter_ = nullptr;
+    }
     void Apply(double local, int, bool) override {
         if (!setter_)
             return;
@@ -268,6 +278,7 @@ protected:
     double CycleDuration() const override { return duration_; }
     void Apply(double local, int cycle, bool backwards) override;
     void OnKill() override;
+    void ReleaseCallables() override;
 
 private:
     struct Item {

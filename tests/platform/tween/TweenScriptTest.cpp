@@ -219,6 +219,25 @@ TEST_F(TweenScriptTest, ACompletionCallbackRunsOnceAfterTheLastLoop) {
     EXPECT_EQ(fromScript, 2);
 }
 
+TEST_F(TweenScriptTest, AnEndedTweenLetsGoOfTheScriptFunctionsItHeld) {
+    Run(R"(
+        value, ends = 0, 0
+        local function get() return value end
+        local function set(v) value = v end
+        -- Held by script globals, as scripts keep their tweens.
+        finished = T.Tweening.To(get, set, 1, 0.25):OnComplete(function() ends = ends + 1 end)
+        killed = T.Tweening.To(get, set, 1, 10):SetEase(function(t, d) return t / d end)
+        seq = T.Tweening.Sequence():Append(T.Tweening.To(get, set, 2, 0.25)):AppendCallback(function() end)
+        -- Kills itself from inside its own setter.
+        selfKill = T.Tweening.To(get, function(v) selfKill:Kill() end, 1, 1)
+    )");
+    EXPECT_GT(env.LiveDelegateCount(), 0);
+    Advance(0.5f);
+    Run("killed:Kill(); assert(ends == 1)");
+    Run("assert(not (finished:IsActive() or seq:IsActive() or selfKill:IsActive()))");
+    EXPECT_EQ(env.LiveDelegateCount(), 0);
+}
+
 TEST_F(TweenScriptTest, TheStaticFormsControlTweensAndTolerateNoTween) {
     Run(R"(
         value = 0
