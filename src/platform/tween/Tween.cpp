@@ -25,9 +25,11 @@ std::shared_ptr<Tween> Tween::SetEase(EaseFunction ease) {
 
 float Tween::EasedProgress(double local) const {
     const double d = CycleDuration();
+    if (d <= 0.0)
+        return customEase_ ? 1.0f : Evaluate(ease_, 1.0f); // a custom curve is never asked to divide by 0
     if (customEase_)
         return customEase_(static_cast<float>(local), static_cast<float>(d));
-    return Evaluate(ease_, d > 0.0 ? static_cast<float>(local / d) : 1.0f);
+    return Evaluate(ease_, static_cast<float>(local / d));
 }
 
 std::shared_ptr<Tween> Tween::SetDelay(float seconds) {

@@ -179,6 +179,13 @@ TEST_F(TweenScriptTest, CustomEasesShapeTheProgress) {
     }
     EXPECT_NE(ErrorOf("T.EaseFactory.Stepped(0, T.Ease.Linear)").find("at least one step"),
               std::string::npos);
+    // A tween without duration ends at once, where its end value says, whatever its curve.
+    Run(R"(
+        zero = 0
+        T.Tweening.To(function() return zero end, function(v) zero = v end, 3, 0):SetEase(function(t, d) return t / d end)
+    )");
+    engine.Step(0.1f);
+    EXPECT_EQ(env.Global().Get<float>("zero"), 3.0f);
 }
 
 TEST_F(TweenScriptTest, TweenParamsGiveTheirSettingsToEachTweenTheyAreSetOn) {
