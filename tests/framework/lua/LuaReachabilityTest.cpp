@@ -29,8 +29,14 @@ TEST_F(LuaReachabilityTest, EveryListedClassAndMemberIsReachableFromLua) {
         const std::string chunk = R"(
             local name, instance, members = ...
             local class = CS
-            for part in name:gmatch('[^.]+') do
+            -- A generic type's last part keeps its dots: Tween.Core.TweenGetter<System.Single>.
+            local path, generic = name:match('^(.-)([^.]*<.*)$')
+            for part in (path or name):gmatch('[^.]+') do
                 class = class[part]
+                if class == nil then return 'class ' .. name end
+            end
+            if generic then
+                class = class[generic]
                 if class == nil then return 'class ' .. name end
             end
             local object
