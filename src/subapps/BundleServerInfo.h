@@ -1,0 +1,103 @@
+#pragma once
+// The sub-app list request: where it goes, the query it carries, and how its reply becomes the
+// local model.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/json/OBJsonObject.h"
+#include "platform/runtime/Task.h"
+#include "platform/runtime/TypeRegistry.h"
+#include "subapps/BundleSubAppDataModel.h"
+
+namespace Orbina::App {
+
+// What a GET to the maker's server gives back: the reply's data, or the failure.
+struct ServerResponse {
+    std::optional<OBJsonObject> Result;
+    std::exception_ptr Exception;
+};
+
+using QueryPairs = std::vector<std::pair<std::string, std::string>>;
+
+// The request module's GET to the maker's server, installed by it at start-up. Until it is
+// installed every request fails (as when the request module cannot be started).
+struct SubAppServerHooks {
+    SubAppServerHooks() = delete;
+
+    // (url, query pairs in order, time-out in seconds); the task gives the response, or null when
+    // the request module cannot be started.
+    static inline std::function<Runtime::Task<std::shared_ptr<ServerResponse>>(
+        const std::string& url, const QueryPairs& query, float timeout)>
+        OBServerGetAsync;
+
+    // The base URL of the package-data server when the host gives none.
+    static inline std::string DefaultBaseUrl = "https://package.orbina-hub.example";
+
+    static void Reset() {
+        OBServerGetAsync = nullptr;
+        DefaultBaseUrl = "https://package.orbina-hub.example";
+    }
+};
+
+// The query of one sub-app list request, members in the order they are sent.
+class BundleServerQuery {
+public:
+    BundleServerQuery(std::string packageCode, std::string verCode, std::string lang)
+        : packageCode_(std::move(packageCode)), verCode_(std::move(verCode)), lang_(std::move(lang)) {}
+
+    const std::string& PackageCode() const { return packageCode_; }
+    std::int32_t DimensionID() const { return 3; }
+    const std::string& GECocos2DVerCode() const { return verCode_; }
+    const std::string& GeVireo2DVerCode() const { return verCode_; }
+    std::string ResourceTypeCode() const { return "X2"; }
+    const std::string& Lang() const { return lang_; }
+
+private:
+    std::string packageCode_;
+    std::string verCode_;
+    std::string lang_;
+};
+
+ORBINA_TYPE(BundleServerQuery, "Orbina.App.BundleServerInfo+Query", "orbina_subapps") {
+    ORBINA_GETTER(PackageCode);
+    ORBINA_GETTER(DimensionID);
+    ORBINA_GETTER(GECocos2DVerCode);
+    ORBINA_GETTER(GeVireo2DVerCode);
+    ORBINA_GETTER(ResourceTypeCode);
+    ORBINA_GETTER(Lang);
+}
+
+class IBundleServerInfo {
+public:
+    virtual ~IBundleServerInfo() = default;
+    virtual std::string GetServerUrl() = 0;
+    virtual std::shared_ptr<BundleServerQuery> GetParameters(const std::string& packageName) = 0;
+    virtual std::shared_ptr<BundleSubAppDataModel> UnpackServerData(const ServerResponse& response) = 0;
+};
+
+class BundleServerInfo : public IBundleServerInfo {
+public:
+    static constexpr const char* kListPath = "/MosaixPackage/GetMosaixSubPackageData";
+
+    // The host's base URL of that kind as the JSON text of its data ("" when the host gives none).
+    std::string GetBaseUrl(std::int32_t type);
+    std::string GetServerUrl() override;
+    // The main module's version is parsed and printed back (1.02.3 is sent as 1.2.3); a malformed
+    // one is an error raised to the caller.
+    std::shared_ptr<BundleServerQuery> GetParameters(const std::string& packageName) override;
+    // Null when the reply's data is missing or does not map (logged); a missing required member is
+    // an error raised to the caller.
+    std::shared_ptr<BundleSubAppDataModel> UnpackServerData(const ServerResponse& response) override;
+
+    // The query as the request sends it: the record written as JSON and read back as text pairs.
+    static QueryPairs ToQuery(const BundleServerQuery& query);
+};
+
+} // namespace Orbina::App
