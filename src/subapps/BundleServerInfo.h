@@ -46,32 +46,30 @@ struct SubAppServerHooks {
     }
 };
 
-// The query of one sub-app list request, members in the order they are sent.
+// The query of one sub-app list request, members in the order they are sent. Built anew for each
+// request and not changed afterwards.
 class BundleServerQuery {
 public:
-    BundleServerQuery(std::string packageCode, std::string verCode, std::string lang)
-        : packageCode_(std::move(packageCode)), verCode_(std::move(verCode)), lang_(std::move(lang)) {}
+    BundleServerQuery() = default;
+    BundleServerQuery(std::string packageCode, const std::string& verCode, std::string lang)
+        : PackageCode(std::move(packageCode)), GECocos2DVerCode(verCode), GeVireo2DVerCode(verCode),
+          Lang(std::move(lang)) {}
 
-    const std::string& PackageCode() const { return packageCode_; }
-    std::int32_t DimensionID() const { return 3; }
-    const std::string& GECocos2DVerCode() const { return verCode_; }
-    const std::string& GeVireo2DVerCode() const { return verCode_; }
-    std::string ResourceTypeCode() const { return "X2"; }
-    const std::string& Lang() const { return lang_; }
-
-private:
-    std::string packageCode_;
-    std::string verCode_;
-    std::string lang_;
+    std::string PackageCode;
+    std::int32_t DimensionID = 3;
+    std::string GECocos2DVerCode;
+    std::string GeVireo2DVerCode;
+    std::string ResourceTypeCode = "X2";
+    std::string Lang;
 };
 
 ORBINA_TYPE(BundleServerQuery, "Orbina.App.BundleServerInfo+Query", "orbina_subapps") {
-    ORBINA_GETTER(PackageCode);
-    ORBINA_GETTER(DimensionID);
-    ORBINA_GETTER(GECocos2DVerCode);
-    ORBINA_GETTER(GeVireo2DVerCode);
-    ORBINA_GETTER(ResourceTypeCode);
-    ORBINA_GETTER(Lang);
+    ORBINA_FIELD(PackageCode);
+    ORBINA_FIELD(DimensionID);
+    ORBINA_FIELD(GECocos2DVerCode);
+    ORBINA_FIELD(GeVireo2DVerCode);
+    ORBINA_FIELD(ResourceTypeCode);
+    ORBINA_FIELD(Lang);
 }
 
 class IBundleServerInfo {
