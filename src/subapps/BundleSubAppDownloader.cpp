@@ -186,10 +186,19 @@ Runtime::Task<bool> BundleSubAppDownloaderBase::DownFileAsync(FileEntry entry) {
     while (!_downFileUrls.empty()) {
         const std::string url = _downFileUrls.front();
         std::string archive = ArchivePath(subAppId_, url);
+        if (!HasWebScheme(url) || archive.empty()) {
+            // Only web mirrors are fetched; another address counts as a failed mirror.
+            log->Warn("down url: " + url + " is not an http or https archive address");
+            _downFileUrls.pop_front();
+            if (_downFileUrls.empty()) {
+                Error(std::make_exception_ptr(
+                    Runtime::ArgumentException("Not an http or https archive address: " + url)));
+                co_return false;
+            }
+            continue;
+        }
         std::exception_ptr failure;
         try {
-            if (!HasWebScheme(url) || archive.empty())
-                throw Runtime::ArgumentException("Not an http or https archive address: " + url);
             // Two archives of one run with the same file name keep apart.
             for (int n = 1; std::find(_zipFiles.begin(), _zipFiles.end(), archive) != _zipFiles.end(); ++n)
                 archive = ArchivePath(subAppId_, url) + "." + std::to_string(n);
