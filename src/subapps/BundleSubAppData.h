@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/runtime/Task.h"
-#include "platform/runtime/TypeRegistry.h"
 #include "subapps/BundleSubAppDataModel.h"
 #include "subapps/core/BundlesSubAppDataCache.h"
 
@@ -61,14 +60,5 @@ private:
     static inline std::shared_ptr<BundleSubAppDataModel> serverData_;
     static inline bool hasData_ = false;
 };
-
-ORBINA_TYPE(BundleSubAppData, "Orbina.App.BundleSubAppData", "orbina_subapps") {
-    t.Method<&BundleSubAppData::GetSubAppData>("GetSubAppData");
-    t.Method<&BundleSubAppData::GetDataInfo>("GetDataInfo");
-    t.Method<&BundleSubAppData::IsNeedUpdate>("IsNeedUpdate");
-    t.Method<&BundleSubAppData::ShowToast>("ShowToast");
-    t.Method<&BundleSubAppData::IsSubAppNeedBaner>("IsSubAppNeedBaner");
-    t.Method<&BundleSubAppData::HasData>("HasData");
-}
 
 } // namespace Orbina::App

@@ -202,7 +202,6 @@ ORBINA_TYPE(BundleSubAppDataModel::SubAppModel, ORBINA_SUBAPP_MODEL "+SubAppMode
     ORBINA_PROPERTY(SubPackageFunInfo);
     ORBINA_PROPERTY(LangResources);
     ORBINA_PROPERTY(SegmentResources);
-    ORBINA_METHOD(GetDownloadFiles);
 }
 ORBINA_TYPE(BundleSubAppDataModel, ORBINA_SUBAPP_MODEL, "orbina_subapps") {
     ORBINA_PROPERTY(SubApps);

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/runtime/TypeRegistry.h"
 #include "subapps/core/ISubAppManager.h"
 
 namespace Orbina::App {
@@ -47,16 +46,5 @@ private:
     std::string projectCode_;
     std::string _resourceRoot;
 };
-
-ORBINA_TYPE(BundleSubAppManager, "Orbina.App.BundleSubAppManager", "orbina_subapps") {
-    t.Method<&BundleSubAppManager::ProjectCode>("ProjectCode");
-    t.Method<&BundleSubAppManager::ResourceRoot>("ResourceRoot");
-    t.Method<&BundleSubAppManager::GetSubAppResourceRoot>("GetSubAppResourceRoot");
-    t.Method<&BundleSubAppManager::IsInstalled>("IsInstalled");
-    t.Method<&BundleSubAppManager::CheckMD5>("CheckMD5");
-    t.Method<&BundleSubAppManager::IsBuildInModule>("IsBuildInModule");
-    t.Method<&BundleSubAppManager::LoadVsersion>("LoadVsersion");
-    t.Method<&BundleSubAppManager::GetModuleSizeByte>("GetModuleSizeByte");
-}
 
 } // namespace Orbina::App
