@@ -301,3 +301,54 @@ TEST_F(DownloaderTest, AMirrorThatIsNoWebAddressIsSkipped) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DownloaderTest, WifiTurningIntoMobileDataEndsTheLiveRunButNotTheBatch) {
+    auto files = ThreeArchives();
+    files[0] =
+        Archive("base", "big.zip", {{"entries.json", "[]"}, {"blob.bin", std::string(600'000, 'b'), true}});
+    files[0].urls = {Server().Url("/slow/big.zip")};
+    Serve(files);
+    for (const bool batch : {false, true}) {
+        Info::NetState = "WIFI";
+        std::shared_ptr<BundleSubAppDownloaderBase> d;
+        if (batch)
+            d = BundleSubAppDownloader::Create("Dino", root);
+        else
+            d = BundleSubAppDownloaderSingle::Create("Dino", root);
+        std::vector<bool> completes;
+        d->SetCallbacks(nullptr, [&](bool ok) { completes.push_back(ok); });
+        d->StartDownload();
+        ASSERT_TRUE(RunUntil([&] { return d->Progress() > 0.0f; }));
+        Info::NetState = "4G";
+        ASSERT_TRUE(RunUntil([&] { return d->IsDone(); }, 30.0));
+        if (batch) {
+            EXPECT_EQ(completes, std::vector<bool>{true}) << Runtime::ExceptionText(d->Exception());
+        } else {
+            EXPECT_EQ(completes, std::vector<bool>{false});
+            EXPECT_EQ(ErrorKind(d->Exception()), DL::ErrorType::NetworkError);
+            EXPECT_EQ(Runtime::ExceptionMessage(d->Exception()), "[NetworkError] 网络被改变");
+        }
+    }
+}
+
+TEST_F(DownloaderTest, ADueBaseClearsTheFolderAndFetchesEveryFileAgain) {
+    const auto files = ThreeArchives();
+    Serve(files);
+    ASSERT_EQ(Run(BundleSubAppDownloaderSingle::Create("Dino", root)), std::vector<bool>{true});
+    Orbina::StreamingAssets::Testing::WriteFile(fs::path(root) / "stale.txt", "left over");
+    auto record = Record();
+    record->SetMD5("base", "changed");
+    SubAppManageUtil::SaveData(root, *record);
+    Server().ClearAccessLog();
+    ASSERT_EQ(Run(BundleSubAppDownloaderSingle::Create("Dino", root)), std::vector<bool>{true});
+    EXPECT_FALSE(fs::exists(fs::path(root) / "stale.txt")) << "the module folder was cleared";
+    EXPECT_TRUE(SameTree(root, UnzipReference()));
+    int fetched = 0;
+    for (const auto& e : Server().AccessLog("GET"))
+        fetched += e.uri.rfind("/files/", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(fetched, 3) << "the record went with the folder, so every file was due";
+}
+
+} // namespace
