@@ -85,10 +85,6 @@ BundleSubAppDownloaderBase::~BundleSubAppDownloaderBase() {
         _detail->Dispose();
 }
 
-const char* BundleSubAppDownloaderBase::LogName() const {
-    return single_ ? "BundleSubAppDownloaderSingle" : "BundleSubAppDownloader";
-}
-
 float BundleSubAppDownloaderBase::Progress() const {
     const float p =
         (static_cast<float>(_downPercent) * 0.8f + static_cast<float>(_unzipPercent) * 0.2f) / 100.0f;

@@ -71,8 +71,6 @@ protected:
     void EndWithSuccess();
     void ReportProgress();
 
-    const char* LogName() const;
-
     std::string _resRoot;
     std::int64_t _totalSize = 0;
     std::int64_t _lastSize = 0;
