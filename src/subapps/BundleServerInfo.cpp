@@ -20,7 +20,34 @@ std::string MainVersionCode() {
     return main ? main->Version().VersionCode() : std::string(SubAppSys::SubAppVersionInfo::kDefaultVersion);
 }
 
+SubAppServerHooks& Table() {
+    static SubAppServerHooks hooks;
+    return hooks;
+}
+
+// A member added without a line in Missing() fails here.
+static_assert(sizeof(SubAppServerHooks) == sizeof(std::function<void()>));
+
 } // namespace
+
+void SubAppServerHooks::Install(SubAppServerHooks hooks) {
+    Table() = std::move(hooks);
+}
+
+void SubAppServerHooks::Reset() {
+    Table() = SubAppServerHooks();
+}
+
+const SubAppServerHooks& SubAppServerHooks::Installed() {
+    return Table();
+}
+
+std::vector<std::string> SubAppServerHooks::Missing() const {
+    std::vector<std::string> missing;
+    if (!OBServerGetAsync)
+        missing.emplace_back("OBServerGetAsync");
+    return missing;
+}
 
 std::string BundleServerInfo::GetBaseUrl(std::int32_t type) {
     Runtime::OrderedDictionary<std::string, std::string> args;
@@ -37,10 +64,9 @@ std::string BundleServerInfo::GetBaseUrl(std::int32_t type) {
 std::string BundleServerInfo::GetServerUrl() {
     const std::string url = GetBaseUrl(2);
     // The data comes as JSON text: a string keeps its quotes, which are dropped here.
-    const std::string base =
-        url.size() < 2 ? SubAppServerHooks::DefaultBaseUrl : url.substr(1, url.size() - 2);
+    const std::string base = url.size() < 2 ? DefaultBaseUrl() : url.substr(1, url.size() - 2);
     const std::vector<std::string> parts{kListPath};
-    return AppUtil::UrlCombine(base.empty() ? SubAppServerHooks::DefaultBaseUrl : base, parts);
+    return AppUtil::UrlCombine(base.empty() ? DefaultBaseUrl() : base, parts);
 }
 
 std::shared_ptr<BundleServerQuery> BundleServerInfo::GetParameters(const std::string& packageName) {

@@ -26,24 +26,23 @@ struct ServerResponse {
 
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 
-// The request module's GET to the maker's server, installed by it at start-up. Until it is
-// installed every request fails (as when the request module cannot be started).
+// What the sub-app list takes from the request module: its GET to the maker's server. The start-up
+// code installs it; until then every list request answers false (as when the request module
+// cannot be started). Main thread only.
 struct SubAppServerHooks {
-    SubAppServerHooks() = delete;
-
     // (url, query pairs in order, time-out in seconds); the task gives the response, or null when
     // the request module cannot be started.
-    static inline std::function<Runtime::Task<std::shared_ptr<ServerResponse>>(
-        const std::string& url, const QueryPairs& query, float timeout)>
+    std::function<Runtime::Task<std::shared_ptr<ServerResponse>>(const std::string& url,
+                                                                 const QueryPairs& query, float timeout)>
         OBServerGetAsync;
 
-    // The base URL of the package-data server when the host gives none.
-    static inline std::string DefaultBaseUrl = "https://package.orbina-hub.example";
-
-    static void Reset() {
-        OBServerGetAsync = nullptr;
-        DefaultBaseUrl = "https://package.orbina-hub.example";
-    }
+    // Replaces every hook.
+    static void Install(SubAppServerHooks hooks);
+    // Back to no hooks at all.
+    static void Reset();
+    static const SubAppServerHooks& Installed();
+    // The names of the members left empty, in declaration order.
+    std::vector<std::string> Missing() const;
 };
 
 // The query of one sub-app list request, members in the order they are sent. Built anew for each
@@ -83,6 +82,11 @@ public:
 class BundleServerInfo : public IBundleServerInfo {
 public:
     static constexpr const char* kListPath = "/MosaixPackage/GetMosaixSubPackageData";
+    static constexpr const char* kDefaultBaseUrl = "https://package.orbina-hub.example";
+
+    // The base URL of the package-data server used when the host gives none: a setting.
+    static const std::string& DefaultBaseUrl() { return defaultBaseUrl_; }
+    static void SetDefaultBaseUrl(std::string url) { defaultBaseUrl_ = std::move(url); }
 
     // The host's base URL of that kind as the JSON text of its data ("" when the host gives none).
     std::string GetBaseUrl(std::int32_t type);
@@ -96,6 +100,9 @@ public:
 
     // The query as the request sends it: the record written as JSON and read back as text pairs.
     static QueryPairs ToQuery(const BundleServerQuery& query);
+
+private:
+    static inline std::string defaultBaseUrl_ = kDefaultBaseUrl;
 };
 
 } // namespace Orbina::App

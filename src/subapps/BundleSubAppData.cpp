@@ -100,10 +100,10 @@ Runtime::Task<bool> BundleSubAppData::RequestForSuccess(std::string packageName)
     const auto query = info.GetParameters(packageName);
     const QueryPairs pairs = BundleServerInfo::ToQuery(*query);
     const std::string url = info.GetServerUrl();
-    if (!SubAppServerHooks::OBServerGetAsync)
+    const auto get = SubAppServerHooks::Installed().OBServerGetAsync;
+    if (!get)
         co_return false;
-    const std::shared_ptr<ServerResponse> response =
-        co_await SubAppServerHooks::OBServerGetAsync(url, pairs, 10.0f);
+    const std::shared_ptr<ServerResponse> response = co_await get(url, pairs, 10.0f);
     if (!response || response->Exception)
         co_return false;
     auto model = info.UnpackServerData(*response);

@@ -24,8 +24,9 @@ protected:
 
     // Installs a request seam that records its arguments and answers with `data` (or fails).
     void Answer(std::optional<std::string> data) {
-        SubAppServerHooks::OBServerGetAsync = [this, data](const std::string& url, const QueryPairs& query,
-                                                           float timeout) {
+        SubAppServerHooks hooks;
+        hooks.OBServerGetAsync = [this, data](const std::string& url, const QueryPairs& query,
+                                              float timeout) {
             urls.push_back(url);
             queries.push_back(query);
             timeouts.push_back(timeout);
@@ -36,6 +37,8 @@ protected:
                 response->Exception = std::make_exception_ptr(Runtime::Exception("server down"));
             return Runtime::Task<std::shared_ptr<ServerResponse>>::FromResult(response);
         };
+        EXPECT_TRUE(hooks.Missing().empty());
+        SubAppServerHooks::Install(std::move(hooks));
     }
     std::optional<std::string> Stored() const {
         return host->SharedPreference(BundleSubAppData::kPreferenceKey);
@@ -73,7 +76,7 @@ TEST_F(ServerDataTest, TheListRequestCarriesTheExactQueryToTheHostsBaseUrl) {
 TEST_F(ServerDataTest, WithoutAHostBaseUrlTheDefaultServerIsUsed) {
     host->SetReply("base/getBaseUrl", Envelope(0, ""));
     Answer(Reply({}));
-    SubAppServerHooks::DefaultBaseUrl = "https://packages.test/";
+    BundleServerInfo::SetDefaultBaseUrl("https://packages.test/");
     EXPECT_TRUE(BundleSubAppData::RequestAsync("").Result());
     EXPECT_EQ(urls.at(0), "https://packages.test/MosaixPackage/GetMosaixSubPackageData");
     EXPECT_TRUE(HasLog("url get fail!"));
@@ -129,6 +132,7 @@ TEST_F(ServerDataTest, AFailedOrMalformedReplyLeavesTheStoredListAlone) {
 
     // Without the request module nothing is asked.
     SubAppServerHooks::Reset();
+    EXPECT_EQ(SubAppServerHooks::Installed().Missing(), std::vector<std::string>{"OBServerGetAsync"});
     BundleSubAppData::Request([&](bool ok) { answers.push_back(ok); });
     EXPECT_EQ(answers, (std::vector<bool>{false, false}));
 
