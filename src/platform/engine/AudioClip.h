@@ -1,11 +1,12 @@
 #pragma once
-// An audio clip. There is no audio output, so a clip is its format and length: channels, sample
-// rate and samples per channel, read from a WAV file's header.
+// An audio clip. There is no audio output, so a clip is its name, format and length: channels,
+// sample rate and samples per channel, read from a WAV file's header.
 
 #include <memory>
 #include <string_view>
 
 #include "platform/engine/Object.h"
+#include "platform/runtime/TypeRegistry.h"
 
 namespace Engine {
 
@@ -32,6 +33,10 @@ private:
 
 ORBINA_TYPE(AudioClip, "Vireo.AudioClip", "Vireo.CoreModule") {
     t.Base<Object>();
+    t.Property<&AudioClip::Length>("length");
+    t.Property<&AudioClip::Samples>("samples");
+    t.Property<&AudioClip::Channels>("channels");
+    t.Property<&AudioClip::Frequency>("frequency");
 }
 
 } // namespace Engine

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/engine/Application.h"
+#include "platform/engine/AudioSource.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/CoroutineRunner.h"
 #include "platform/engine/Debug.h"
@@ -85,6 +86,7 @@ void Player::Step(float deltaSeconds) {
     ObjectLifecycle::RunUpdate();
     CoroutineRunner::Instance().RunUpdate();
     RunHooks(Phase::Animation);
+    AudioSource::AdvanceAll(time.unscaledDeltaTime);
     RunHooks(Phase::Audio);
     RunHooks(Phase::Tween);
     ObjectLifecycle::RunLateUpdate();
