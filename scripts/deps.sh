@@ -11,11 +11,15 @@ PACKAGES=(
   # libraries
   zlib1g-dev libpng-dev libbox2d-dev libzip-dev libssl-dev libcurl4-openssl-dev
   liblua5.4-dev lua-cjson-dev
+  # Arabic letter shaping and ordering
+  libfribidi-dev
   # test and benchmark peers
   libpolyclipping-dev zip unzip python3 openssl
   rapidjson-dev nlohmann-json3-dev
   # download engine: HTTP client, test and benchmark peers
   libcurl4-openssl-dev nginx aria2 curl
+  # localisation and audio tests: Unicode's Arabic data, WAV files and their lengths
+  unicode-data sox espeak-ng
 )
 
 missing=()

@@ -7,6 +7,7 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/runtime/Event.h"
+#include "platform/runtime/TypeRegistry.h"
 
 namespace Engine {
 
@@ -61,6 +62,52 @@ enum class SystemLanguage {
     ChineseTraditional = 41,
     Unknown = 42,
 };
+
+ORBINA_TYPE(SystemLanguage, "Vireo.SystemLanguage", "Vireo.CoreModule") {
+    ORBINA_ENUM_VALUE(Afrikaans);
+    ORBINA_ENUM_VALUE(Arabic);
+    ORBINA_ENUM_VALUE(Basque);
+    ORBINA_ENUM_VALUE(Belarusian);
+    ORBINA_ENUM_VALUE(Bulgarian);
+    ORBINA_ENUM_VALUE(Catalan);
+    ORBINA_ENUM_VALUE(Chinese);
+    ORBINA_ENUM_VALUE(Czech);
+    ORBINA_ENUM_VALUE(Danish);
+    ORBINA_ENUM_VALUE(Dutch);
+    ORBINA_ENUM_VALUE(English);
+    ORBINA_ENUM_VALUE(Estonian);
+    ORBINA_ENUM_VALUE(Faroese);
+    ORBINA_ENUM_VALUE(Finnish);
+    ORBINA_ENUM_VALUE(French);
+    ORBINA_ENUM_VALUE(German);
+    ORBINA_ENUM_VALUE(Greek);
+    ORBINA_ENUM_VALUE(Hebrew);
+    ORBINA_ENUM_VALUE(Hungarian);
+    ORBINA_ENUM_VALUE(Icelandic);
+    ORBINA_ENUM_VALUE(Indonesian);
+    ORBINA_ENUM_VALUE(Italian);
+    ORBINA_ENUM_VALUE(Japanese);
+    ORBINA_ENUM_VALUE(Korean);
+    ORBINA_ENUM_VALUE(Latvian);
+    ORBINA_ENUM_VALUE(Lithuanian);
+    ORBINA_ENUM_VALUE(Norwegian);
+    ORBINA_ENUM_VALUE(Polish);
+    ORBINA_ENUM_VALUE(Portuguese);
+    ORBINA_ENUM_VALUE(Romanian);
+    ORBINA_ENUM_VALUE(Russian);
+    ORBINA_ENUM_VALUE(SerboCroatian);
+    ORBINA_ENUM_VALUE(Slovak);
+    ORBINA_ENUM_VALUE(Slovenian);
+    ORBINA_ENUM_VALUE(Spanish);
+    ORBINA_ENUM_VALUE(Swedish);
+    ORBINA_ENUM_VALUE(Thai);
+    ORBINA_ENUM_VALUE(Turkish);
+    ORBINA_ENUM_VALUE(Ukrainian);
+    ORBINA_ENUM_VALUE(Vietnamese);
+    ORBINA_ENUM_VALUE(ChineseSimplified);
+    ORBINA_ENUM_VALUE(ChineseTraditional);
+    ORBINA_ENUM_VALUE(Unknown);
+}
 
 class Application {
 public:
