@@ -10,6 +10,7 @@
 #include "modules/localization/SystemLanguageConverter.h"
 #include "platform/runtime/BoxedDictionary.h"
 #include "platform/runtime/Text.h"
+#include "subapps/core/SubAppManageUtil.h"
 
 namespace Orbina::Modules::Localization {
 
@@ -116,7 +117,7 @@ void LocalizationHelper::InitGoogleBundleLang() {
     if (!Native::NativeUtility::GetIsSupportBundle()) {
         return;
     }
-    const std::vector<std::string> files = GetAssetsPathFiles(std::string("V2dApp/") + kMainModuleName);
+    const std::vector<std::string> files = GetAssetsPathFiles("V2dApp/" + App::SubAppManageUtil::MAIN_NAME());
     if (files.empty() || std::find(files.begin(), files.end(), GetLanguageRootPath(current)) != files.end()) {
         return;
     }

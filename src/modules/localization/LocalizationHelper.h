@@ -17,10 +17,6 @@
 
 namespace Orbina::Modules::Localization {
 
-// The main module's id, whose folder holds the host's bundle language folders. The sub-app
-// core's module storage names the same module; this stands for it until that is reachable here.
-inline constexpr const char* kMainModuleName = "Main";
-
 class LocalizationHelper {
 public:
     LocalizationHelper() = delete;
