@@ -88,16 +88,7 @@ std::shared_ptr<AudioPlay> AudioManager::PlaySound(const std::string& key, int l
 std::shared_ptr<AudioPlay> AudioManager::PlaySound(const std::shared_ptr<Engine::AudioClip>& audioClip,
                                                    int loop, float volume, float pitch, float spatialBlend,
                                                    float panStereo) {
-    if (!audioClip) {
-        Engine::Debug::LogWarning("[AudioManager/PlaySound()] audioClip==null !");
-        return nullptr;
-    }
-    auto player = Take("2D_Sound_", audioClip);
-    player->audioType = AudioType::Sound;
-    player->Play(audioClip, loop, volume < 0.0f ? SoundVolume : volume, pitch < 0.0f ? SoundPitch : pitch,
-                 spatialBlend, panStereo);
-    player->SetGroup(_audioSounds);
-    return player;
+    return PlayOn(AudioType::Sound, audioClip, loop, volume, pitch, spatialBlend, panStereo);
 }
 
 std::shared_ptr<AudioPlay> AudioManager::PlayVoice(const std::string& key, int loop, float volume,
@@ -114,15 +105,26 @@ std::shared_ptr<AudioPlay> AudioManager::PlayVoice(const std::string& key, int l
 std::shared_ptr<AudioPlay> AudioManager::PlayVoice(const std::shared_ptr<Engine::AudioClip>& audioClip,
                                                    int loop, float volume, float pitch, float spatialBlend,
                                                    float panStereo) {
+    return PlayOn(AudioType::Voice, audioClip, loop, volume, pitch, spatialBlend, panStereo);
+}
+
+std::shared_ptr<AudioPlay> AudioManager::PlayOn(AudioType channel,
+                                                const std::shared_ptr<Engine::AudioClip>& audioClip, int loop,
+                                                float volume, float pitch, float spatialBlend,
+                                                float panStereo) {
+    const bool sound = channel == AudioType::Sound;
     if (!audioClip) {
-        Engine::Debug::LogWarning("[AudioManager/PlayVoice()] audioClip==null !");
+        Engine::Debug::LogWarning(sound ? "[AudioManager/PlaySound()] audioClip==null !"
+                                        : "[AudioManager/PlayVoice()] audioClip==null !");
         return nullptr;
     }
-    auto player = Take("2D_Voice_", audioClip);
-    player->audioType = AudioType::Voice;
-    player->Play(audioClip, loop, volume < 0.0f ? VoiceVolume : volume, pitch < 0.0f ? VoicePitch : pitch,
+    auto player = Take(sound ? "2D_Sound_" : "2D_Voice_", audioClip);
+    player->audioType = channel;
+    const float channelVolume = sound ? SoundVolume : VoiceVolume;
+    const float channelPitch = sound ? SoundPitch : VoicePitch;
+    player->Play(audioClip, loop, volume < 0.0f ? channelVolume : volume, pitch < 0.0f ? channelPitch : pitch,
                  spatialBlend, panStereo);
-    player->SetGroup(_audioVoices);
+    player->SetGroup(sound ? _audioSounds : _audioVoices);
     return player;
 }
 
@@ -175,6 +177,13 @@ void AudioManager::StopAll(AudioPlayList& list) {
     list.clear();
 }
 
+void AudioManager::ForEach(const AudioPlayList& list, void (AudioPlay::*action)()) {
+    const AudioPlayList players = list;
+    for (const auto& player : players) {
+        (player.get()->*action)();
+    }
+}
+
 void AudioManager::StopAllSounds() {
     StopAll(*_audioSounds);
 }
@@ -184,27 +193,19 @@ void AudioManager::StopAllVoices() {
 }
 
 void AudioManager::PauseAllSounds() {
-    for (const auto& player : AudioPlayList(*_audioSounds)) {
-        player->Pause();
-    }
+    ForEach(*_audioSounds, &AudioPlay::Pause);
 }
 
 void AudioManager::PauseAllVoices() {
-    for (const auto& player : AudioPlayList(*_audioVoices)) {
-        player->Pause();
-    }
+    ForEach(*_audioVoices, &AudioPlay::Pause);
 }
 
 void AudioManager::ResumeAllSounds() {
-    for (const auto& player : AudioPlayList(*_audioSounds)) {
-        player->Resume();
-    }
+    ForEach(*_audioSounds, &AudioPlay::Resume);
 }
 
 void AudioManager::ResumeAllVoices() {
-    for (const auto& player : AudioPlayList(*_audioVoices)) {
-        player->Resume();
-    }
+    ForEach(*_audioVoices, &AudioPlay::Resume);
 }
 
 void AudioManager::StopAllAudios(bool containMusic) {

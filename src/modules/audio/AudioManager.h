@@ -107,7 +107,12 @@ private:
 
     std::shared_ptr<AudioPlay> Take(const std::string& prefix,
                                     const std::shared_ptr<Engine::AudioClip>& clip);
+    // The clip forms of PlaySound and PlayVoice: a clip that is missing is warned about.
+    std::shared_ptr<AudioPlay> PlayOn(AudioType channel, const std::shared_ptr<Engine::AudioClip>& audioClip,
+                                      int loop, float volume, float pitch, float spatialBlend,
+                                      float panStereo);
     static void StopAll(AudioPlayList& list);
+    static void ForEach(const AudioPlayList& list, void (AudioPlay::*action)());
 };
 
 ORBINA_TYPE(AudioManager, "Orbina.Modules.Audio.AudioManager", "orbina_modules_audio") {
