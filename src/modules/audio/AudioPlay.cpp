@@ -74,9 +74,9 @@ void AudioPlay::Stop(bool isRemoveGroup) {
     if (auto manager = AudioManager::GetInstance(); manager && manager->_audioMusic == self) {
         manager->_audioMusic = nullptr;
     }
-    if (isRemoveGroup && _group) {
-        std::erase(*_group, self);
-        _group = nullptr;
+    if (auto group = _group.lock(); isRemoveGroup && group) {
+        std::erase(*group, self);
+        _group.reset();
     }
     Tween::AudioShortcuts::DOKill(*audioSource);
     _volumeFadeTweener = nullptr;

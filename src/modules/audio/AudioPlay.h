@@ -50,7 +50,8 @@ public:
     std::shared_ptr<Tween::Tween> _volumeFadeTweener;
     std::shared_ptr<Tween::Tween> _tempoTweener;
     Callback _onlyCallback;
-    std::shared_ptr<AudioPlayList> _group;
+    // The list holds the player, so the player only points back to it.
+    std::weak_ptr<AudioPlayList> _group;
 
     // Plays `clip` unless the source already plays that very clip; the source loops for every
     // loop count but 1, and passes are counted for a positive one.
