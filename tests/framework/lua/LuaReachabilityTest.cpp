@@ -11,6 +11,10 @@
 #include "hostbridge/data/GamePersistHelper.h"
 #include "hostbridge/events/CustomEventListener.h"
 #include "hostbridge/native/NativeProtocol.h"
+#include "modules/audio/AudioManager.h"
+#include "modules/localization/ArabicSupport.h"
+#include "modules/localization/LocalizationHelper.h"
+#include "platform/engine/GameObject.h"
 #include "platform/lua/LuaEnv.h"
 
 namespace {
@@ -24,6 +28,13 @@ TEST_F(LuaReachabilityTest, EveryListedClassAndMemberIsReachableFromLua) {
     auto env = Env();
     ASSERT_TRUE(env);
     ASSERT_FALSE(Rows().empty());
+    // An audio manager with a mixer and a clip to hand out, for the rows of its players.
+    auto audioObject = Engine::GameObject::Create("AudioManager");
+    audioObject->SetActive(false);
+    auto audio = audioObject->AddComponent<Orbina::Modules::Audio::AudioManager>();
+    audio->defaultClip = std::make_shared<Engine::AudioClip>(1, 1000, 1000);
+    audio->_masterAudioMixer = Engine::Audio::AudioMixer::Create("Mixer", {"Master", "Master/Music"});
+    audioObject->SetActive(true);
     for (const auto& row : Rows()) {
         // Finds the class, the instance (when the row names one) and each member on either.
         const std::string chunk = R"(

@@ -1,10 +1,9 @@
-// What scripts reach of the localisation module, looked up and called from Lua.
+// The localisation module driven from Lua (the reachability table lists what scripts reach).
 
 #include <gtest/gtest.h>
 
 #include "LocalizationTestSupport.h"
 #include "foundation/app/info/Info.h"
-#include "modules/ScriptReach.h"
 #include "modules/localization/ArabicSupport.h"
 #include "modules/localization/LocalizationHelper.h"
 #include "modules/localization/SystemLanguageConverter.h"
@@ -13,34 +12,14 @@
 namespace LocalizationTests {
 namespace {
 
-const std::vector<ModulesTesting::ReachRow> kRows = {
-    {"Orbina.Modules.Localization.LocalizationHelper",
-     "",
-     {"Code", "OnSelectedLocaleChanged", "InitGameLanguage", "SetSelectedCode", "GetSelectedCode",
-      "GetSystemLanguageCultureCode", "FormatCode", "UnFormatCode", "GetAssetsPathFiles"}},
-    {"Orbina.Modules.Localization.SystemLanguageConverter",
-     "",
-     {"AvailableCodes", "GetSystemLanguageCultureCode", "FormatCultureCode", "GetLocaleName"}},
-    {"Orbina.Modules.Localization.ArabicSupport", "", {"Fix"}},
-    {"Vireo.SystemLanguage", "", {"Arabic", "ChineseTraditional", "Unknown"}},
-};
-
 class LocalizationLuaTest : public LocalizationTest {};
 
-TEST_F(LocalizationLuaTest, ScriptsReachTheHelperTheConverterAndTheShaper) {
+TEST_F(LocalizationLuaTest, ScriptsSelectLanguagesConvertCodesAndShapeText) {
     Lua::LuaEnv env;
-    for (const auto& row : kRows)
-        EXPECT_EQ(ModulesTesting::MissingFromLua(env, row), "") << row.name;
-    // Scripts leave InitGoogleBundleLang and GetLanguageRootPath to the module.
-    EXPECT_NE(ModulesTesting::MissingFromLua(
-                  env, {"Orbina.Modules.Localization.LocalizationHelper", "", {"InitGoogleBundleLang"}}),
-              "");
-    EXPECT_NE(ModulesTesting::MissingFromLua(
-                  env, {"Orbina.Modules.Localization.LocalizationHelper", "", {"GetLanguageRootPath"}}),
-              "");
-
     env.DoString(R"lua(
         local L = CS.Orbina.Modules.Localization.LocalizationHelper
+        -- The bundle check and the folder names stay with the module.
+        assert(L.InitGoogleBundleLang == nil and L.GetLanguageRootPath == nil)
         seen = {}
         local function h(code) seen[#seen + 1] = code end
         L.OnSelectedLocaleChanged("+", h)
