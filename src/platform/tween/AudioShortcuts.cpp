@@ -51,6 +51,8 @@ std::shared_ptr<FloatTweener> AudioShortcuts::DOFade(const std::shared_ptr<Engin
             }
         },
         endValue, duration);
+    // A source destroyed while the fade runs ends the fade.
+    tween->SetTarget(Engine::Ref<Engine::Object>(std::static_pointer_cast<Engine::Object>(target)));
     File(target->GetInstanceID(), tween);
     return tween;
 }
