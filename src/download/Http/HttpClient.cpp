@@ -65,6 +65,14 @@ void HttpRequestMessage::AddHeader(const std::string& name, const std::string& v
     _headers.emplace_back(name, value);
 }
 
+void HttpRequestMessage::SetContent(std::string bytes, std::optional<std::string> contentType) {
+    if (contentType && HasControl(*contentType)) {
+        throw Runtime::ArgumentException("The content type must not hold CR, LF or NUL.", "contentType");
+    }
+    _content = std::move(bytes);
+    _contentType = std::move(contentType);
+}
+
 struct HttpResponseMessage::Transfer : std::enable_shared_from_this<HttpResponseMessage::Transfer> {
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
@@ -485,6 +493,14 @@ HttpClient::SendAsync(std::shared_ptr<HttpRequestMessage> request, Runtime::Canc
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     if (request->Method() == HttpMethod::Head) {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (request->Method() == HttpMethod::Post) {
+        const std::string& content = request->Content();
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(content.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, content.data());
+        // libcurl would name a form type for a body without one.
+        const auto& type = request->ContentType();
+        transfer->headerList = curl_slist_append(transfer->headerList,
+                                                 type ? ("Content-Type: " + *type).c_str() : "Content-Type:");
     }
     for (const auto& [name, value] : request->Headers()) {
         transfer->headerList = curl_slist_append(transfer->headerList, (name + ": " + value).c_str());

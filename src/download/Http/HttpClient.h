@@ -34,7 +34,7 @@ public:
     const char* TypeName() const override { return "System.Net.Http.HttpRequestException"; }
 };
 
-enum class HttpMethod { Head, Get };
+enum class HttpMethod { Head, Get, Post };
 
 class HttpRequestMessage {
 public:
@@ -46,11 +46,17 @@ public:
     // name or value holding CR, LF or NUL.
     void AddHeader(const std::string& name, const std::string& value);
     const std::vector<std::pair<std::string, std::string>>& Headers() const { return _headers; }
+    // The body of a POST, sent as these bytes with this content type (none: no Content-Type header).
+    void SetContent(std::string bytes, std::optional<std::string> contentType);
+    const std::string& Content() const { return _content; }
+    const std::optional<std::string>& ContentType() const { return _contentType; }
 
 private:
     HttpMethod _method;
     std::string _url;
     std::vector<std::pair<std::string, std::string>> _headers;
+    std::string _content;
+    std::optional<std::string> _contentType;
 };
 
 class HttpBodyStream;
