@@ -1,6 +1,7 @@
 #pragma once
 // The download module's start-up action, registered under "DL" by the launch procedure: installs
-// the traffic statistics and the file download manager and registers the checksum verifiers.
+// the traffic statistics, the file download and queue managers, and registers the checksum
+// verifiers.
 
 #include "foundation/scheduler/Bootstrapper.h"
 

@@ -38,8 +38,7 @@ TEST_F(FacadeTest, FirstTouchTriesTheStartAndALaterCallStartsTheModule) {
     EXPECT_NE(DL::Statistics(), nullptr);
     EXPECT_NE(Default::ChecksumVerifyRegistry::GetVerifier("md5"), nullptr);
     EXPECT_NE(Default::ChecksumVerifyRegistry::GetVerifier("crc32"), nullptr);
-    // No queue manager is installed yet: reported on every call.
-    EXPECT_TRUE(HasLog("_queueDownloader"));
+    EXPECT_FALSE(HasLog("_queueDownloader"));
     EXPECT_FALSE(HasLog("_complexDownloader"));
     EXPECT_EQ(DL::defaultRequestTimeout(), 10.0f);
     detail->Dispose();
