@@ -71,19 +71,7 @@ protected:
     // Steps frames paced on the wall clock (so 100 ms polls take about 100 ms) until `done` or
     // `seconds` ran out.
     bool RunUntil(const std::function<bool()>& done, double seconds = 20.0) {
-        using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        auto last = Clock::now();
-        while (!done()) {
-            if (Clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            const auto now = Clock::now();
-            engine_.Step(std::chrono::duration<float>(now - last).count());
-            last = now;
-        }
-        return true;
+        return engine_.RunUntil(done, seconds);
     }
     void RunFor(double seconds) {
         RunUntil([] { return false; }, seconds);

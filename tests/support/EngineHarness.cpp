@@ -2,6 +2,9 @@
 
 #include <stdlib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/engine/Application.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -60,6 +63,22 @@ bool EngineHarness::StepUntil(const std::function<bool()>& done, int maxFrames, 
         player_->Step(delta);
     }
     return done();
+}
+
+bool EngineHarness::RunUntil(const std::function<bool()>& done, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    auto last = Clock::now();
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto now = Clock::now();
+        player_->Step(std::chrono::duration<float>(now - last).count());
+        last = now;
+    }
+    return true;
 }
 
 std::vector<LogLine> EngineHarness::Log() const {

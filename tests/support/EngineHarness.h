@@ -41,6 +41,9 @@ public:
     void StepFrames(int frames, float delta = kDefaultDelta);
     // Steps frames until `done` answers true (checked before each frame) or maxFrames ran.
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 1000, float delta = kDefaultDelta);
+    // Steps frames paced on the wall clock (each frame's delta is the real time since the last) until
+    // `done` answers true or `seconds` ran out: for work that waits on real time, such as sockets.
+    bool RunUntil(const std::function<bool()>& done, double seconds = 20.0);
 
     // Every engine log line since the harness started (or since ClearLog), in order.
     std::vector<LogLine> Log() const;
