@@ -50,6 +50,11 @@ bool Request::CheckInit() {
     return s._initialized;
 }
 
+bool Request::Started() {
+    Class();
+    return CheckInit();
+}
+
 void Request::SetInstance(std::shared_ptr<IHttpRequestManager> manager) {
     Class()._httpReqMan = std::move(manager);
 }
@@ -63,8 +68,7 @@ void Request::SetInstance(std::shared_ptr<IOpenProtocolRequestManager> manager) 
 Request::TextResponse Request::HttpPost(const std::string& url, const OptionalMap& queryString,
                                         std::shared_ptr<RequestBody> requestBody, const OptionalMap& header,
                                         float timeout) {
-    Class();
-    if (!CheckInit()) {
+    if (!Started()) {
         return nullptr;
     }
     return Required(Fields()._httpReqMan)->Post(url, queryString, std::move(requestBody), header, timeout);
@@ -72,8 +76,7 @@ Request::TextResponse Request::HttpPost(const std::string& url, const OptionalMa
 
 Request::TextResponse Request::HttpGet(const std::string& url, const OptionalMap& queryString,
                                        const OptionalMap& header, float timeout) {
-    Class();
-    if (!CheckInit()) {
+    if (!Started()) {
         return nullptr;
     }
     return Required(Fields()._httpReqMan)->Get(url, queryString, header, timeout);
@@ -83,8 +86,7 @@ Runtime::Task<Request::TextResponse> Request::HttpPostAsync(const std::string& u
                                                             const OptionalMap& queryString,
                                                             std::shared_ptr<RequestBody> requestBody,
                                                             const OptionalMap& header, float timeout) {
-    Class();
-    if (!CheckInit()) {
+    if (!Started()) {
         return {};
     }
     return Required(Fields()._httpReqMan)
@@ -94,8 +96,7 @@ Runtime::Task<Request::TextResponse> Request::HttpPostAsync(const std::string& u
 Runtime::Task<Request::TextResponse> Request::HttpGetAsync(const std::string& url,
                                                            const OptionalMap& queryString,
                                                            const OptionalMap& header, float timeout) {
-    Class();
-    if (!CheckInit()) {
+    if (!Started()) {
         return {};
     }
     return Required(Fields()._httpReqMan)->GetAsync(url, queryString, header, timeout);
@@ -104,8 +105,7 @@ Runtime::Task<Request::TextResponse> Request::HttpGetAsync(const std::string& ur
 Request::JsonResponse Request::OBServerPost(const std::string& url, const OptionalMap& queryString,
                                             std::shared_ptr<RequestBody> requestBody,
                                             const OptionalMap& header, float timeout) {
-    Class();
-    if (!CheckInit()) {
+    if (!Started()) {
         return nullptr;
     }
     return Required(Fields()._obSvrReqMan)->Post(url, queryString, std::move(requestBody), header, timeout);
@@ -113,8 +113,7 @@ Request::JsonResponse Request::OBServerPost(const std::string& url, const Option
 
 Request::JsonResponse Request::OBServerGet(const std::string& url, const OptionalMap& queryString,
                                            const OptionalMap& header, float timeout) {
-    Class();
-    if (!CheckInit()) {
+    if (!Started()) {
         return nullptr;
     }
     return Required(Fields()._obSvrReqMan)->Get(url, queryString, header, timeout);
@@ -124,8 +123,7 @@ Runtime::Task<Request::JsonResponse> Request::OBServerPostAsync(const std::strin
                                                                 const OptionalMap& queryString,
                                                                 std::shared_ptr<RequestBody> requestBody,
                                                                 const OptionalMap& header, float timeout) {
-    Class();
-    if (!CheckInit()) {
+    if (!Started()) {
         return {};
     }
     return Required(Fields()._obSvrReqMan)
@@ -135,8 +133,7 @@ Runtime::Task<Request::JsonResponse> Request::OBServerPostAsync(const std::strin
 Runtime::Task<Request::JsonResponse> Request::OBServerGetAsync(const std::string& url,
                                                                const OptionalMap& queryString,
                                                                const OptionalMap& header, float timeout) {
-    Class();
-    if (!CheckInit()) {
+    if (!Started()) {
         return {};
     }
     return Required(Fields()._obSvrReqMan)->GetAsync(url, queryString, header, timeout);
@@ -144,8 +141,7 @@ Runtime::Task<Request::JsonResponse> Request::OBServerGetAsync(const std::string
 
 std::pair<bool, std::optional<OBJsonObject>> Request::OpenProtocol(const std::string& protocol,
                                                                    const Runtime::Boxed& keyValueObject) {
-    Class();
-    if (!CheckInit()) {
+    if (!Started()) {
         return {false, std::nullopt};
     }
     return Required(Fields()._openProtoReqMan)->Invoke(protocol, keyValueObject);

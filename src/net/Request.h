@@ -81,6 +81,8 @@ private:
     static State& Class();
     static State& Fields();
     static bool CheckInit();
+    // Class() and CheckInit(): whether the module can serve a call.
+    static bool Started();
 };
 
 class Request::RequestBody {

@@ -18,16 +18,6 @@ namespace {
 
 constexpr const char* kCancelled = "下载被取消";
 
-bool IsCancellation(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Runtime::OperationCanceledException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool IsNullOrWhiteSpace(const std::optional<std::string>& text) {
     return !text || Runtime::Text::IsNullOrWhiteSpace(*text);
 }
@@ -146,7 +136,7 @@ Runtime::Task<void> DownloadQueue::Run(std::shared_ptr<DownloadQueue> self,
     const auto count = static_cast<std::int32_t>(items.size());
     // Ends the run with `failure` as the queue's error (a cancellation as "下载被取消").
     auto fail = [&](const std::exception_ptr& failure) {
-        if (IsCancellation(failure)) {
+        if (Runtime::IsOperationCanceled(failure)) {
             self->Error(DL::ErrorType::Cancelled, kCancelled);
         } else {
             Engine::Debug::LogException(failure);
@@ -180,7 +170,7 @@ Runtime::Task<void> DownloadQueue::Run(std::shared_ptr<DownloadQueue> self,
             failure = std::current_exception();
         }
         if (failure) {
-            if (IsCancellation(failure)) {
+            if (Runtime::IsOperationCanceled(failure)) {
                 bool fromQueue = false;
                 try {
                     std::rethrow_exception(failure);

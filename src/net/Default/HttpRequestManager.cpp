@@ -16,16 +16,6 @@ using DownLoad::Http::HttpRequestException;
 using DownLoad::Http::HttpRequestMessage;
 using DownLoad::Http::HttpResponseMessage;
 
-bool IsCancellation(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Runtime::OperationCanceledException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The whole body as text; a cancellation of `token` aborts the read.
 std::string ReadText(const std::shared_ptr<HttpResponseMessage>& answer,
                      const Runtime::CancellationToken& token) {
@@ -133,7 +123,7 @@ Runtime::Task<void> HttpRequestManager::SendAndFill(std::shared_ptr<DownLoad::Ht
     if (failure) {
         const std::string message = Runtime::ExceptionMessage(failure);
         response->SetResult(std::make_exception_ptr(HttpRequestException(message, failure)),
-                            IsCancellation(failure) ? 997 : 998);
+                            Runtime::IsOperationCanceled(failure) ? 997 : 998);
     }
     prepared.source->Dispose();
 }

@@ -30,6 +30,18 @@ std::string FormEscape(std::string_view text) {
     return out;
 }
 
+template <class Escape>
+std::string Join(const Request::StringMap& pairs, Escape escape) {
+    std::string out;
+    for (const auto& [key, value] : pairs) {
+        if (!out.empty()) {
+            out += '&';
+        }
+        out += escape(key) + "=" + escape(value);
+    }
+    return out;
+}
+
 } // namespace
 
 std::string EscapeDataString(std::string_view text) {
@@ -46,25 +58,11 @@ std::string EscapeDataString(std::string_view text) {
 }
 
 std::string JoinQuery(const Request::StringMap& pairs) {
-    std::string out;
-    for (const auto& [key, value] : pairs) {
-        if (!out.empty()) {
-            out += '&';
-        }
-        out += EscapeDataString(key) + "=" + EscapeDataString(value);
-    }
-    return out;
+    return Join(pairs, EscapeDataString);
 }
 
 std::string FormUrlEncode(const Request::StringMap& pairs) {
-    std::string out;
-    for (const auto& [key, value] : pairs) {
-        if (!out.empty()) {
-            out += '&';
-        }
-        out += FormEscape(key) + "=" + FormEscape(value);
-    }
-    return out;
+    return Join(pairs, FormEscape);
 }
 
 } // namespace Orbina::Net::Default

@@ -38,6 +38,19 @@ std::string ExceptionText(const std::exception_ptr& e) {
     }
 }
 
+bool IsOperationCanceled(const std::exception_ptr& e) {
+    if (!e) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(e);
+    } catch (const OperationCanceledException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 std::string ExceptionMessage(const std::exception_ptr& e) {
     if (!e) {
         return {};

@@ -87,6 +87,8 @@ ORBINA_EXCEPTION(EndOfStreamException, IOException, "System.IO.EndOfStreamExcept
 ORBINA_EXCEPTION(UnauthorizedAccessException, Exception, "System.UnauthorizedAccessException")
 ORBINA_EXCEPTION(TimeoutException, Exception, "System.TimeoutException")
 ORBINA_EXCEPTION(OperationCanceledException, Exception, "System.OperationCanceledException")
+// Whether `e` is an OperationCanceledException or a kind derived from it (false for null).
+bool IsOperationCanceled(const std::exception_ptr& e);
 ORBINA_EXCEPTION(TaskCanceledException, OperationCanceledException,
                  "System.Threading.Tasks.TaskCanceledException")
 ORBINA_EXCEPTION(AmbiguousMatchException, Exception, "System.Reflection.AmbiguousMatchException")
