@@ -202,7 +202,11 @@ TEST_F(DownloadQueueTest, AThrowingProgressCallbackEndsTheQueueAsAnInternalError
     EXPECT_FALSE(ok);
     EXPECT_EQ(ErrorText(queue->Exception()), "[InternalError] progress broke");
     EXPECT_TRUE(Engine().HasLog("progress broke"));
-    queue->Dispose();
+    // The entry's job was stopped with the queue: its run lets go of it within a few polls.
+    std::weak_ptr<DL::IDownloadDetail> job = queue->CurrentDetail();
+    EXPECT_TRUE(job.lock()->IsDone());
+    queue.reset();
+    EXPECT_TRUE(RunUntil([&] { return job.expired(); }, 5));
 }
 
 // ---- plain fetches

@@ -243,6 +243,8 @@ Runtime::Task<void> DownloadQueue::Run(std::shared_ptr<DownloadQueue> self,
         child->Dispose();
         if (failure) {
             fail(failure);
+            // Nothing of an ended queue may go on writing into its folder.
+            job->Dispose();
             break;
         }
         if (auto error = job->Exception()) {

@@ -8,7 +8,8 @@
 // of its last sample, which may be below 1.
 //
 // An entry's file name (its own, or the URL's last part) must be one plain file-name component:
-// anything else ends the queue with an InternalError before a byte is written.
+// anything else ends the queue with an InternalError before a byte is written. A queue that ends
+// on a failure while an entry runs stops that entry's job too.
 //
 // Queues live in shared_ptr (Start needs it). The run, its polls, Stop and the callbacks stay on
 // the caller's context.
