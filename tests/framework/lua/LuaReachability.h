@@ -266,6 +266,8 @@ inline const std::vector<Row>& Rows() {
          "CS.Tween.Core['TweenSetter<Vireo.RectOffset>']()",
          {"Invoke"}},
         // Localisation: language choice and codes, and Arabic text for display.
+        // The sub-app system: the running sub-app's key.
+        {"Orbina.Modules.SubAppSys.SubAppInfo", "", {"CurrentModuleKey"}},
         {"Orbina.Modules.Localization.LocalizationHelper",
          "",
          {"Code", "OnSelectedLocaleChanged", "InitGameLanguage", "SetSelectedCode", "GetSelectedCode",

@@ -16,6 +16,7 @@
 #include "modules/localization/LocalizationHelper.h"
 #include "platform/engine/GameObject.h"
 #include "platform/lua/LuaEnv.h"
+#include "subapps/core/SubAppInfo.h"
 
 namespace {
 
