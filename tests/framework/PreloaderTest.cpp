@@ -44,9 +44,11 @@ protected:
         CatalogKit::Reset();
         AddressablesIdTransformer::Reset();
         CatalogKit::Initialize();
-        LunexHooks::IsBundle = [] {
+        LunexHooks hooks;
+        hooks.IsBundle = [] {
             return true;
         };
+        LunexHooks::Install(hooks);
         Engine::CoroutineRunner::Instance().Start(
             std::weak_ptr<void>(),
             Orbina::Modules::Addressable::AsyncLoader::AysncLoaderManger::Instance()->Initialize());
