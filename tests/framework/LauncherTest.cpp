@@ -1,0 +1,168 @@
+// The whole start-up with the desktop host (recording): the first scene's start-up object, the
+// launch of the configured sub-app from its module folder, the Lua boot and the entry scene once
+// both the launch and the host's splash have ended.
+
+#include "framework/launcher/Launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../../tools/bundle-tool/BundleTool.h"
+#include "foundation/app/info/AppConfig.h"
+#include "foundation/app/info/Info.h"
+#include "foundation/logging/LogManager.h"
+#include "framework/addressable/CatalogKit.h"
+#include "framework/lua/LunexHooks.h"
+#include "framework/lua/LunexManager.h"
+#include "framework/package/TessaloomLoader.h"
+#include "hostbridge/HostBridgeHooks.h"
+#include "hostbridge/events/NativePluginEventHandler.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/host/DesktopHost.h"
+#include "platform/java/Bridge.h"
+#include "subapps/core/ISubAppManager.h"
+#include "subapps/core/SubAppInfo.h"
+#include "subapps/core/SubAppSystem.h"
+#include "support/EngineHarness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Orbina::Framework::Lunexs::LunexHooks;
+using Orbina::Framework::Lunexs::LunexManager;
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Sub-app folders under persistent "V2dApp".
+class FolderManager : public Orbina::SubAppSys::ISubAppManager {
+public:
+    explicit FolderManager(fs::path root) : root_(std::move(root)) {}
+    std::string ProjectCode() const override { return ""; }
+    std::string ResourceRoot() const override { return root_.string(); }
+    bool IsTestMode() const override { return false; }
+    void SetIsTestMode(bool) override {}
+    std::string GetSubAppResourceRoot(const std::string& id) override { return (root_ / id).string(); }
+    void Delete(const std::string&) override {}
+    void DeleteTemp(const std::string&) override {}
+    bool IsInstalled(const std::string&) override { return true; }
+    Runtime::Task<bool> NeedsUpdate(const std::string&) override {
+        return Runtime::Task<>::FromResult(false);
+    }
+    bool CheckMD5(const std::string&, bool) override { return true; }
+    bool IsBuildInModule(const std::string&) override { return false; }
+    std::shared_ptr<Orbina::SubAppSys::ISubAppDownloadDetail> Download(const std::string&) override {
+        return nullptr;
+    }
+    std::optional<std::string> LoadVsersion(const std::string&) override { return std::nullopt; }
+    std::int32_t GetModuleSizeByte(const std::string&) override { return 0; }
+
+private:
+    fs::path root_;
+};
+
+class LauncherTest : public Orbina::Testing::EngineTest {
+protected:
+    // The installed package holds only the configuration; the sub-app "Game" lies in persistent
+    // data with its boot scripts, asset maps and entry scene.
+    void SetUp() override {
+        WriteFile(Harness().Root() / "apk/assets/V2dApp/Config/application.properties.txt",
+                  "application.moduleName=Game\napplication.project_name=test\nisCopyBuildInModule=false\n");
+        const fs::path apk = Harness().PackagePath() / "base.apk";
+        fs::create_directories(apk.parent_path());
+        ASSERT_EQ(std::system(("cd '" + (Harness().Root() / "apk").string() + "' && zip -q -r '" +
+                               apk.string() + "' .")
+                                  .c_str()),
+                  0);
+        Engine::Application::SetDataPath(apk.string());
+        Engine::Application::SetPackageDataPath("jar:file://" + apk.string() + "!/assets");
+
+        const fs::path src = Harness().Root() / "src/Game/all";
+        WriteFile(src / "Assets/GameEngine/Framework/AssetsMap.bytes",
+                  "Assets/GameEngine/Framework/LuaScripts/Init.lua.bytes\n"
+                  "Assets/GameEngine/Framework/LuaScripts/GameBase.lua.bytes\n");
+        WriteFile(src / "Assets/GameEngine/Modules/AssetsMap.bytes",
+                  "Assets/GameEngine/Modules/Public/Init.lua.bytes\n");
+        WriteFile(src / "Assets/MainGame/AssetsMap.bytes", "");
+        WriteFile(src / "Assets/GameEngine/Framework/LuaScripts/Init.lua.bytes", "boots = (boots or 0) + 1");
+        WriteFile(src / "Assets/GameEngine/Modules/Public/Init.lua.bytes", "common = true");
+        WriteFile(
+            src / "Assets/GameEngine/Framework/LuaScripts/GameBase.lua.bytes",
+            "GameBase = { Start = function() started = (started or 0) + 1 end, Dispose = function() end }");
+        WriteFile(src / "Assets/Game/Entry.scene", R"({ "roots": [ { "name": "Stage" } ] })");
+        const fs::path game = Harness().PersistentPath() / "V2dApp/Game";
+        Orbina::Tools::BuildCatalog({(Harness().Root() / "src/Game").string(), game.string(), "Game", false});
+        WriteFile(game / "entries.json", R"([{"label": "start", "resKey": "Assets/Game/Entry.scene"}])");
+
+        Orbina::HostBridge::HostBridgeHooks bridge;
+        bridge.CloseSplash = [] {
+            BeginingScene::CloseSplash();
+        };
+        bridge.SupportEngineProtocol = [] {
+            return Orbina::App::Info::SupportEngineProtocol;
+        };
+        Orbina::HostBridge::HostBridgeHooks::Install(bridge);
+        LunexHooks lua;
+        lua.IsBundle = [] {
+            return Global::isBundle;
+        };
+        LunexHooks::Install(lua);
+        Orbina::InitializationLoader::MakeManager = [root = game.parent_path()] {
+            return std::make_shared<FolderManager>(root);
+        };
+        Engine::SceneManager::RegisterScene("_Initialization", [](Engine::Scene&) {
+            auto boot = Engine::GameObject::Create("Boot Scene");
+            boot->AddComponent<BeginingScene>();
+            boot->AddComponent<Orbina::InitializationLoader>();
+        });
+    }
+    void TearDown() override {
+        Java::Bridge::SetBackend(nullptr);
+        LunexHooks::Reset();
+        Orbina::HostBridge::HostBridgeHooks::Reset();
+    }
+
+    void StartHost(const char* settings) {
+        host = Host::DesktopHost::Create(Host::HostSettings::Parse(settings));
+        host->SetRecording(true);
+        host->Install();
+    }
+
+    bool InEntryScene() { return Engine::SceneManager::GetActiveScene().Name() == "Entry"; }
+
+    int LuaInt(const char* name) {
+        if (!LunexManager::GetIsInit())
+            return -1;
+        return LunexManager::GetInstance()->LuaEnvInstance()->Global().Get<int>(name);
+    }
+
+    std::shared_ptr<Host::DesktopHost> host;
+};
+
+TEST_F(LauncherTest, BundleRunWithoutEngineProtocolReachesTheEntryScene) {
+    StartHost(R"({"callbackDelayFrames": 3})");
+    Engine::SceneManager::LoadScene("_Initialization");
+    ASSERT_TRUE(Harness().StepUntil([&] { return InEntryScene(); }, 300));
+    EXPECT_TRUE(Global::isBundle);
+    EXPECT_TRUE(Global::isInitialization);
+    EXPECT_TRUE(BeginingScene::isGamePlaySceneLoadFished);
+    EXPECT_TRUE(NativePluginEventHandler::isRemoveSplash);
+    EXPECT_EQ(Orbina::Modules::SubAppSys::SubAppInfo::CurrentModuleKey, "Game");
+    EXPECT_TRUE(Orbina::Modules::Addressable::CatalogKit::HasCatelog("Game"));
+    EXPECT_EQ(LuaInt("boots"), 1);
+    EXPECT_EQ(LuaInt("started"), 1);
+    // No "logLevel" and the host's debug mode off: INFO.
+    EXPECT_EQ(Orbina::Log::LogManager::Default()->Level(), Orbina::Log::Level::INFO);
+    bool askedForSplash = false;
+    for (const auto& call : host->Calls()) {
+        askedForSplash = askedForSplash || call.member == "startSplash";
+    }
+    EXPECT_TRUE(askedForSplash);
+}
+
+} // namespace
