@@ -5,6 +5,7 @@
 #include "foundation/json/OBJson.h"
 #include "foundation/logging/LogManager.h"
 #include "framework/addressable/CatalogKit.h"
+#include "framework/launcher/BootstrapStarter.h"
 #include "framework/launcher/SpecialProjectCodes.h"
 #include "framework/package/TessaloomLoader.h"
 #include "framework/resources/AysncLoaderManger.h"
@@ -187,6 +188,7 @@ Runtime::Task<> InitializationLoader::Launch() {
             Global::LaunchProcedure = std::make_shared<DevModeLaunchProcedure>(manager);
         }
         Global::LaunchProcedure->BuildStartup();
+        App::BootstrapStarter::Execute();
         Modules::Addressable::CatalogKit::Initialize();
         auto loaders = Modules::Addressable::AsyncLoader::AysncLoaderManger::Instance();
         Engine::CoroutineRunner::Instance().Start(std::weak_ptr<void>(), AsRoutine(loaders->Initialize()));

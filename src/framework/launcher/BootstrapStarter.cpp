@@ -1,0 +1,14 @@
+#include "framework/launcher/BootstrapStarter.h"
+
+#include <memory>
+
+#include "download/Bootstrapper.h"
+#include "foundation/scheduler/Bootstrapper.h"
+
+namespace Orbina::App {
+
+void BootstrapStarter::Execute() {
+    Util::Bootstrapper::AddBootstrapper("DL", std::make_shared<DownLoad::Bootstrapper>());
+}
+
+} // namespace Orbina::App
