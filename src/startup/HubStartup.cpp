@@ -1,0 +1,154 @@
+#include "startup/HubStartup.h"
+
+#include <set>
+
+#include "foundation/app/AppHooks.h"
+#include "foundation/app/info/AppConfig.h"
+#include "foundation/app/info/Info.h"
+#include "foundation/logging/LogManager.h"
+#include "framework/launcher/Launcher.h"
+#include "framework/lua/LunexHooks.h"
+#include "framework/package/TessaloomLoader.h"
+#include "hostbridge/HostBridgeHooks.h"
+#include "hostbridge/crashreport/CrashlensUtility.h"
+#include "hostbridge/native/NativeProtocol.h"
+#include "hostbridge/native/NativeUtility.h"
+#include "platform/crash/CrashlensAgent.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/addressables/Addressables.h"
+#include "platform/runtime/Exceptions.h"
+#include "subapps/core/SubAppInfo.h"
+#include "subapps/core/SubAppSysUtility.h"
+#include "subapps/loaders/SubAppFileLoader.h"
+
+namespace Orbina::Startup {
+
+namespace {
+
+const std::shared_ptr<Log::ILog>& StartupLog() {
+    static const auto log = Log::LogManager::GetLogger("HubStartup");
+    return log;
+}
+
+// Keys pressed, by the frame they were pressed in.
+std::set<std::pair<int, int>>& PressedKeys() {
+    static std::set<std::pair<int, int>> keys;
+    return keys;
+}
+
+// The on-screen analytics list's prefab, instantiated at once from the store.
+Engine::Ref<Engine::GameObject> InstantiateFromStore(const std::string& address) {
+    auto handle = Engine::AddressableAssets::Addressables::LoadAssetAsync<Engine::GameObject>(address);
+    handle.WaitForCompletion();
+    Engine::Ref<Engine::GameObject> made;
+    if (handle.Status() == Engine::AddressableAssets::AsyncOperationStatus::Succeeded && handle.Result()) {
+        made = Engine::Object::Instantiate(Engine::Ref<Engine::GameObject>(handle.Result()));
+    }
+    Engine::AddressableAssets::Addressables::Release(handle);
+    return made;
+}
+
+} // namespace
+
+void HubStartup::InstallHooks() {
+    using Modules::Native::NativeProtocol;
+    using Modules::Native::NativeUtility;
+
+    App::AppHooks app;
+    app.GetDebug = [] {
+        return NativeProtocol::GetDebug();
+    };
+    app.GetAppConfig = [] {
+        return NativeUtility::GetAppConfig();
+    };
+    app.GetNetworkType = [] {
+        return NativeUtility::GetNetworkType();
+    };
+    App::AppHooks::Install(std::move(app));
+
+    HostBridge::HostBridgeHooks bridge;
+    bridge.SupportEngineProtocol = [] {
+        return App::Info::SupportEngineProtocol;
+    };
+    bridge.CloseSplash = [] {
+        BeginingScene::CloseSplash();
+    };
+    // The server data of the sub-app manager is not kept on this hub yet: replies are logged.
+    bridge.HandleServerMessage = [](const std::string& json) {
+        StartupLog()->Debug("server reply: " + json);
+    };
+    bridge.GetAge = [] {
+        return SubAppSys::SubAppSysUtility::GetAge4Umeng();
+    };
+    bridge.InstantiateTip = [](const std::string& address) {
+        return InstantiateFromStore(address);
+    };
+    // Headless: the analytics list's lines go to the log.
+    bridge.SetTipText = [](const Engine::Ref<Engine::GameObject>&, const std::string& text) {
+        StartupLog()->Info(text);
+    };
+    HostBridge::HostBridgeHooks::Install(std::move(bridge));
+
+    // The reporter's host route, probe and filter; before the launcher starts the agent.
+    CrashlensUtility::AttachToAgent();
+
+    Framework::Lunexs::LunexHooks lua;
+    lua.IsBundle = [] {
+        return Global::isBundle;
+    };
+    lua.CurrentModuleKey = [] {
+        return Modules::SubAppSys::SubAppInfo::CurrentModuleKey;
+    };
+    Modules::SubAppSys::SubAppLuaLoaders::Fill(lua);
+    // No object keeps Lua data on this hub yet, so there is none to release.
+    lua.DeleteAllLuaData = [] {
+    };
+    lua.GetKeyDown = [](int keyCode) {
+        return PressedKeys().count({Engine::Time::FrameCount(), keyCode}) != 0;
+    };
+    Framework::Lunexs::LunexHooks::Install(std::move(lua));
+}
+
+std::vector<std::string> HubStartup::MissingHooks() {
+    std::vector<std::string> missing;
+    auto add = [&](const char* owner, const std::vector<std::string>& members) {
+        for (const auto& m : members) {
+            missing.push_back(std::string(owner) + "." + m);
+        }
+    };
+    add("AppHooks", App::AppHooks::Installed().Missing());
+    add("HostBridgeHooks", HostBridge::HostBridgeHooks::Installed().Missing());
+    add("CrashlensAgentHooks", Crash::CrashlensAgentHooks::Installed().Missing());
+    add("LunexHooks", Framework::Lunexs::LunexHooks::Installed().Missing());
+    return missing;
+}
+
+void HubStartup::PressKey(int keyCode) {
+    auto& keys = PressedKeys();
+    const int frame = Engine::Time::FrameCount();
+    std::erase_if(keys, [frame](const auto& k) { return k.first < frame; });
+    keys.insert({frame, keyCode});
+}
+
+void HubStartup::Boot(const std::filesystem::path& basePackage) {
+    if (!std::filesystem::is_regular_file(basePackage)) {
+        throw Runtime::FileNotFoundException("No package archive at \"" + basePackage.string() + "\"");
+    }
+    const std::string base = std::filesystem::absolute(basePackage).string();
+    Engine::Application::SetDataPath(base);
+    Engine::Application::SetPackageDataPath("jar:file://" + base + "!/assets");
+    StreamingAssets::TessaloomLoader::ReInitialize();
+    App::AppConfig::ReSet();
+    InstallHooks();
+    Engine::SceneManager::RegisterScene(kFirstScene, [](Engine::Scene&) {
+        auto boot = Engine::GameObject::Create("Boot Scene");
+        boot->AddComponent<BeginingScene>();
+        boot->AddComponent<InitializationLoader>();
+    });
+}
+
+} // namespace Orbina::Startup
