@@ -1,26 +1,23 @@
-// orbina-hub: runs the hub headless on an installed package.
-//
-//   orbina-hub --package BASE.apk [--host SETTINGS.json] [--data DIR] [--frames N]
-//
-// It boots the engine with BASE.apk (and the split packages "*.apk" beside it) as the installed
-// package and the desktop host (configured by SETTINGS.json, defaults without it) in place of the
-// Android host, loads the first scene "_Initialization" and runs frames at the target frame rate,
-// printing the engine log, then quits.
+// orbina-hub: runs the hub headless on an installed package with the desktop host in place of the
+// Android host. See Usage() for the options.
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "framework/lua/LunexHooks.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Behaviour.h"
 #include "platform/engine/Debug.h"
-#include "platform/engine/GameObject.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/host/DesktopHost.h"
+#include "startup/HubStartup.h"
 
 namespace {
 
@@ -28,92 +25,181 @@ namespace fs = std::filesystem;
 
 struct Options {
     fs::path package;
-    fs::path data;
     fs::path hostSettings;
-    int frames = 120;
+    fs::path data;
+    std::optional<int> frames;
+    std::optional<double> seconds;
+    std::optional<double> backAt;
+    bool realtime = false;
+    Engine::LogType logLevel = Engine::LogType::Log;
 };
 
-[[noreturn]] void Usage(const std::string& error) {
-    std::cerr << "orbina-hub: " << error << "\n"
-              << "usage: orbina-hub --package BASE.apk [--host SETTINGS.json] [--data DIR] [--frames N]\n";
+constexpr const char* kUsage =
+    "usage: orbina-hub --package BASE.apk [options]\n"
+    "\n"
+    "Runs the hub headless on an installed package (BASE.apk and the split archives *.apk beside\n"
+    "it), with the desktop host standing in for the Android host.\n"
+    "\n"
+    "  --package BASE.apk     the installed package's base archive (required)\n"
+    "  --host SETTINGS.json   the desktop host's settings (its defaults without it)\n"
+    "  --data DIR             the persistent and cache folders (default: <temp>/orbina-hub)\n"
+    "  --frames N             stop after N frames\n"
+    "  --seconds S            stop after S seconds of game time (default 10 when no --frames)\n"
+    "  --back-at S            press the back key once, after S seconds of game time\n"
+    "  --pace fast|realtime   fast (default): frames run back to back; realtime: at the target\n"
+    "                         frame rate\n"
+    "  --log-level LEVEL      all (default), warning or error: the lowest engine log lines shown\n"
+    "  --help                 this text\n";
+
+[[noreturn]] void Fail(const std::string& error) {
+    std::cerr << "orbina-hub: " << error << " (see --help)\n";
     std::exit(2);
+}
+
+double Number(const std::string& option, const std::string& text, bool whole) {
+    try {
+        std::size_t used = 0;
+        const double value = whole ? static_cast<double>(std::stoi(text, &used)) : std::stod(text, &used);
+        if (used == text.size() && value >= 0) {
+            return value;
+        }
+    } catch (const std::exception&) {
+    }
+    Fail(option + " takes a " + (whole ? "whole number" : "number") + " of at least 0, not \"" + text + "\"");
 }
 
 Options ParseArgs(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
+        const std::string arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
-                Usage("missing value for " + std::string(arg));
+                Fail("missing value for " + arg);
             }
             return argv[++i];
         };
-        if (arg == "--package") {
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (arg == "--package") {
             options.package = value();
         } else if (arg == "--host") {
             options.hostSettings = value();
         } else if (arg == "--data") {
             options.data = value();
         } else if (arg == "--frames") {
-            try {
-                options.frames = std::stoi(value());
-            } catch (const std::exception&) {
-                Usage("--frames takes a whole number");
+            options.frames = static_cast<int>(Number(arg, value(), true));
+        } else if (arg == "--seconds") {
+            options.seconds = Number(arg, value(), false);
+        } else if (arg == "--back-at") {
+            options.backAt = Number(arg, value(), false);
+        } else if (arg == "--pace") {
+            const std::string pace = value();
+            if (pace != "fast" && pace != "realtime") {
+                Fail("--pace takes fast or realtime, not \"" + pace + "\"");
+            }
+            options.realtime = pace == "realtime";
+        } else if (arg == "--log-level") {
+            const std::string level = value();
+            if (level == "all") {
+                options.logLevel = Engine::LogType::Log;
+            } else if (level == "warning") {
+                options.logLevel = Engine::LogType::Warning;
+            } else if (level == "error") {
+                options.logLevel = Engine::LogType::Error;
+            } else {
+                Fail("--log-level takes all, warning or error, not \"" + level + "\"");
             }
         } else {
-            Usage("unknown argument " + std::string(arg));
+            Fail("unknown option " + arg);
         }
     }
     if (options.package.empty()) {
-        Usage("--package is required");
+        Fail("--package is required");
     }
     if (!fs::is_regular_file(options.package)) {
-        Usage("no package archive at " + options.package.string());
+        Fail("no package archive at " + options.package.string());
+    }
+    if (!options.hostSettings.empty() && !fs::is_regular_file(options.hostSettings)) {
+        Fail("no host settings file at " + options.hostSettings.string());
+    }
+    if (!options.frames && !options.seconds) {
+        options.seconds = 10;
     }
     if (options.data.empty()) {
         options.data = fs::temp_directory_path() / "orbina-hub";
     }
+    options.data = fs::absolute(options.data);
     return options;
 }
 
-// Stands in the first scene until the launcher exists: reports that the engine runs.
-class BootProbe : public Engine::Behaviour {
-public:
-    void Start() override { Engine::Debug::Log("_Initialization started"); }
-    void OnApplicationQuit() override {
-        Engine::Debug::Log("quit after " + std::to_string(Engine::Time::FrameCount()) + " frames");
+// How serious a log type is: errors and exceptions 2, warnings and asserts 1, plain lines 0.
+int Rank(Engine::LogType type) {
+    switch (type) {
+    case Engine::LogType::Error:
+    case Engine::LogType::Exception:
+        return 2;
+    case Engine::LogType::Warning:
+    case Engine::LogType::Assert:
+        return 1;
+    default:
+        return 0;
     }
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options = ParseArgs(argc, argv);
+    const Options options = ParseArgs(argc, argv);
+    if (options.logLevel != Engine::LogType::Log) {
+        const int lowest = Rank(options.logLevel);
+        Engine::Debug::SetStdoutEnabled(false);
+        Engine::Debug::SetSink([lowest](Engine::LogType type, const std::string& message) {
+            if (Rank(type) >= lowest) {
+                std::cout << "[" << Engine::LogTypeName(type) << "] " << message << "\n";
+            }
+        });
+    }
     try {
-        const fs::path base = fs::absolute(options.package);
-        Engine::Application::SetDataPath(base.string());
-        Engine::Application::SetPackageDataPath("jar:file://" + base.string() + "!/assets");
         Engine::Application::SetPersistentDataPath((options.data / "persistent").string());
         Engine::Application::SetTemporaryCachePath((options.data / "cache").string());
-        Engine::Application::SetTargetFrameRate(60);
-
-        Engine::SceneManager::RegisterScene("_Initialization", [](Engine::Scene&) {
-            auto boot = Engine::GameObject::Create("Boot Scene");
-            boot->AddComponent<BootProbe>();
-        });
 
         Engine::Player player;
         auto host = options.hostSettings.empty() ? Host::DesktopHost::Create()
                                                  : Host::DesktopHost::CreateFromFile(options.hostSettings);
         host->Install();
+        Orbina::Startup::HubStartup::Boot(options.package);
         Engine::Debug::Log("engine started, package " + Engine::Application::PackageDataPath());
-        Engine::SceneManager::LoadScene("_Initialization");
-        for (int i = 0; i < options.frames && !player.HasQuit(); ++i) {
+        Engine::SceneManager::LoadScene(Orbina::Startup::HubStartup::kFirstScene);
+
+        const auto interval = std::chrono::duration<double>(player.FrameInterval());
+        auto next = std::chrono::steady_clock::now();
+        // The back key goes down in the input phase of the first frame at or after --back-at.
+        bool backPressed = false;
+        player.AddPhaseHook(Engine::Phase::Input, [&] {
+            if (options.backAt && !backPressed && Engine::Time::TimeSinceStart() >= *options.backAt) {
+                backPressed = true;
+                Engine::Debug::Log("back key pressed");
+                Orbina::Startup::HubStartup::PressKey(Orbina::Framework::Lunexs::LunexHooks::kBackKeyCode);
+            }
+        });
+        for (int frame = 0; !player.HasQuit(); ++frame) {
+            const double gameTime = frame * interval.count();
+            if (options.frames && frame >= *options.frames) {
+                break;
+            }
+            if (options.seconds && gameTime >= *options.seconds) {
+                break;
+            }
             player.Step(player.FrameInterval());
+            if (options.realtime) {
+                next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
+                std::this_thread::sleep_until(next);
+            }
         }
         Engine::Application::Quit();
         player.Step(player.FrameInterval());
+        Engine::Debug::Log("quit after " + std::to_string(Engine::Time::FrameCount()) + " frames");
     } catch (const std::exception& e) {
         Engine::Debug::LogException(e);
         return 1;
