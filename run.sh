@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release tree and runs the hub on the bundled sample content.
+# Installs what is missing, builds the release tree and runs the hub on the sample package.
+# Options after run.sh go to orbina-hub (see build/release/apps/hub/orbina-hub --help).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target orbina-hub
-package=$(scripts/make-sample-package.sh build/samples/base.apk)
-exec build/release/apps/hub/orbina-hub --package "$package" --host samples/desktop-host.json "$@"
+cmake --build --preset release -j 4 --target orbina-hub orbina-bundle
+package=$(scripts/make-sample-package.sh build/samples/base.apk build/release/tools/bundle-tool/orbina-bundle)
+# A fresh data folder each run: the package copies its modules there at the first launch.
+rm -rf build/samples/data
+exec build/release/apps/hub/orbina-hub --package "$package" --host samples/desktop-host.json --data build/samples/data \
+    --seconds 5 --back-at 3 "$@"

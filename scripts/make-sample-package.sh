@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
-# Zips the sample installed package, samples/package/ (its assets/ folder and whatever else lies
-# there), into one base package archive. Usage: make-sample-package.sh [OUTPUT]; the default output
-# is build/samples/base.apk. The archive is rebuilt from scratch each time.
+# Builds the sample installed package: samples/package/ (the configuration and whatever else lies
+# there) plus the modules of samples/modules/, each turned into a catalog and bundles by the bundle
+# tool, zipped into one base package archive.
+# Usage: make-sample-package.sh [OUTPUT [BUNDLE_TOOL]]; the default output is
+# build/samples/base.apk, the default tool build/release/tools/bundle-tool/orbina-bundle. The
+# archive is rebuilt from scratch each time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/build/samples/base.apk}"
+tool="${2:-$root/build/release/tools/bundle-tool/orbina-bundle}"
 case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
 mkdir -p "$(dirname "$out")"
+stage="$(mktemp -d "$(dirname "$out")/stage.XXXXXX")"
 tmp="$out.tmp.$$"
-trap 'rm -f "$tmp"' EXIT
-(cd "$root/samples/package" && zip -q -r -X "$tmp" .)
+trap 'rm -rf "$stage" "$tmp"' EXIT
+cp -R "$root/samples/package/." "$stage/"
+# module id, folder inside the package's assets
+for spec in "Main V2dApp/Main" "Common V2dApp/Common" "Framework V2dFramework/Framework"; do
+    set -- $spec
+    src="$root/samples/modules/$1"
+    dest="$stage/assets/$2"
+    "$tool" "$src/bundles" "$dest" --catalog-id "$1" >/dev/null
+    cp "$src/entries.json" "$src/app.version.json" "$dest/"
+done
+(cd "$stage" && zip -q -r -X "$tmp" .)
 mv -f "$tmp" "$out"
 echo "$out"
