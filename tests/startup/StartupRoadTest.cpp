@@ -1,0 +1,165 @@
+// The whole start-up on the sample package (built here by the bundle tool from samples/modules)
+// with the recording desktop host, on both protocol roads.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "../../tools/bundle-tool/BundleTool.h"
+#include "foundation/logging/LogManager.h"
+#include "foundation/scheduler/Bootstrapper.h"
+#include "framework/addressable/CatalogKit.h"
+#include "framework/launcher/Launcher.h"
+#include "framework/lua/LunexManager.h"
+#include "hostbridge/events/NativePluginEventHandler.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/host/DesktopHost.h"
+#include "platform/java/Bridge.h"
+#include "startup/HubStartup.h"
+#include "subapps/core/SubAppInfo.h"
+#include "support/EngineHarness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Orbina::Startup::HubStartup;
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class StartupRoadTest : public Orbina::Testing::EngineTest {
+protected:
+    void TearDown() override { Java::Bridge::SetBackend(nullptr); }
+
+    // The sample package with this configuration text, installed; the host started with these
+    // settings (recording); the hub booted and its first scene loaded.
+    void Start(const std::string& hostSettings, const std::string& config = "application.moduleName=Main\n",
+               const std::string& firstScene = HubStartup::kFirstScene) {
+        const fs::path samples = fs::path(ORBINA_SOURCE_DIR) / "samples/modules";
+        const fs::path stage = Harness().Root() / "stage";
+        WriteFile(stage / "assets/V2dApp/Config/application.properties.txt", config);
+        for (auto [id, folder] : {std::pair{"Main", "V2dApp/Main"}, std::pair{"Common", "V2dApp/Common"},
+                                  std::pair{"Framework", "V2dFramework/Framework"}}) {
+            const fs::path dest = stage / "assets" / folder;
+            Orbina::Tools::BuildCatalog({(samples / id / "bundles").string(), dest.string(), id, false});
+            for (const char* file : {"entries.json", "app.version.json"}) {
+                fs::copy_file(samples / id / file, dest / file);
+            }
+        }
+        const fs::path apk = Harness().PackagePath() / "base.apk";
+        fs::create_directories(apk.parent_path());
+        ASSERT_EQ(std::system(("cd '" + stage.string() + "' && zip -q -r '" + apk.string() + "' .").c_str()),
+                  0);
+
+        host = Host::DesktopHost::Create(Host::HostSettings::Parse(hostSettings));
+        host->SetRecording(true);
+        host->Install();
+        HubStartup::Boot(apk);
+        Engine::SceneManager::SceneLoaded().Add([this](Engine::Scene scene, Engine::LoadSceneMode) {
+            if (scene.Name() == "Entry")
+                ++entryLoads;
+        });
+        Engine::SceneManager::LoadScene(firstScene);
+    }
+
+    bool InEntryScene() { return Engine::SceneManager::GetActiveScene().Name() == "Entry"; }
+
+    // The host calls of the road: the splash and the game statuses, in order.
+    std::vector<std::string> Road() {
+        std::vector<std::string> road;
+        for (const auto& call : host->Calls()) {
+            if (call.member == "startSplash") {
+                road.push_back("startSplash");
+            } else if (call.member == "sendMessage" && !call.args.empty() &&
+                       call.args[0].ToString() == "gameStatus") {
+                road.push_back("gameStatus " + call.args.at(1).ToString());
+            }
+        }
+        return road;
+    }
+
+    std::shared_ptr<Host::DesktopHost> host;
+    int entryLoads = 0;
+};
+
+TEST_F(StartupRoadTest, WithoutEngineProtocolTheSplashEndAfterTheLaunchLoadsTheEntryScene) {
+    Start(R"({"callbackDelayFrames": 40})");
+    ASSERT_TRUE(Harness().StepUntil([] { return BeginingScene::isGamePlaySceneLoadFished; }, 30));
+    EXPECT_FALSE(NativePluginEventHandler::isRemoveSplash);
+    StepFrames(3);
+    EXPECT_FALSE(InEntryScene()) << "the host's splash has not ended yet";
+    ASSERT_TRUE(Harness().StepUntil([&] { return InEntryScene(); }, 100));
+    EXPECT_EQ(Road(), std::vector<std::string>{"startSplash"});
+    EXPECT_TRUE(Global::isBundle);
+    EXPECT_TRUE(Orbina::Framework::Lunexs::LunexManager::GetInstance()->HasGameStart());
+    EXPECT_TRUE(Orbina::Modules::Addressable::CatalogKit::HasCatelog("Main"));
+    EXPECT_EQ(Orbina::Modules::Addressable::CatalogKit::RetainCatalogs,
+              (std::set<std::string>{"Framework", "Common"}));
+    EXPECT_TRUE(Orbina::App::Util::Bootstrapper::Execute("DL"));
+    // A repeated splash end asks for the scene again.
+    host->ScheduleCallback("END_SPLASH", std::nullopt, 0);
+    ASSERT_TRUE(Harness().StepUntil([&] { return entryLoads == 2; }, 30));
+}
+
+TEST_F(StartupRoadTest, WithoutEngineProtocolAnEarlySplashEndIsRemembered) {
+    Start(R"({"callbackDelayFrames": 0})");
+    ASSERT_TRUE(Harness().StepUntil([&] { return InEntryScene(); }, 100));
+    EXPECT_TRUE(NativePluginEventHandler::isRemoveSplash);
+    EXPECT_EQ(entryLoads, 1);
+}
+
+TEST_F(StartupRoadTest, UnderTheEngineProtocolTheHostsActionsDriveTheRoad) {
+    Start(R"({"supportEngineProtocol": true, "callbackDelayFrames": 5})");
+    EXPECT_FALSE(Orbina::InitializationLoader::IsDone) << "nothing launches before LoadGame";
+    ASSERT_TRUE(Harness().StepUntil([&] { return InEntryScene(); }, 100));
+    EXPECT_EQ(Road(), (std::vector<std::string>{"gameStatus 0", "gameStatus 1"}));
+    EXPECT_TRUE(BeginingScene::isRemoveSplash);
+    // END_SPLASH counts for nothing under the engine protocol.
+    host->ScheduleCallback("END_SPLASH", std::nullopt, 0);
+    StepFrames(3);
+    EXPECT_FALSE(NativePluginEventHandler::isRemoveSplash);
+    EXPECT_EQ(entryLoads, 1);
+}
+
+TEST_F(StartupRoadTest, LogLevelComesFromTheConfiguration) {
+    Start(R"({"debug": true})", "application.moduleName=Main\napplication.logLevel=4\n");
+    ASSERT_TRUE(Harness().StepUntil([] { return BeginingScene::isGamePlaySceneLoadFished; }, 60));
+    EXPECT_EQ(Orbina::Log::LogManager::Default()->Level(), Orbina::Log::Level::ERROR);
+}
+
+TEST_F(StartupRoadTest, LogLevelDefaultsToAllInDebugMode) {
+    Start(R"({"debug": true})");
+    ASSERT_TRUE(Harness().StepUntil([] { return BeginingScene::isGamePlaySceneLoadFished; }, 60));
+    EXPECT_EQ(Orbina::Log::LogManager::Default()->Level(), Orbina::Log::Level::ALL);
+}
+
+TEST_F(StartupRoadTest, LogLevelDefaultsToInfoOutsideDebugMode) {
+    Start(R"({"debug": false})");
+    ASSERT_TRUE(Harness().StepUntil([] { return BeginingScene::isGamePlaySceneLoadFished; }, 60));
+    EXPECT_EQ(Orbina::Log::LogManager::Default()->Level(), Orbina::Log::Level::INFO);
+}
+
+TEST_F(StartupRoadTest, TheLauncherInAnotherSceneStartsADevelopmentRunThatLoadsNoEntryScene) {
+    // Another scene that carries the same start-up object.
+    Engine::SceneManager::RegisterScene("Other", [](Engine::Scene&) {
+        auto boot = Engine::GameObject::Create("Boot Scene");
+        boot->AddComponent<BeginingScene>();
+        boot->AddComponent<Orbina::InitializationLoader>();
+    });
+    Start(R"({"callbackDelayFrames": 0})", "application.moduleName=Main\n", "Other");
+    ASSERT_TRUE(Harness().StepUntil([] { return Orbina::InitializationLoader::IsDone; }, 10));
+    StepFrames(60);
+    EXPECT_FALSE(Global::isBundle);
+    EXPECT_FALSE(Global::isInitialization);
+    EXPECT_EQ(Orbina::Modules::SubAppSys::SubAppInfo::CurrentModuleKey, "__dev__");
+    EXPECT_FALSE(BeginingScene::isGamePlaySceneLoadFished);
+    EXPECT_TRUE(NativePluginEventHandler::isRemoveSplash);
+    EXPECT_EQ(entryLoads, 0);
+}
+
+} // namespace
