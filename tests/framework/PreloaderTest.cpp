@@ -20,6 +20,7 @@
 #include "platform/engine/addressables/Addressables.h"
 #include "platform/runtime/Exceptions.h"
 #include "subapps/core/BuildInModule.h"
+#include "subapps/core/SubAppManageUtil.h"
 #include "support/EngineHarness.h"
 
 namespace {
@@ -142,6 +143,32 @@ TEST_F(PreloaderTest, LaunchesKeepSharedCatalogsAndSwapModuleCatalogs) {
     // A new machine, booted once.
     EXPECT_EQ(LuaInt("boots"), 1);
     EXPECT_EQ(LuaInt("started"), 1);
+}
+
+TEST_F(PreloaderTest, StagedModuleUpdatesAreMergedBeforeTheirCatalogsAreRead) {
+    Module("X", {{"Assets/X/x.txt", "old"}});
+    Module("A", {{"Assets/MainGame/AssetsMap.bytes", "Assets/MainGame/Main.lua.bytes"},
+                 {"Assets/MainGame/Main.lua.bytes", "return 1"}});
+    // A complete staged update of X: its new catalog and bundle, and a record of a finished download.
+    const fs::path src = Harness().Root() / "src/X2";
+    WriteFile(src / "all/Assets/X/x.txt", "new");
+    const fs::path staged = Harness().CachePath() / "app_temp/X";
+    Orbina::Tools::BuildCatalog({src.string(), staged.string(), "X", false});
+    WriteFile(staged / "app.version.json",
+              R"({"IsDownloadDone":1,"VersionCode":"2.0","KeyHashs":[{"Key":"all","FileHash":"h2"}]})");
+    Orbina::App::SubAppManageUtil::CheckInit();
+    Orbina::App::CacheModulesCtrl::AddCacheModule("X");
+
+    BundlePreloadingResLoader loader;
+    Run(loader, App("A", R"({"Modules": ["X"]})"));
+    EXPECT_FALSE(fs::exists(staged));
+    ASSERT_TRUE(CatalogKit::HasCatelog("X"));
+    auto handle =
+        Engine::AddressableAssets::Addressables::LoadAssetAsync<Engine::TextAsset>("Assets/X/x.txt");
+    handle.WaitForCompletion();
+    ASSERT_EQ(handle.Status(), Engine::AddressableAssets::AsyncOperationStatus::Succeeded);
+    EXPECT_EQ(handle.Result()->Text(), "new");
+    Engine::AddressableAssets::Addressables::Release(handle);
 }
 
 TEST_F(PreloaderTest, MissingCatalogIsLoggedAndNothingLoads) {
