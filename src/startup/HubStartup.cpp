@@ -21,6 +21,8 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/addressables/Addressables.h"
 #include "platform/runtime/Exceptions.h"
+#include "subapps/BundleServerInfo.h"
+#include "subapps/BundleSubAppManager.h"
 #include "subapps/core/SubAppInfo.h"
 #include "subapps/core/SubAppSysUtility.h"
 #include "subapps/loaders/SubAppFileLoader.h"
@@ -111,6 +113,11 @@ void HubStartup::InstallHooks() {
         return PressedKeys().count({Engine::Time::FrameCount(), keyCode}) != 0;
     };
     Framework::Lunexs::LunexHooks::Install(std::move(lua));
+
+    // The manager the launch procedures install into the sub-app registry.
+    InitializationLoader::MakeManager = [] {
+        return std::make_shared<App::BundleSubAppManager>();
+    };
 }
 
 std::vector<std::string> HubStartup::MissingHooks() {
@@ -124,6 +131,7 @@ std::vector<std::string> HubStartup::MissingHooks() {
     add("HostBridgeHooks", HostBridge::HostBridgeHooks::Installed().Missing());
     add("CrashlensAgentHooks", Crash::CrashlensAgentHooks::Installed().Missing());
     add("LunexHooks", Framework::Lunexs::LunexHooks::Installed().Missing());
+    add("SubAppServerHooks", App::SubAppServerHooks::Installed().Missing());
     return missing;
 }
 

@@ -25,7 +25,7 @@ public:
 
     // Every library's hooks, installed whole.
     static void InstallHooks();
-    // The hook members left empty, as "<Hooks>.<member>"; empty once InstallHooks ran.
+    // The hook members left empty, as "<Hooks>.<member>".
     static std::vector<std::string> MissingHooks();
 
     // The key input of the headless hub: a key pressed now counts as gone down in this frame.
