@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "../../tools/bundle-tool/BundleTool.h"
+#include "FolderManager.h"
 #include "foundation/app/info/AppConfig.h"
 #include "foundation/app/info/Info.h"
 #include "foundation/logging/LogManager.h"
@@ -39,32 +40,7 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Sub-app folders under persistent "V2dApp".
-class FolderManager : public Orbina::SubAppSys::ISubAppManager {
-public:
-    explicit FolderManager(fs::path root) : root_(std::move(root)) {}
-    std::string ProjectCode() const override { return ""; }
-    std::string ResourceRoot() const override { return root_.string(); }
-    bool IsTestMode() const override { return false; }
-    void SetIsTestMode(bool) override {}
-    std::string GetSubAppResourceRoot(const std::string& id) override { return (root_ / id).string(); }
-    void Delete(const std::string&) override {}
-    void DeleteTemp(const std::string&) override {}
-    bool IsInstalled(const std::string&) override { return true; }
-    Runtime::Task<bool> NeedsUpdate(const std::string&) override {
-        return Runtime::Task<>::FromResult(false);
-    }
-    bool CheckMD5(const std::string&, bool) override { return true; }
-    bool IsBuildInModule(const std::string&) override { return false; }
-    std::shared_ptr<Orbina::SubAppSys::ISubAppDownloadDetail> Download(const std::string&) override {
-        return nullptr;
-    }
-    std::optional<std::string> LoadVsersion(const std::string&) override { return std::nullopt; }
-    std::int32_t GetModuleSizeByte(const std::string&) override { return 0; }
-
-private:
-    fs::path root_;
-};
+using LauncherTesting::FolderManager;
 
 class LauncherTest : public Orbina::Testing::EngineTest {
 protected:
