@@ -9,12 +9,14 @@
 #include <fstream>
 
 #include "../../tools/bundle-tool/BundleTool.h"
+#include "framework/package/TessaloomLoader.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/TextAsset.h"
 #include "platform/engine/addressables/Addressables.h"
 #include "platform/engine/addressables/ContentCatalogData.h"
 #include "platform/engine/addressables/ResourceManager.h"
 #include "platform/runtime/Exceptions.h"
+#include "subapps/core/SubAppManageUtil.h"
 #include "support/EngineHarness.h"
 
 namespace {
@@ -144,6 +146,43 @@ TEST_F(CatalogKitTest, CommonFrameworkBundlesAreKeyedUnderFramework) {
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     EXPECT_EQ(ids, (std::vector<std::string>{"#Common#/shared", "#Framework#/framework", "#Framework#/module",
                                              "#Framework#/v2d"}));
+}
+
+TEST_F(CatalogKitTest, CommonBundlesMissingFromThePackageResolveUnderFramework) {
+    // The installed package: Common's and Framework's catalogs, a bundle file only Common has and
+    // one only Framework has.
+    const fs::path stage = Harness().Root() / "apk";
+    for (auto [id, folder] :
+         {std::pair{"Common", "V2dApp/Common"}, std::pair{"Framework", "V2dFramework/Framework"}}) {
+        const fs::path src = Harness().Root() / "src" / id;
+        WriteFile(src / "shared" / "Assets" / id / "a.txt", id);
+        Orbina::Tools::BuildCatalog({src.string(), (stage / "assets" / folder).string(), id, false});
+    }
+    WriteFile(stage / "assets/V2dApp/Common/common_only.bundle", "c");
+    WriteFile(stage / "assets/V2dFramework/Framework/ui_main.bundle", "f");
+    const fs::path apk = Harness().PackagePath() / "base.apk";
+    fs::create_directories(apk.parent_path());
+    ASSERT_EQ(std::system(("cd '" + stage.string() + "' && zip -q -r '" + apk.string() + "' .").c_str()), 0);
+    Engine::Application::SetDataPath(apk.string());
+    Engine::Application::SetPackageDataPath("jar:file://" + apk.string() + "!/assets");
+    Orbina::StreamingAssets::TessaloomLoader::ReInitialize();
+    Orbina::App::SubAppManageUtil::CheckInit();
+
+    const std::string package = Engine::Application::PackageDataPath();
+    const std::string common = package + "/V2dApp/Common";
+    const std::string framework = package + "/V2dFramework/Framework";
+    ASSERT_TRUE(CatalogKit::LoadCatalog(common + "/catalog_ab.json", "Common", true).Result());
+    auto transform = [](const std::string& id) {
+        return AA::ResourceManager::TransformInternalId(Bundle(id));
+    };
+    // Without a Framework catalog there is nothing to fall back to.
+    EXPECT_EQ(transform("#Common#/ui_main.bundle"), common + "/ui_main.bundle");
+    ASSERT_TRUE(CatalogKit::LoadCatalog(framework + "/catalog_ab.json", "Framework", true).Result());
+    EXPECT_EQ(transform("#Common#/ui_main.bundle"), framework + "/ui_main.bundle");
+    EXPECT_EQ(transform("#Common#/common_only.bundle"), common + "/common_only.bundle");
+    EXPECT_EQ(transform("#Common#/neither.bundle"), common + "/neither.bundle");
+    EXPECT_EQ(LoadText("Assets/Common/a.txt"), "Common");
+    EXPECT_EQ(LoadText("Assets/Framework/a.txt"), "Framework");
 }
 
 TEST_F(CatalogKitTest, ASecondLoadUnderTheSameIdIsWarnedAndKeepsTheFirst) {
