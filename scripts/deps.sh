@@ -14,7 +14,7 @@ PACKAGES=(
   # Arabic letter shaping and ordering
   libfribidi-dev
   # test and benchmark peers
-  libpolyclipping-dev zip unzip python3 openssl
+  libpolyclipping-dev zip unzip python3 openssl lua5.4
   rapidjson-dev nlohmann-json3-dev
   # download engine: HTTP client, test and benchmark peers
   libcurl4-openssl-dev nginx aria2 curl
