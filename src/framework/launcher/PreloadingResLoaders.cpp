@@ -7,6 +7,7 @@
 #include "framework/addressable/CatalogKit.h"
 #include "framework/launcher/SpecialProjectCodes.h"
 #include "framework/lua/LunexManager.h"
+#include "framework/package/PathUtil.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/addressables/Addressables.h"
@@ -23,16 +24,11 @@ using Modules::Addressable::CatalogLoaderInfo;
 
 namespace {
 
+using StreamingAssets::Tessaloom::PathUtil;
+
 const std::shared_ptr<Log::ILog>& PreloadLog() {
     static const auto log = Log::LogManager::GetLogger("BundlePreloadingResLoader");
     return log;
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) {
-        return name;
-    }
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 bool Contains(const std::vector<std::string>& list, const std::string& value) {
@@ -95,8 +91,8 @@ Runtime::Task<> BundlePreloadingResLoader::Preload(std::shared_ptr<SubAppSys::Su
     // 2. The sub-app's own catalog.
     const auto buildIn = App::BuildInModulesCtrl::GetBuildInModule(subApp->Id());
     const bool isStreaming = buildIn && buildIn->UseStreamingAssetsPath();
-    const std::string catalogPath =
-        JoinPath(subApp->LaunchArgs()->ResourceRoot().value_or(""), AddressableConfig::CatalogFileName);
+    const std::string catalogPath = PathUtil::CombineSlash(subApp->LaunchArgs()->ResourceRoot().value_or(""),
+                                                           AddressableConfig::CatalogFileName);
     if (!App::SubAppManageUtil::FileExists(catalogPath, isStreaming)) {
         Engine::Debug::LogError("无法在路径:\"" + catalogPath +
                                 "\"找到子包的catalog文件！子包寻址资源初始化失败！");
@@ -123,13 +119,14 @@ Runtime::Task<> BundlePreloadingResLoader::Preload(std::shared_ptr<SubAppSys::Su
         std::string path;
         bool streaming = false;
         if (auto module = App::BuildInModulesCtrl::GetBuildInModule(id)) {
-            path = JoinPath(module->ResourceRoot(), AddressableConfig::CatalogFileName);
+            path = PathUtil::CombineSlash(module->ResourceRoot(), AddressableConfig::CatalogFileName);
             streaming = module->UseStreamingAssetsPath();
         } else {
-            path = JoinPath(JoinPath(JoinPath(Engine::Application::PersistentDataPath(),
-                                              App::SubAppManageUtil::SUB_APP_FOLDER_NAME),
-                                     id),
-                            AddressableConfig::CatalogFileName);
+            path = PathUtil::CombineSlash(
+                PathUtil::CombineSlash(PathUtil::CombineSlash(Engine::Application::PersistentDataPath(),
+                                                              App::SubAppManageUtil::SUB_APP_FOLDER_NAME),
+                                       id),
+                AddressableConfig::CatalogFileName);
         }
         if (App::SubAppManageUtil::FileExists(path, streaming)) {
             co_await CatalogKit::LoadCatalog(path, id, streaming);
@@ -165,7 +162,7 @@ Runtime::Task<> BundlePreloadingResLoader::Preload(std::shared_ptr<SubAppSys::Su
         }
         CatalogKit::RemoveCatalog(id);
         co_await CatalogKit::LoadCatalogAsync(
-            JoinPath(module->ResourceRoot(), AddressableConfig::CatalogFileName), id);
+            PathUtil::CombineSlash(module->ResourceRoot(), AddressableConfig::CatalogFileName), id);
     }
 
     // 8. The Lua script cache, map by map.

@@ -7,6 +7,7 @@
 #include "foundation/json/OBJson.h"
 #include "foundation/json/OBJsonExceptions.h"
 #include "framework/launcher/SpecialProjectCodes.h"
+#include "framework/package/PathUtil.h"
 #include "platform/engine/Debug.h"
 #include "platform/runtime/Exceptions.h"
 #include "subapps/core/BuildInModule.h"
@@ -20,12 +21,7 @@ using namespace SubAppSys;
 
 namespace {
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) {
-        return name;
-    }
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
+using StreamingAssets::Tessaloom::PathUtil;
 
 std::shared_ptr<SubAppLaunchArgs::EntryList> EntriesOf(const OBJsonObject& json) {
     auto entries = json.AsList<std::shared_ptr<SubAppEntryData>>();
@@ -51,7 +47,7 @@ std::shared_ptr<SubApp> BundleSubAppLoader::Load(const std::string& subAppId, Su
     }
     Engine::Debug::Log("当前子包资源目录：" + root);
 
-    const std::string entriesPath = JoinPath(root, App::SubAppManageUtil::FILE_NAME_ENTRIES);
+    const std::string entriesPath = PathUtil::CombineSlash(root, App::SubAppManageUtil::FILE_NAME_ENTRIES);
     if (!App::SubAppManageUtil::FileExists(entriesPath, isStreaming)) {
         Engine::Debug::Log("在子包目录下无法找到entries.json");
         return nullptr;
@@ -72,7 +68,7 @@ std::shared_ptr<SubApp> BundleSubAppLoader::Load(const std::string& subAppId, Su
     args->SetEntries(EntriesOf(*json));
 
     auto version = std::make_shared<SubAppVersionInfo>();
-    const std::string versionPath = JoinPath(root, App::SubAppManageUtil::FILE_NAME_VERSION);
+    const std::string versionPath = PathUtil::CombineSlash(root, App::SubAppManageUtil::FILE_NAME_VERSION);
     if (App::SubAppManageUtil::FileExists(versionPath, isStreaming)) {
         *version = SubAppVersionInfo::FromJson(
             OBJson::Deserialize(App::SubAppManageUtil::ReadAllText(versionPath, isStreaming)));
