@@ -13,6 +13,8 @@
 #include "hostbridge/crashreport/CrashlensUtility.h"
 #include "hostbridge/native/NativeProtocol.h"
 #include "hostbridge/native/NativeUtility.h"
+#include "net/Default/OBServerDataRequest.h"
+#include "net/Request.h"
 #include "platform/crash/CrashlensAgent.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/GameObject.h"
@@ -54,6 +56,28 @@ Engine::Ref<Engine::GameObject> InstantiateFromStore(const std::string& address)
     return made;
 }
 
+// The sub-app list's GET to the maker's server, through the request module; null when the module
+// cannot be started.
+Runtime::Task<std::shared_ptr<App::ServerResponse>> ServerGet(std::string url, App::QueryPairs query,
+                                                              float timeout) {
+    Net::Request::StringMap map;
+    for (const auto& [key, value] : query) {
+        map[key] = value;
+    }
+    auto task = Net::Request::OBServerGetAsync(url, map, std::nullopt, timeout);
+    if (!task.SharedState()) {
+        co_return nullptr;
+    }
+    auto response = co_await task;
+    if (!response) {
+        co_return nullptr;
+    }
+    auto answer = std::make_shared<App::ServerResponse>();
+    answer->Result = response->Result();
+    answer->Exception = response->Exception();
+    co_return answer;
+}
+
 } // namespace
 
 void HubStartup::InstallHooks() {
@@ -79,9 +103,8 @@ void HubStartup::InstallHooks() {
     bridge.CloseSplash = [] {
         BeginingScene::CloseSplash();
     };
-    // The server data of the sub-app manager is not kept on this hub yet: replies are logged.
     bridge.HandleServerMessage = [](const std::string& json) {
-        StartupLog()->Debug("server reply: " + json);
+        Net::Default::OBServerDataRequest::HandleMessageCallback(json);
     };
     bridge.GetAge = [] {
         return SubAppSys::SubAppSysUtility::GetAge4Umeng();
@@ -113,6 +136,12 @@ void HubStartup::InstallHooks() {
         return PressedKeys().count({Engine::Time::FrameCount(), keyCode}) != 0;
     };
     Framework::Lunexs::LunexHooks::Install(std::move(lua));
+
+    App::SubAppServerHooks server;
+    server.OBServerGetAsync = [](const std::string& url, const App::QueryPairs& query, float timeout) {
+        return ServerGet(url, query, timeout);
+    };
+    App::SubAppServerHooks::Install(std::move(server));
 
     // The manager the launch procedures install into the sub-app registry.
     InitializationLoader::MakeManager = [] {

@@ -20,8 +20,7 @@ class HubStartupTest : public Orbina::Testing::EngineTest {};
 TEST_F(HubStartupTest, EveryHookIsInstalled) {
     EXPECT_FALSE(HubStartup::MissingHooks().empty());
     HubStartup::InstallHooks();
-    // The sub-app list's server GET comes with the request module, which is not part of the hub yet.
-    EXPECT_EQ(HubStartup::MissingHooks(), std::vector<std::string>{"SubAppServerHooks.OBServerGetAsync"});
+    EXPECT_EQ(HubStartup::MissingHooks(), std::vector<std::string>{});
     // Each library's own list, so that a member added to any of them shows up here.
     EXPECT_TRUE(Orbina::App::AppHooks::Installed().Missing().empty());
     EXPECT_TRUE(Orbina::HostBridge::HostBridgeHooks::Installed().Missing().empty());

@@ -101,6 +101,7 @@ TEST_F(StartupRoadTest, WithoutEngineProtocolTheSplashEndAfterTheLaunchLoadsTheE
     EXPECT_EQ(Orbina::Modules::Addressable::CatalogKit::RetainCatalogs,
               (std::set<std::string>{"Framework", "Common"}));
     EXPECT_TRUE(Orbina::App::Util::Bootstrapper::Execute("DL"));
+    EXPECT_TRUE(Orbina::App::Util::Bootstrapper::Execute("Request"));
     // A repeated splash end asks for the scene again.
     host->ScheduleCallback("END_SPLASH", std::nullopt, 0);
     ASSERT_TRUE(Harness().StepUntil([&] { return entryLoads == 2; }, 30));
