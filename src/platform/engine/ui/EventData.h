@@ -3,6 +3,7 @@
 // axis (navigation) record, and one ray-cast hit.
 
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "platform/engine/EngineTypes.h"
@@ -28,7 +29,7 @@ struct RaycastResult {
     void Clear() { *this = RaycastResult{}; }
 };
 
-class BaseEventData {
+class BaseEventData : public std::enable_shared_from_this<BaseEventData> {
 public:
     explicit BaseEventData(Ref<EventSystem> eventSystem) : eventSystem_(std::move(eventSystem)) {}
     virtual ~BaseEventData() = default;
