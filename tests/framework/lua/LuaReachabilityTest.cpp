@@ -8,6 +8,8 @@
 #include "LuaHostFixture.h"
 #include "LuaReachability.h"
 #include "framework/resources/AddressablesManager.h"
+#include "framework/ui/SceneManager.h"
+#include "framework/ui/UIEventTrigger.h"
 #include "hostbridge/data/GamePersistHelper.h"
 #include "hostbridge/events/CustomEventListener.h"
 #include "hostbridge/native/NativeProtocol.h"
@@ -15,6 +17,9 @@
 #include "modules/localization/ArabicSupport.h"
 #include "modules/localization/LocalizationHelper.h"
 #include "platform/engine/GameObject.h"
+#include "modules/touch/OrbinaInputModule.h"
+#include "modules/touch/TouchEvent.h"
+#include "modules/touch/TouchMerge.h"
 #include "platform/lua/LuaEnv.h"
 #include "subapps/core/SubAppInfo.h"
 
