@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
 #include "UiScene.h"
+#include "platform/engine/ui/Controls.h"
 #include "platform/engine/ui/ExecuteEvents.h"
 #include "platform/engine/ui/Input.h"
 #include "platform/engine/ui/InputModules.h"
@@ -133,6 +136,41 @@ TEST_F(EventSystemTest, ScreenPointsMapIntoARectanglesLocalSpace) {
     const Rect r = image.Lock()->GetComponent<RectTransform>().Lock()->rect();
     EXPECT_FLOAT_EQ(r.x, -20.0f);
     EXPECT_FLOAT_EQ(r.height, 20.0f);
+}
+
+} // namespace
+
+namespace {
+
+using namespace Engine;
+
+TEST(ControlsTest, ButtonToggleScrollbarAndScrollViewAnswerAsControls) {
+    Orbina::Testing::EngineHarness engine;
+    auto go = GameObject::Create("controls").Lock();
+    auto button = go->AddComponent<Button>().Lock();
+    auto toggle = go->AddComponent<Toggle>().Lock();
+    int clicks = 0;
+    std::vector<bool> values;
+    button->onClick.Add([&] { ++clicks; });
+    toggle->onValueChanged.Add([&](bool v) { values.push_back(v); });
+    PointerEventData data(nullptr);
+    // Both controls on the object handle the one click.
+    ExecuteEvents::Execute<IPointerClickHandler>(Ref<GameObject>(go), data,
+                                                 &ExecuteEvents::pointerClickHandler);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(values, (std::vector<bool>{true}));
+    button->interactable = false;
+    button->OnPointerClick(data);
+    EXPECT_EQ(clicks, 1);
+
+    auto bar = go->AddComponent<Scrollbar>().Lock();
+    bar->SetValue(1.7f);
+    EXPECT_FLOAT_EQ(bar->value(), 1.0f);
+    bar->SetValue(std::nanf(""));
+    EXPECT_FLOAT_EQ(bar->value(), 1.0f);
+    auto view = go->AddComponent<ScrollRect>().Lock();
+    view->SetVerticalNormalizedPosition(-2.0f);
+    EXPECT_FLOAT_EQ(view->verticalNormalizedPosition(), 0.0f);
 }
 
 } // namespace
