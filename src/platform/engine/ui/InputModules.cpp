@@ -72,14 +72,21 @@ std::string PointerInputModule::PointerDataText() const {
     return text;
 }
 
-void StandaloneInputModule::Press(const std::shared_ptr<PointerEventData>& data) {
+bool StandaloneInputModule::CastUnder(PointerEventData& data) {
     const auto es = eventSystem().Lock();
     if (!es) {
+        return false;
+    }
+    es->RaycastAll(data, m_RaycastResultCache);
+    data.pointerCurrentRaycast = FindFirstRaycast(m_RaycastResultCache);
+    m_RaycastResultCache.clear();
+    return true;
+}
+
+void StandaloneInputModule::Press(const std::shared_ptr<PointerEventData>& data) {
+    if (!CastUnder(*data)) {
         return;
     }
-    es->RaycastAll(*data, m_RaycastResultCache);
-    data->pointerCurrentRaycast = FindFirstRaycast(m_RaycastResultCache);
-    m_RaycastResultCache.clear();
     const auto hit = data->pointerCurrentRaycast.gameObject;
     data->eligibleForClick = true;
     data->pressPosition = data->position;
@@ -94,13 +101,9 @@ void StandaloneInputModule::Press(const std::shared_ptr<PointerEventData>& data)
 }
 
 void StandaloneInputModule::Release(const std::shared_ptr<PointerEventData>& data) {
-    const auto es = eventSystem().Lock();
-    if (!es) {
+    if (!CastUnder(*data)) {
         return;
     }
-    es->RaycastAll(*data, m_RaycastResultCache);
-    data->pointerCurrentRaycast = FindFirstRaycast(m_RaycastResultCache);
-    m_RaycastResultCache.clear();
     ExecuteEvents::Execute<IPointerUpHandler>(data->pointerPress, *data, &ExecuteEvents::pointerUpHandler);
     const auto clickHandler =
         ExecuteEvents::GetEventHandler<IPointerClickHandler>(data->pointerCurrentRaycast.gameObject);

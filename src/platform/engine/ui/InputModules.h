@@ -56,6 +56,8 @@ public:
     void DeactivateModule() override;
 
 private:
+    // Ray-casts under the pointer and records the front-most hit; false without an event system.
+    bool CastUnder(PointerEventData& data);
     void Press(const std::shared_ptr<PointerEventData>& data);
     void Release(const std::shared_ptr<PointerEventData>& data);
 };
