@@ -110,7 +110,7 @@ TEST_F(TouchInputTest, LostFingersFocusLossAndASecondBeganEndTheOldList) {
     Touches({T(0, TouchPhase::Began, 102)});
     EXPECT_EQ(calls, (std::vector<std::string>{"began front", "ended front 102", "began front"}));
     calls.clear();
-    EventSystem::current().Lock()->OnApplicationFocus(false);
+    Harness().Player().SetFocus(false);
     Touches({T(0, TouchPhase::Stationary, 102)});
     EXPECT_EQ(calls, (std::vector<std::string>{"ended front 102"}));
     EXPECT_FALSE(module->FingerReceivers(0).has_value());
