@@ -9,6 +9,7 @@
 #include "framework/ui/SceneManager.h"
 #include "framework/ui/UIEventTrigger.h"
 #include "platform/engine/ui/Input.h"
+#include "platform/runtime/Exceptions.h"
 #include "support/EngineHarness.h"
 
 namespace {
@@ -124,6 +125,46 @@ TEST_F(UIEventTriggerTest, PassModesThatLeadBackToATriggerDoNotRecurse) {
     auto t = Trigger(child, PassEventType::Hierarchy);
     t->OnPointerDown(*data);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"trigger child", "trigger parent", "trigger child"}));
+}
+
+} // namespace
+
+namespace {
+
+class UIEventTriggerEdgeTest : public UIEventTriggerTest {};
+
+TEST_F(UIEventTriggerEdgeTest, PointStopsAtItsOwnChildAndAnEmptyChainStillPasses) {
+    auto below = Image("below");
+    below.Lock()->AddComponent<DownRecorder>();
+    auto owner = Image("owner");
+    Image("child", owner);
+    auto t = UIEventTrigger::Get(owner.Lock());
+    t->SetPassType(PassEventType::Point);
+    // The child in front has no handler: the walk ends there.
+    t->OnPointerDown(*data);
+    EXPECT_TRUE(Calls().empty());
+    // Hierarchy without listeners: the ancestor with a handler still gets it.
+    auto leaf = Image("leaf", below);
+    auto plain = UIEventTrigger::Get(leaf.Lock());
+    plain->SetPassType(PassEventType::Hierarchy);
+    plain->OnPointerDown(*data);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"handler below"}));
+}
+
+TEST_F(UIEventTriggerEdgeTest, AListenersErrorEndsTheOperationBeforeThePass) {
+    auto root = Image("root");
+    root.Lock()->AddComponent<DownRecorder>();
+    auto leaf = Image("leaf", root);
+    auto t = Trigger(leaf, PassEventType::Hierarchy);
+    t->onDown.Add([](std::shared_ptr<GameObject>, std::shared_ptr<PointerEventData>) {
+        throw Runtime::InvalidOperationException("listener failed");
+    });
+    EXPECT_THROW(t->OnPointerDown(*data), Runtime::InvalidOperationException);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"trigger leaf"}));
+    // The failed pass leaves the trigger able to pass again.
+    t->onDown.Clear();
+    t->OnPointerDown(*data);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"trigger leaf", "handler root"}));
 }
 
 } // namespace
