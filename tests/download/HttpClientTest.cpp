@@ -107,19 +107,55 @@ TEST_F(HttpClientTest, AbortWakesABlockedBodyRead) {
     auto response = get.Result();
     auto body = response->ReadBody();
     std::atomic<bool> threw{false};
+    std::atomic<std::int64_t> received{0};
     std::thread reader([&] {
         std::vector<std::uint8_t> buffer(4096);
         try {
-            while (body->Read(buffer.data(), 4096) > 0) {
+            while (const auto n = body->Read(buffer.data(), 4096)) {
+                received += n;
             }
         } catch (const Runtime::OperationCanceledException&) {
             threw = true;
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The stalling location sends its first 64 KiB (headers included) at once, then a byte a second.
+    EXPECT_TRUE(RunUntil([&] { return received.load() >= 60 * 1024; }));
     body->Abort();
     reader.join();
     EXPECT_TRUE(threw.load());
+}
+
+TEST_F(HttpClientTest, FollowsTenRedirectsAndNoMore) {
+    HttpClient client;
+    auto ten =
+        client.SendAsync(std::make_shared<HttpRequestMessage>(HttpMethod::Get, Server().Url("/hops/10")));
+    auto eleven =
+        client.SendAsync(std::make_shared<HttpRequestMessage>(HttpMethod::Get, Server().Url("/hops/11")));
+    ASSERT_TRUE(RunUntil([&] { return ten.IsCompleted() && eleven.IsCompleted(); }));
+    EXPECT_EQ(ten.Result()->StatusCode(), 200);
+    EXPECT_THROW(eleven.Result(), Http::HttpRequestException);
+}
+
+TEST_F(HttpClientTest, ClosingTheClientEndsAndJoinsItsTransfers) {
+    Server().WriteFile("c.bin", 1024 * 1024, 3);
+    HttpClient client;
+    auto get =
+        client.SendAsync(std::make_shared<HttpRequestMessage>(HttpMethod::Get, Server().Url("/stall/c.bin")));
+    ASSERT_TRUE(RunUntil([&] { return get.IsCompleted(); }));
+    auto body = get.Result()->ReadBody();
+    std::vector<std::uint8_t> buffer(4096);
+    ASSERT_GT(body->Read(buffer.data(), 4096), 0);
+    client.Close(); // returns once the transfer thread has ended
+    EXPECT_THROW(
+        {
+            while (body->Read(buffer.data(), 4096) > 0) {
+            }
+        },
+        Runtime::OperationCanceledException);
+    auto late =
+        client.SendAsync(std::make_shared<HttpRequestMessage>(HttpMethod::Get, Server().Url("/hops/0")));
+    ASSERT_TRUE(late.IsCompleted());
+    EXPECT_THROW(late.Result(), Runtime::ObjectDisposedException);
 }
 
 } // namespace

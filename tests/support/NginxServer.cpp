@@ -84,6 +84,17 @@ NginxServer::NginxServer(Options options) : options_(options) {
     prefix_ = pattern;
     std::filesystem::create_directories(FilesDir());
     std::filesystem::create_directories(prefix_ / "temp");
+    if (options_.tls) {
+        const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + prefix_.string() +
+                                    "/key.pem' -out '" + CertFile().string() +
+                                    "' -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 "
+                                    ">/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            std::error_code ec;
+            std::filesystem::remove_all(prefix_, ec);
+            throw std::runtime_error("nginx fixture: cannot make a certificate");
+        }
+    }
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int port = FreePort();
         if (port != 0 && TryStart(port)) {
@@ -136,7 +147,22 @@ bool NginxServer::TryStart(int port) {
          << "    location /liar/ { alias " << files << "/; max_ranges 0; add_header Accept-Ranges bytes; }\n"
          << "    location /error404/ { return 404; }\n"
          << "    location /error500/ { return 500; }\n"
-         << "  }\n}\n";
+         << "    location = /hops/0 { default_type text/plain; return 200 \"arrived\"; }\n";
+    for (int hop = 1; hop <= 12; ++hop) {
+        conf << "    location = /hops/" << hop << " { return 302 /hops/" << hop - 1 << "; }\n";
+    }
+    if (options_.tls) {
+        tlsPort_ = FreePort();
+        conf << "    location /tohttps/ { rewrite ^/tohttps/(.*)$ https://127.0.0.1:" << tlsPort_
+             << "/tohttp/$1 redirect; }\n"
+             << "  }\n  server {\n    listen 127.0.0.1:" << tlsPort_ << " ssl;\n    server_name localhost;\n"
+             << "    ssl_certificate " << CertFile().string() << ";\n    ssl_certificate_key " << p
+             << "/key.pem;\n"
+             << "    location /files/ { alias " << files << "/; }\n"
+             << "    location /tohttp/ { rewrite ^/tohttp/(.*)$ http://127.0.0.1:" << port
+             << "/files/$1 redirect; }\n";
+    }
+    conf << "  }\n}\n";
     const std::string confPath = p + "/nginx.conf";
     {
         std::ofstream out(confPath);
@@ -171,7 +197,7 @@ bool NginxServer::TryStart(int port) {
             pid_ = -1;
             return false; // the port was taken meanwhile, or the configuration failed
         }
-        if (CanConnect(port)) {
+        if (CanConnect(port) && (!options_.tls || CanConnect(tlsPort_))) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -201,6 +227,10 @@ void NginxServer::Stop() {
 
 std::string NginxServer::Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::string NginxServer::TlsUrl(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(tlsPort_) + path;
 }
 
 std::filesystem::path NginxServer::WriteFile(const std::string& name, std::int64_t size,

@@ -9,6 +9,10 @@
 //   /noetag/    no ETag                           /slownoetag/ no ETag, rate-limited
 //   /liar/      claims ranges, answers 200 to them
 //   /error404/  always 404                        /error500/  always 500
+//   /hops/N     N redirects (N = 0..12), then "arrived"
+//   /tohttps/   a redirect to /tohttp/ on the TLS server (with the tls option)
+// With the tls option a second server on its own port speaks TLS with a self-signed certificate
+// for 127.0.0.1 (CertFile()): /files/ as above, /tohttp/ a redirect to /files/ over plain http.
 // The access log records each request's method, URI, status, Range, If-Range and body bytes.
 
 #include <sys/types.h>
@@ -38,6 +42,8 @@ public:
         std::int64_t slowRate = 256 * 1024;
         // Bytes /stall/ sends at full speed before it trickles one byte per second.
         std::int64_t stallAfter = 64 * 1024;
+        // Also serve TLS on a port of its own.
+        bool tls = false;
     };
 
     NginxServer();
@@ -49,6 +55,10 @@ public:
     int Port() const { return port_; }
     // "http://127.0.0.1:PORT" + path.
     std::string Url(const std::string& path) const;
+    // "https://127.0.0.1:TLSPORT" + path (with the tls option).
+    std::string TlsUrl(const std::string& path) const;
+    // The self-signed certificate of the TLS server, to be trusted by a test's own client.
+    std::filesystem::path CertFile() const { return prefix_ / "cert.pem"; }
     const std::filesystem::path& Prefix() const { return prefix_; }
     // The folder every location serves.
     std::filesystem::path FilesDir() const { return prefix_ / "files"; }
@@ -66,6 +76,7 @@ private:
     Options options_;
     std::filesystem::path prefix_;
     int port_ = 0;
+    int tlsPort_ = 0;
     pid_t pid_ = -1;
 };
 

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "platform/engine/networking/CurlEasy.h"
 #include "platform/runtime/TaskCompletionSource.h"
 #include "platform/runtime/ThreadPool.h"
 
@@ -20,17 +22,6 @@ namespace {
 
 constexpr std::size_t kBodyBufferBytes = 4 * 1024 * 1024;
 constexpr long kCurlBufferBytes = 256 * 1024;
-
-bool HasControl(const std::string& text) {
-    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
-}
-
-bool IsTokenChar(unsigned char c) {
-    if (c <= 32 || c >= 127) {
-        return false;
-    }
-    return std::strchr("()<>@,;:\\\"/[]?={}", c) == nullptr;
-}
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -55,11 +46,11 @@ bool StartsWithIgnoreCase(const std::string& text, const char* prefix) {
 } // namespace
 
 void HttpRequestMessage::AddHeader(const std::string& name, const std::string& value) {
-    if (name.empty() ||
-        !std::all_of(name.begin(), name.end(), [](unsigned char c) { return IsTokenChar(c); })) {
+    using Engine::Networking::CurlEasy;
+    if (!CurlEasy::IsValidHeader(name, "")) {
         throw Runtime::ArgumentException("The header name is not valid.", "name");
     }
-    if (HasControl(value)) {
+    if (!CurlEasy::IsValidHeader(name, value)) {
         throw Runtime::ArgumentException("The header value must not hold CR, LF or NUL.", "value");
     }
     _headers.emplace_back(name, value);
@@ -74,10 +65,11 @@ void HttpRequestMessage::SetContent(std::string bytes, std::optional<std::string
 }
 
 struct HttpResponseMessage::Transfer : std::enable_shared_from_this<HttpResponseMessage::Transfer> {
+    explicit Transfer(const std::string& url) : curl(url), easy(curl.Handle()) {}
+
+    Engine::Networking::CurlEasy curl;
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
-    curl_slist* headerList = nullptr;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
     bool followRedirects = true;
 
     // Written by the transfer thread until the headers are published, read-only afterwards.
@@ -106,14 +98,8 @@ struct HttpResponseMessage::Transfer : std::enable_shared_from_this<HttpResponse
         if (multi && easy) {
             curl_multi_remove_handle(multi, easy);
         }
-        if (easy) {
-            curl_easy_cleanup(easy);
-        }
         if (multi) {
             curl_multi_cleanup(multi);
-        }
-        if (headerList) {
-            curl_slist_free_all(headerList);
         }
     }
 
@@ -163,14 +149,7 @@ struct HttpResponseMessage::Transfer : std::enable_shared_from_this<HttpResponse
         }
     }
 
-    std::string FailureText(CURLcode code) const {
-        std::string text = curl_easy_strerror(code);
-        if (errorBuffer[0] != '\0') {
-            text += ": ";
-            text += errorBuffer;
-        }
-        return text;
-    }
+    std::string FailureText(CURLcode code) const { return curl.FailureText(code); }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Transfer*>(user);
@@ -451,24 +430,72 @@ void HttpBodyStream::Abort() {
     _transfer->Abort();
 }
 
-HttpClient::HttpClient() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The transfer threads of one client. Each thread marks its entry ended as it leaves; ended
+// threads are joined by the next send, and every thread is joined when the client goes.
+struct HttpClient::Workers {
+    struct Worker {
+        std::thread thread;
+        std::weak_ptr<HttpResponseMessage::Transfer> transfer;
+        bool ended = false;
+    };
+    std::mutex mutex;
+    std::list<Worker> running;
+    bool closed = false;
+
+    // The ended threads, out of the list (under `mutex`).
+    std::vector<std::thread> TakeEnded() {
+        std::vector<std::thread> ended;
+        for (auto it = running.begin(); it != running.end();) {
+            if (it->ended) {
+                ended.push_back(std::move(it->thread));
+                it = running.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return ended;
+    }
+};
+
+HttpClient::HttpClient() : _workers(std::make_unique<Workers>()) {
+    Engine::Networking::CurlEasy::GlobalInit();
+    // The pool completes the sends; touched first, it outlives a client kept until process exit.
+    (void)Runtime::ThreadPool::Instance();
+}
+
+HttpClient::~HttpClient() {
+    Close();
+}
+
+void HttpClient::Close() {
+    std::list<Workers::Worker> all;
+    {
+        std::lock_guard lock(_workers->mutex);
+        _workers->closed = true;
+        all.swap(_workers->running);
+    }
+    for (auto& worker : all) {
+        if (auto transfer = worker.transfer.lock()) {
+            transfer->Abort();
+        }
+    }
+    for (auto& worker : all) {
+        worker.thread.join();
+    }
 }
 
 Runtime::Task<std::shared_ptr<HttpResponseMessage>>
 HttpClient::SendAsync(std::shared_ptr<HttpRequestMessage> request, Runtime::CancellationToken token) {
+    using Engine::Networking::CurlEasy;
     if (!request) {
         throw Runtime::ArgumentNullException("request");
     }
     const std::string& url = request->Url();
-    const bool https = StartsWithIgnoreCase(url, "https://");
-    if (!https && !StartsWithIgnoreCase(url, "http://")) {
+    if (!CurlEasy::IsAllowedUrl(url)) {
         return Runtime::Task<std::shared_ptr<HttpResponseMessage>>::FromException(std::make_exception_ptr(
             Runtime::NotSupportedException("Only http and https URLs are supported: '" + url + "'.")));
     }
-    auto transfer = std::make_shared<HttpResponseMessage::Transfer>();
-    transfer->easy = curl_easy_init();
+    auto transfer = std::make_shared<HttpResponseMessage::Transfer>(url);
     transfer->multi = curl_multi_init();
     if (!transfer->easy || !transfer->multi) {
         return Runtime::Task<std::shared_ptr<HttpResponseMessage>>::FromException(
@@ -476,17 +503,8 @@ HttpClient::SendAsync(std::shared_ptr<HttpRequestMessage> request, Runtime::Canc
     }
     transfer->ring.resize(kBodyBufferBytes);
     CURL* easy = transfer->easy;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 50L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kCurlBufferBytes);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(_timeoutMs));
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpResponseMessage::Transfer::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpResponseMessage::Transfer::OnBody);
@@ -503,11 +521,10 @@ HttpClient::SendAsync(std::shared_ptr<HttpRequestMessage> request, Runtime::Canc
                                                  type ? ("Content-Type: " + *type).c_str() : "Content-Type:");
     }
     for (const auto& [name, value] : request->Headers()) {
-        transfer->headerList = curl_slist_append(transfer->headerList, (name + ": " + value).c_str());
+        transfer->curl.AddHeader(name, value);
     }
     // No Expect: 100-continue, no body encodings: ranges count raw bytes.
-    transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
+    transfer->curl.AddRawHeader("Expect:");
 
     auto task = transfer->completion.Task();
     if (token.CanBeCanceled()) {
@@ -521,14 +538,34 @@ HttpClient::SendAsync(std::shared_ptr<HttpRequestMessage> request, Runtime::Canc
         transfer->registration = std::move(registration);
     }
     const std::int64_t timeoutMs = _timeoutMs;
-    std::thread([transfer, timeoutMs, token] {
-        try {
-            transfer->Run(timeoutMs, token);
-        } catch (...) {
-            // Nothing may leave a transfer thread; the waiting sides see it aborted.
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard lock(_workers->mutex);
+        if (_workers->closed) {
             transfer->Abort();
+            return Runtime::Task<std::shared_ptr<HttpResponseMessage>>::FromException(std::make_exception_ptr(
+                Runtime::ObjectDisposedException("The HTTP client has been closed.")));
         }
-    }).detach();
+        ended = _workers->TakeEnded();
+        auto& worker = _workers->running.emplace_back();
+        worker.transfer = transfer;
+        auto* workers = _workers.get();
+        // The entry outlives its thread: the client joins it before the list goes.
+        worker.thread = std::thread([transfer, timeoutMs, token, workers, &worker]() mutable {
+            try {
+                transfer->Run(timeoutMs, token);
+            } catch (...) {
+                // Nothing may leave a transfer thread; the waiting sides see it aborted.
+                transfer->Abort();
+            }
+            transfer.reset();
+            std::lock_guard lock(workers->mutex);
+            worker.ended = true;
+        });
+    }
+    for (auto& thread : ended) {
+        thread.join();
+    }
     return task;
 }
 

@@ -3,16 +3,23 @@
 // that completes once the response headers have arrived, the body read as a stream afterwards,
 // and cancellation of a request in flight.
 //
-// Each request runs its transfer on a thread of its own; the body reaches the reader through a
-// bounded buffer, so a slow reader slows the transfer down instead of filling memory.
+// Each request runs its transfer on a thread of its own, owned by the client: the client joins
+// the threads of ended transfers as it sends, and aborts and joins every one when it is closed
+// or destroyed. The body reaches the reader through a bounded buffer, so a slow reader slows the
+// transfer down instead of filling memory.
+//
+// Threads: an HttpClient may send from any thread, but it must not be destroyed or closed on a
+// thread that runs one of its own completions inline. A response's headers are written by the
+// transfer thread before the send completes and only read afterwards; a body is read by one
+// thread at a time, and Abort is safe from any thread.
 //
 // The client's limit (100 seconds by default) bounds the connection, the request and the response
 // headers only; once the headers are in, the body has no overall limit (a download watches its
 // body with a time-out of its own).
 //
-// Only http and https are allowed, for the URL and for redirects (an https request never follows a
-// redirect to http); TLS peers and host names are verified; header names and values holding CR, LF
-// or NUL are refused.
+// Transfers follow the process's one libcurl policy (Engine::Networking::CurlEasy): http and https
+// only, TLS peers and host names verified, at most 10 redirects and never from https to http,
+// header names and values holding CR, LF or NUL refused.
 
 #include <cstdint>
 #include <memory>
@@ -123,6 +130,14 @@ public:
     static constexpr std::int64_t DefaultTimeoutMilliseconds = 100000;
 
     HttpClient();
+    // Aborts the transfers still running and joins their threads.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Aborts the running transfers and joins their threads; later sends fail with
+    // ObjectDisposedException.
+    void Close();
 
     std::int64_t TimeoutMilliseconds() const { return _timeoutMs; }
     void SetTimeoutMilliseconds(std::int64_t milliseconds) { _timeoutMs = milliseconds; }
@@ -135,6 +150,8 @@ public:
                                                                   Runtime::CancellationToken token = {});
 
 private:
+    struct Workers;
+    std::unique_ptr<Workers> _workers;
     std::int64_t _timeoutMs = DefaultTimeoutMilliseconds;
 };
 

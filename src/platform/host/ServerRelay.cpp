@@ -2,8 +2,7 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
-
+#include "platform/engine/networking/CurlEasy.h"
 #include "platform/runtime/Boxed.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Json.h"
@@ -13,11 +12,6 @@ namespace Host {
 namespace {
 
 using Runtime::Boxed;
-
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
@@ -29,10 +23,6 @@ std::string Failure(int status, const std::string& message) {
     d.Set("status", Boxed(status));
     d.Set("message", Boxed(message));
     return Runtime::Json::WriteBoxed(Boxed::NewDictionary(std::move(d)));
-}
-
-bool SafeHeaderText(const std::string& s) {
-    return s.find_first_of("\r\n") == std::string::npos && s.find('\0') == std::string::npos;
 }
 
 } // namespace
@@ -76,46 +66,35 @@ void ServerRelay::Run() {
 }
 
 std::string ServerRelay::Perform(const Request& request, int timeoutSeconds) {
-    GlobalInit();
-    CURL* curl = curl_easy_init();
+    // Only below the configured base URL: redirects, which could leave it, are not followed.
+    Engine::Networking::CurlEasy transfer(request.url, Engine::Networking::CurlPolicy{.maxRedirects = 0});
+    CURL* curl = transfer.Handle();
     if (!curl)
         return Failure(999, "the HTTP client could not be started");
     std::string body;
-    curl_slist* headers = nullptr;
     bool hasContentType = false;
     for (const auto& [name, value] : request.headers) {
-        if (!SafeHeaderText(name) || !SafeHeaderText(value) || name.empty() ||
-            name.find(':') != std::string::npos)
+        if (!Engine::Networking::CurlEasy::IsValidHeader(name, value))
             continue;
         if (curl_strequal(name.c_str(), "Content-Type"))
             hasContentType = true;
-        headers = curl_slist_append(headers, (name + ": " + value).c_str());
+        transfer.AddHeader(name, value);
     }
     if (request.method == "post") {
         if (!hasContentType)
-            headers = curl_slist_append(headers, "Content-Type: application/json");
+            transfer.AddRawHeader("Content-Type: application/json");
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
     } else {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
 
     if (code != CURLE_OK)
         return Failure(999, curl_easy_strerror(code));

@@ -14,6 +14,7 @@
 
 #include "StoreFixture.h"
 #include "platform/engine/networking/WebRequest.h"
+#include "support/NginxServer.h"
 
 namespace StoreTesting {
 
@@ -143,6 +144,20 @@ TEST_F(WebRequestTest, SelfSignedTlsServerIsRefused) {
     EXPECT_EQ(request->GetResult(), WebRequest::Result::ConnectionError);
     EXPECT_EQ(request->Error(), "Unable to complete SSL connection");
     EXPECT_TRUE(request->DownloadHandler()->Data().empty());
+}
+
+TEST_F(WebRequestTest, RedirectsStopAfterTenHops) {
+    Orbina::Testing::NginxServer server;
+    auto ten = WebRequest::Get(server.Url("/hops/10"));
+    auto eleven = WebRequest::Get(server.Url("/hops/11"));
+    ten->SendWebRequest();
+    eleven->SendWebRequest();
+    RunUntilDone(ten);
+    RunUntilDone(eleven);
+    EXPECT_EQ(ten->GetResult(), WebRequest::Result::Success);
+    EXPECT_EQ(ten->DownloadHandler()->Data(), "arrived");
+    EXPECT_EQ(eleven->GetResult(), WebRequest::Result::ConnectionError);
+    EXPECT_EQ(eleven->Error(), "Redirect limit exceeded");
 }
 
 TEST_F(WebRequestTest, OnlyHttpAndHttpsAreAllowed) {

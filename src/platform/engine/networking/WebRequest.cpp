@@ -8,6 +8,7 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/Player.h"
+#include "platform/engine/networking/CurlEasy.h"
 #include "platform/runtime/Base64.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -24,7 +25,7 @@ struct MultiState {
 MultiState& Multi() {
     static MultiState state;
     if (!state.multi) {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
+        CurlEasy::GlobalInit();
         state.multi = curl_multi_init();
     }
     return state;
@@ -98,17 +99,13 @@ std::string ErrorText(CURLcode code) {
 } // namespace
 
 struct WebRequest::Transfer {
-    CURL* easy = nullptr;
-    curl_slist* headers = nullptr;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
+    explicit Transfer(const std::string& url) : curl(url) {}
+    CurlEasy curl;
+    bool added = false;
 
     ~Transfer() {
-        if (easy) {
-            curl_multi_remove_handle(Multi().multi, easy);
-            curl_easy_cleanup(easy);
-        }
-        if (headers) {
-            curl_slist_free_all(headers);
+        if (added) {
+            curl_multi_remove_handle(Multi().multi, curl.Handle());
         }
     }
 };
@@ -126,7 +123,7 @@ WebRequest::WebRequest(std::string url) : url_(std::move(url)) {}
 WebRequest::~WebRequest() = default;
 
 std::shared_ptr<WebRequest> WebRequest::Get(const std::string& url) {
-    if (!StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "https://")) {
+    if (!CurlEasy::IsAllowedUrl(url)) {
         throw Runtime::ArgumentException("Only http and https URLs can be requested: \"" + url + "\"");
     }
     std::shared_ptr<WebRequest> request(new WebRequest(url));
@@ -152,8 +149,7 @@ void WebRequest::SetUseHttpContinue(bool value) {
 
 void WebRequest::SetRequestHeader(const std::string& name, const std::string& value) {
     RequireNotSent();
-    if (name.empty() || name.find_first_of(":\r\n") != std::string::npos ||
-        value.find_first_of("\r\n") != std::string::npos) {
+    if (!CurlEasy::IsValidHeader(name, value)) {
         throw Runtime::ArgumentException("Invalid request header \"" + name + "\"");
     }
     requestHeaders_[name] = value;
@@ -187,24 +183,14 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     sent_ = true;
     operation_ = std::make_shared<WebRequestAsyncOperation>(weak_from_this());
     auto& multi = Multi();
-    transfer_ = std::make_unique<Transfer>();
-    CURL* easy = curl_easy_init();
+    transfer_ = std::make_unique<Transfer>(url_);
+    CURL* easy = transfer_->curl.Handle();
     if (!easy) {
         Finish(Result::ConnectionError, "Cannot create the request");
         return operation_;
     }
-    transfer_->easy = easy;
-    curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer_->errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(timeout_));
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     if (certificateHandler_) {
@@ -245,16 +231,16 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     for (const auto& [name, value] : requestHeaders_) {
-        transfer_->headers = curl_slist_append(transfer_->headers, (name + ": " + value).c_str());
+        transfer_->curl.AddHeader(name, value);
     }
     if (!useHttpContinue_) {
-        transfer_->headers = curl_slist_append(transfer_->headers, "Expect:");
+        transfer_->curl.AddRawHeader("Expect:");
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer_->headers);
     if (curl_multi_add_handle(multi.multi, easy) != CURLM_OK) {
         Finish(Result::ConnectionError, "Cannot start the request");
         return operation_;
     }
+    transfer_->added = true;
     multi.running.push_back(shared_from_this());
     EnsureHooked();
     return operation_;
@@ -294,10 +280,11 @@ void WebRequest::Finish(Result result, std::string error) {
 
 void WebRequest::OnDone(int curlCode) {
     auto code = static_cast<CURLcode>(curlCode);
-    CURL* easy = transfer_->easy;
+    CURL* easy = transfer_->curl.Handle();
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &responseCode_);
     if (code != CURLE_OK) {
-        Finish(Result::ConnectionError, ErrorText(code));
+        Finish(Result::ConnectionError,
+               transfer_->curl.DowngradeRefused() ? transfer_->curl.FailureText(code) : ErrorText(code));
         return;
     }
     if (certificateHandler_ && StartsWithNoCase(url_, "https://")) {

@@ -1,6 +1,7 @@
 #pragma once
 // Engine web requests over libcurl: GET into a download handler, with progress, an error text
-// and a time-out. Only http and https are allowed; TLS peers and host names are always verified.
+// and a time-out. Transfers follow the process's one libcurl policy (CurlEasy): http and https
+// only, TLS peers and host names verified, at most 10 redirects and never from https to http.
 // Requests run on the main thread without blocking: the transfers advance once a frame in the
 // Player's Input phase (the requests hook themselves into the current Player when one is sent),
 // or through UpdateAll.
