@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,6 +17,8 @@
 #include "download/Default/MultiFileStream.h"
 #include "download/Default/NormalDownloadStream.h"
 #include "support/NginxServer.h"
+
+extern char** environ;
 
 namespace Orbina::DownLoad::Default {
 namespace {
@@ -269,6 +277,123 @@ TEST_F(StorageTest, UntrustworthyStoredHeadsStartOver) {
     auto stream = Open(4, 5, "\"t\"");
     EXPECT_EQ(stream->SectionCount(), 3);
     EXPECT_EQ(ReadFileBytes(Head()), "3\n5\n\"t\"\n");
+}
+
+TEST(SectionLayoutTest, HugeCountsAndSizesStayBoundedAndExact) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        std::int32_t count;
+        std::int64_t size;
+        std::size_t sections;
+    } cases[] = {
+        {2000000000, 9000000000, MFSHeadHelper::MaxSections},
+        {std::numeric_limits<std::int32_t>::max(), kMax, MFSHeadHelper::MaxSections},
+        {3, kMax, 3},
+        {1, kMax, 1},
+        {MFSHeadHelper::MaxSections + 1, 1000000, MFSHeadHelper::MaxSections},
+        {7, (std::int64_t{1} << 53) + 1, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " over " + std::to_string(c.size));
+        const auto layout = MFSHeadHelper::Layout(c.count, c.size);
+        ASSERT_EQ(layout.size(), c.sections);
+        std::int64_t next = 0;
+        for (const auto& section : layout) {
+            EXPECT_EQ(section.Start, next);
+            ASSERT_GE(section.Length, 0);
+            next = section.Start + section.Length;
+        }
+        EXPECT_EQ(next, c.size);
+    }
+    EXPECT_TRUE(MFSHeadHelper::IsPlausible(MFSHeadData(1, kMax, "")));
+    EXPECT_TRUE(MFSHeadHelper::IsPlausible(MFSHeadData(MFSHeadHelper::MaxSections, kMax, "")));
+    EXPECT_FALSE(MFSHeadHelper::IsPlausible(MFSHeadData(MFSHeadHelper::MaxSections + 1, kMax, "")));
+    EXPECT_FALSE(MFSHeadHelper::IsPlausible(MFSHeadData(2000000000, 9000000000, "x")));
+}
+
+TEST_F(StorageTest, AHeadWithMoreSectionsThanConnectionsIsNotTrusted) {
+    const std::string heads[] = {"2000000000\n9000000000\nx\n", "10000000\n20000000\nx\n",
+                                 "3\n9223372036854775807\nx\n"};
+    for (const auto& text : heads) {
+        SCOPED_TRACE(text);
+        WriteText(Head(), text);
+        WriteText(Part(0), "old");
+        WriteText(Part(1), "old");
+        // Deleting goes by the parts that are there, not by the count the head claims.
+        EXPECT_TRUE(MultiFileStream::Delete(target_));
+        EXPECT_FALSE(fs::exists(Part(0)));
+        EXPECT_FALSE(fs::exists(Part(1)));
+        EXPECT_FALSE(fs::exists(Head()));
+        WriteText(Head(), text);
+        auto stream = Open(3, 10, "x");
+        EXPECT_EQ(stream->SectionCount(), 3);
+        EXPECT_EQ(ReadFileBytes(Head()), "3\n10\nx\n");
+        stream->Dispose();
+        MultiFileStream::Delete(target_);
+    }
+}
+
+TEST_F(StorageTest, PlantedLinksAreNeverWrittenThrough) {
+    const std::string victim = (dir_ / "victim").string();
+    WriteText(victim, "precious");
+    WriteText(Head(), "3\n10\n\"t\"\n");
+    // Links where the head, a part and the joined file's temporary file go.
+    fs::create_symlink(victim, Head() + ".tmp");
+    fs::create_symlink(victim, Part(1));
+    fs::create_symlink(victim, target_ + ".export");
+    {
+        auto stream = Open(3, 10, "\"n\""); // another tag: the head is rewritten
+        const std::string bytes = "0123456789";
+        stream->Write(0, Bytes(bytes), 0, 10);
+        stream->ExportToDisk(true, true, 4);
+    }
+    EXPECT_EQ(ReadFileBytes(victim), "precious");
+    EXPECT_EQ(ReadFileBytes(target_), "0123456789");
+    // A link at the head's own name is replaced, not followed.
+    fs::create_symlink(victim, Head());
+    MFSHeadHelper::Write(Head(), MFSHeadData(1, 10, "\"n\""));
+    EXPECT_FALSE(fs::is_symlink(Head()));
+    EXPECT_EQ(ReadFileBytes(victim), "precious");
+    // The single-connection target is not opened through a link either.
+    fs::remove(target_);
+    fs::create_symlink(victim, target_);
+    EXPECT_THROW(NormalDownloadStream(target_, "\"n\"", 10), Runtime::IOException);
+    EXPECT_EQ(ReadFileBytes(victim), "precious");
+}
+
+TEST_F(StorageTest, AKilledHeadWriterLeavesTheOldHeadOrTheNew) {
+    fs::create_directories(fs::path(Head()).parent_path());
+    const std::string path = Head();
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const char* argv[] = {ORBINA_DOWNLOAD_CHILD, "--heads", path.c_str(), nullptr};
+        pid_t child = -1;
+        ASSERT_EQ(
+            ::posix_spawn(&child, ORBINA_DOWNLOAD_CHILD, nullptr, nullptr, const_cast<char**>(argv), environ),
+            0);
+        // Let the writer get going, then kill it after a varying number of rewrites seen here.
+        int seen = 0;
+        std::string last;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (seen < round + 1 && std::chrono::steady_clock::now() < deadline) {
+            const std::string now = ReadFileBytes(path);
+            if (!now.empty() && now != last) {
+                ++seen;
+                last = now;
+            }
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(seen, round + 1);
+        const auto head = MFSHeadHelper::Read(path);
+        ASSERT_NE(head, nullptr);
+        const bool first = head->ThreadCount() == 2 && head->Size() == 1000 && head->ETag() == "\"a\"";
+        const bool second =
+            head->ThreadCount() == 3 && head->Size() == 123456789 && head->ETag() == "\"bbbbbbbbbbbbbbbb\"";
+        EXPECT_TRUE(first || second) << ReadFileBytes(path);
+    }
 }
 
 TEST_F(StorageTest, BrokenPartsAreEmptiedAndGetANewHeader) {

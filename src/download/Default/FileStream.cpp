@@ -20,11 +20,13 @@ void ThrowIOError(const std::string& what, const std::string& path, int error) {
 }
 
 FileStream::FileStream(const std::string& path, Mode mode) : _path(path) {
-    int flags = O_RDWR | O_CLOEXEC;
+    int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
     if (mode == Mode::OpenOrCreate) {
         flags |= O_CREAT;
     } else if (mode == Mode::Create) {
         flags |= O_CREAT | O_TRUNC;
+    } else if (mode == Mode::CreateNew) {
+        flags |= O_CREAT | O_EXCL;
     }
     do {
         _fd = ::open(path.c_str(), flags, 0644);
@@ -128,6 +130,13 @@ void FileStream::Write(const std::uint8_t* buffer, std::int64_t count) {
 
 void FileStream::Flush() {
     CheckOpen();
+}
+
+void FileStream::Sync() {
+    CheckOpen();
+    if (::fsync(_fd) != 0) {
+        ThrowIOError("Could not write to the disk", _path, errno);
+    }
 }
 
 void FileStream::Close() {

@@ -1,7 +1,8 @@
 #pragma once
 // A plain file opened for reading and writing, over a POSIX descriptor: the part files, the target
-// files and the head file's writes go through it. Failures are Runtime::IOException kinds carrying
-// the system's message.
+// files and the export go through it. A symbolic link at the file's own name is never followed
+// (the open fails), so a link planted beside a download cannot redirect its writes. Failures are
+// Runtime::IOException kinds carrying the system's message.
 
 #include <cstdint>
 #include <span>
@@ -17,6 +18,7 @@ public:
         Open,         // an existing file (FileNotFoundException otherwise)
         OpenOrCreate, // the file, created empty when missing
         Create,       // a new empty file, replacing any old one
+        CreateNew,    // a new empty file that did not exist before (IOException otherwise)
     };
 
     FileStream(const std::string& path, Mode mode);
@@ -43,6 +45,8 @@ public:
     void WriteAt(std::int64_t position, const std::uint8_t* buffer, std::int64_t count);
 
     void Flush();
+    // Flushes the file's data and size to the disk.
+    void Sync();
     void Close();
 
     const std::string& Path() const { return _path; }

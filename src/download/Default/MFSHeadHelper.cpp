@@ -1,16 +1,13 @@
 #include "download/Default/MFSHeadHelper.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "download/Default/FileStream.h"
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Exceptions.h"
 
 namespace Orbina::DownLoad::Default {
@@ -94,36 +91,30 @@ void MFSHeadHelper::Write(const std::string& path, const MFSHeadData& data) {
     }
     const std::string text =
         std::to_string(data.ThreadCount()) + "\n" + std::to_string(data.Size()) + "\n" + data.ETag() + "\n";
-    const std::string temp = path + ".tmp";
-    {
-        FileStream out(temp, FileStream::Mode::Create);
-        out.Write(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int64_t>(text.size()));
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        ThrowIOError("Could not write the head file", path, error);
-    }
+    Runtime::WriteFileAtomically(path, text);
 }
 
 bool MFSHeadHelper::IsPlausible(const MFSHeadData& data) {
-    return data.Size() >= 0 && data.ThreadCount() >= 1 &&
-           static_cast<std::int64_t>(data.ThreadCount()) <= data.Size() + 1;
+    return data.Size() >= 0 && data.ThreadCount() >= 1 && data.ThreadCount() <= MaxSections &&
+           static_cast<std::int64_t>(data.ThreadCount()) - 1 <= data.Size();
 }
 
 std::vector<MFSSection> MFSHeadHelper::Layout(std::int32_t threadCount, std::int64_t size) {
     std::vector<MFSSection> sections;
-    if (threadCount < 1) {
+    if (threadCount < 1 || size < 0) {
         return sections;
     }
-    const auto length = static_cast<std::int64_t>(std::ceil(static_cast<double>(size) / threadCount));
-    std::int32_t count = threadCount;
-    if (length > 0 && static_cast<std::int64_t>(threadCount - 1) * length > size) {
-        count = static_cast<std::int32_t>((size + length - 1) / length);
+    const std::int64_t wanted = std::min(threadCount, MaxSections);
+    // ⌈size ÷ wanted⌉ without going through floating point or past the int64 range.
+    const std::int64_t length = size / wanted + (size % wanted != 0 ? 1 : 0);
+    std::int64_t count = wanted;
+    std::int64_t lastStart = 0;
+    if (length > 0 && (__builtin_mul_overflow(wanted - 1, length, &lastStart) || lastStart > size)) {
+        count = size / length + (size % length != 0 ? 1 : 0);
     }
     sections.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::int64_t start = static_cast<std::int64_t>(i) * length;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::int64_t start = i * length; // at most size: (count - 1) × length ≤ size
         sections.push_back({start, i == count - 1 ? size - start : length});
     }
     return sections;

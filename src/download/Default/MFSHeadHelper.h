@@ -35,20 +35,25 @@ public:
     MFSHeadHelper() = delete;
 
     static constexpr const char* HEAD_FILE_SUFFIX = ".head";
+    // The most sections (and so connections) one download is divided into.
+    static constexpr std::int32_t MaxSections = 64;
 
     // Null when the file does not exist; a not-supported error "目标文件无法读取" when it has fewer
     // than three lines or its numbers do not parse.
     static std::shared_ptr<MFSHeadData> Read(const std::string& path);
-    // Writes the three lines (through a temporary file renamed over the old one), creating the
-    // directory when missing. A blank path is an argument-missing error "path".
+    // Writes the three lines atomically (Runtime::WriteFileAtomically: a crash leaves the old head
+    // or the new one, and no link is written through), creating the directory when missing. A
+    // blank path is an argument-missing error "path".
     static void Write(const std::string& path, const MFSHeadData& data);
 
-    // A stored head that can describe a download: at least one section, no more sections than
-    // bytes plus one, a size not below 0.
+    // A stored head that can describe a download: 1 to MaxSections sections, no more sections
+    // than bytes plus one, a size not below 0.
     static bool IsPlausible(const MFSHeadData& data);
-    // The section layout of `threadCount` sections over `size` bytes: sections of ⌈size ÷ count⌉
-    // bytes, the last taking the rest. Where that rest would be negative (too many sections for a
-    // small size), the section length is kept and only ⌈size ÷ length⌉ sections are made.
+    // The section layout of `threadCount` sections (at most MaxSections) over `size` bytes:
+    // sections of ⌈size ÷ count⌉ bytes, the last taking the rest. Where that rest would be
+    // negative (too many sections for a small size), the section length is kept and only
+    // ⌈size ÷ length⌉ sections are made. Exact in 64-bit integers for every size up to the
+    // largest int64; a negative size gives no sections.
     static std::vector<MFSSection> Layout(std::int32_t threadCount, std::int64_t size);
     // The number of sections Layout makes.
     static std::int32_t SectionCount(std::int32_t threadCount, std::int64_t size);

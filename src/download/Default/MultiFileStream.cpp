@@ -131,6 +131,10 @@ MultiFileStream::MultiFileStream(const std::string& fileName, std::shared_ptr<MF
         const MFSPartData wanted(layout[i].Start, layout[i].Length, tag, 0);
         std::unique_ptr<FileStream> stream;
         std::optional<MFSPartData> data;
+        std::error_code linkError;
+        if (std::filesystem::is_symlink(part, linkError) && ::unlink(part.c_str()) != 0) {
+            ThrowIOError("Could not remove the link at", part, errno);
+        }
         if (FileExists(part)) {
             stream = std::make_unique<FileStream>(part, FileStream::Mode::Open);
             try {
@@ -359,15 +363,20 @@ std::optional<std::string> MultiFileStream::ExportToDisk(bool deleteSectionFiles
     std::vector<std::uint8_t> buffer(
         static_cast<std::size_t>(bufferSize < 0 ? 500000 : std::max(bufferSize, 1)));
     // Written beside the target and renamed over it at the end: a crash leaves the old target or
-    // the new one, and the parts stay until the new one is in place.
+    // the new one, and the parts stay until the new one is in place. The joined file is streamed
+    // from the parts (it may be far larger than memory), into a file of its own made afresh, so a
+    // link planted at the temporary name is removed, never written through.
     const std::string temp = _fileName + ".export";
     {
         std::lock_guard table(_tableLock);
         if (Disposed()) {
             throw Runtime::IOException("无法读取");
         }
+        if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
+            ThrowIOError("Could not remove the old", temp, errno);
+        }
         try {
-            FileStream target(temp, FileStream::Mode::Create);
+            FileStream target(temp, FileStream::Mode::CreateNew);
             for (auto& sectionPtr : _sections) {
                 auto& section = *sectionPtr;
                 std::lock_guard part(section.Lock);
@@ -397,6 +406,7 @@ std::optional<std::string> MultiFileStream::ExportToDisk(bool deleteSectionFiles
                     }
                 }
             }
+            target.Sync();
             target.Close();
             if (::rename(temp.c_str(), _fileName.c_str()) != 0) {
                 ThrowIOError("Could not move the joined file to", _fileName, errno);

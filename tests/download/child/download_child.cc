@@ -1,13 +1,16 @@
 // Runs one download to its end in a process of its own: download_child URL DEST [THREADS].
 // The tests kill it in mid-transfer to show that a new run resumes from what it left.
+// download_child --heads HEAD writes two different heads to HEAD in turn until it is killed.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "download/Bootstrapper.h"
 #include "download/DL.h"
+#include "download/Default/MFSHeadHelper.h"
 #include "foundation/scheduler/Bootstrapper.h"
 #include "support/EngineHarness.h"
 
@@ -16,6 +19,12 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: download_child URL DEST [THREADS]\n");
         return 2;
+    }
+    if (std::string(argv[1]) == "--heads") {
+        const Default::MFSHeadData heads[] = {{2, 1000, "\"a\""}, {3, 123456789, "\"bbbbbbbbbbbbbbbb\""}};
+        for (std::size_t i = 0;; ++i) {
+            Default::MFSHeadHelper::Write(argv[2], heads[i % 2]);
+        }
     }
     Orbina::Testing::EngineHarness engine;
     Orbina::App::Util::Bootstrapper::AddBootstrapper("DL", std::make_shared<Bootstrapper>());
