@@ -605,5 +605,28 @@ TEST_F(DownloadJobTest, AGlobalCancelEndsRunningJobs) {
     RunFor(0.5);
 }
 
+TEST_F(DownloadJobTest, AServerTagTooLongForThePartHeadersIsTreatedAsNoTag) {
+    const auto source = Server().WriteFile("longtag.bin", 300 * 1024, 21);
+    const std::string dest = Dest("longtag.bin");
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        Server().ClearAccessLog();
+        auto watch =
+            Download("/longtag/longtag.bin", dest, Options(threads, "md5", Md5Hex(ReadFileBytes(source))));
+        EXPECT_EQ(watch.completions, std::vector<bool>{true}) << watch.errorAtCompletion;
+        EXPECT_TRUE(SameFile(source, dest));
+        const auto gets = WaitForLog("GET", static_cast<std::size_t>(threads));
+        EXPECT_EQ(gets.size(), static_cast<std::size_t>(threads));
+        for (const auto& entry : gets) {
+            if (threads > 1) {
+                EXPECT_EQ(entry.ifRange, ""); // a tag the parts cannot hold is never offered
+            } else {
+                EXPECT_EQ(entry.ifRange.size(), 302u); // one connection keeps the tag in its head
+            }
+        }
+        fs::remove(dest);
+    }
+}
+
 } // namespace
 } // namespace Orbina::DownLoad::Testing

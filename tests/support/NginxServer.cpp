@@ -145,6 +145,8 @@ bool NginxServer::TryStart(int port) {
          << "    location /slownoetag/ { alias " << files << "/; etag off; limit_rate " << options_.slowRate
          << "; }\n"
          << "    location /liar/ { alias " << files << "/; max_ranges 0; add_header Accept-Ranges bytes; }\n"
+         << "    location /longtag/ { alias " << files << "/; etag off; add_header ETag '\""
+         << std::string(300, 't') << "\"'; }\n"
          << "    location /error404/ { return 404; }\n"
          << "    location /error500/ { return 500; }\n"
          << "    location = /hops/0 { default_type text/plain; return 200 \"arrived\"; }\n";

@@ -8,6 +8,7 @@
 //   /stall/     sends a little, then trickles     /noranges/  no byte ranges (max_ranges 0)
 //   /noetag/    no ETag                           /slownoetag/ no ETag, rate-limited
 //   /liar/      claims ranges, answers 200 to them
+//   /longtag/   ranges and a strong ETag of 302 bytes (quotes included)
 //   /error404/  always 404                        /error500/  always 500
 //   /hops/N     N redirects (N = 0..12), then "arrived"
 //   /tohttps/   a redirect to /tohttp/ on the TLS server (with the tls option)

@@ -5,6 +5,7 @@
 
 #include "download/Default/ComplexDownloaderMultiThread.h"
 #include "download/Default/ComplexDownloaderSingleThread.h"
+#include "download/Default/MFSPartHelper.h"
 #include "platform/engine/Debug.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -271,6 +272,13 @@ Runtime::Task<void> ComplexDownloadDetail::Run(std::shared_ptr<ComplexDownloadDe
     probe.reset();
 
     const auto& options = *self->_options;
+    if (serverTag && rangeSupport && options.ThreadCount() >= 2 &&
+        eTag.size() > MFSPartHelper::MaxETagBytes) {
+        // The part files cannot hold a longer tag: the download goes on as if the server had sent
+        // none (no If-Range, and a later run starts over instead of resuming).
+        eTag = InventedTag();
+        serverTag = false;
+    }
     if (!rangeSupport && (options.Resumable() || options.ThreadCount() >= 2)) {
         self->Error(DL::ErrorType::OptionNotSupported, "服务端不支持断点续传和多线程下载功能");
         co_return;

@@ -61,7 +61,7 @@ MFSPartData MFSPartHelper::WriteHeader(FileStream* stream, const MFSPartData& da
         throw Runtime::NotSupportedException("目标Stream已经有内容了，不支持重新写入头部信息");
     }
     const std::string tag = data.ETag().value_or("");
-    if (tag.size() >= 256) {
+    if (tag.size() > MaxETagBytes) {
         throw Runtime::NotSupportedException("ETag转化成UTF8字节数组的字符串长度大于最大值255");
     }
     std::string bytes(HEAD_SIZE_CONST + tag.size(), '\0');

@@ -3,6 +3,7 @@
 // little-endian), the entity tag's UTF-8 byte count (one byte) and the tag; the section's data
 // follow it.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ public:
 
     static constexpr std::int32_t HEAD_SIZE_CONST = 20;
     static constexpr std::uint8_t SIGNATURE[3] = {0x58, 0x44, 0x4C};
+    // The longest entity tag (in UTF-8 bytes) a part header holds: its length is one byte.
+    static constexpr std::size_t MaxETagBytes = 255;
 
     // Reads the header from the start of `stream`: an argument error "stream" for null, a
     // not-supported error "无法读取目标Stream" for a stream under 3 bytes, "目标Stream不受支持" for
