@@ -628,5 +628,20 @@ TEST_F(DownloadJobTest, AServerTagTooLongForThePartHeadersIsTreatedAsNoTag) {
     }
 }
 
+TEST_F(DownloadJobTest, ARefusedSchemeEndsThroughTheCallbacksOnALaterFrame) {
+    for (const char* url : {"ftp://127.0.0.1:1/x.bin", "file:///etc/hostname"}) {
+        SCOPED_TRACE(url);
+        Watch watch;
+        auto detail = DL::DownloadFile(url, Dest("refused.bin"), Options(1));
+        ASSERT_NE(detail, nullptr);
+        EXPECT_FALSE(detail->IsDone());
+        watch.Attach(detail); // callbacks set after the call still hear the end
+        ASSERT_TRUE(RunUntil([&] { return watch.Ended(); }));
+        EXPECT_EQ(watch.completions, std::vector<bool>{false});
+        EXPECT_THROW(std::rethrow_exception(detail->Exception()), Runtime::NotSupportedException);
+        EXPECT_FALSE(fs::exists(Dest("refused.bin")));
+    }
+}
+
 } // namespace
 } // namespace Orbina::DownLoad::Testing

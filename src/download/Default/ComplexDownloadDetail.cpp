@@ -221,7 +221,13 @@ Runtime::Task<void> ComplexDownloadDetail::Run(std::shared_ptr<ComplexDownloadDe
     std::exception_ptr failure;
     try {
         auto request = std::make_shared<Http::HttpRequestMessage>(Http::HttpMethod::Head, self->_url);
-        probe = co_await _http()->SendAsync(request, tokens->TimeoutToken());
+        auto send = _http()->SendAsync(request, tokens->TimeoutToken());
+        if (send.IsCompleted()) {
+            // Refused at once (a URL the client does not send): the job still ends on a later
+            // frame, so the callbacks set after it was made see the end like any other.
+            co_await Runtime::Task<>::Delay(1);
+        }
+        probe = co_await send;
     } catch (...) {
         failure = std::current_exception();
     }
