@@ -1,7 +1,6 @@
 #include "download/Default/ComplexDownloaderMultiThread.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "download/Default/ChecksumVerifyRegistry.h"
 #include "download/Default/ComplexDownloaderSingleThread.h"
@@ -47,6 +46,11 @@ ComplexDownloaderMultiThread::DownloadThread::DownloadThread(std::shared_ptr<Hol
 
 ComplexDownloaderMultiThread::DownloadThread::~DownloadThread() {
     Dispose();
+    // The reader holds nothing of this object, so it never runs this destructor itself; once its
+    // body is aborted it ends within one write.
+    if (_reader.joinable()) {
+        _reader.join();
+    }
 }
 
 void ComplexDownloaderMultiThread::DownloadThread::Dispose() {
@@ -140,7 +144,7 @@ Runtime::Task<void> ComplexDownloaderMultiThread::DownloadThread::StartDownload(
         tokens->ThrowIfCancellationRequested();
         tokens->ResetRequestTimeout(-1);
         _shared->readerAlive.store(true);
-        std::thread(&DownloadThread::DownloadInRealThread, std::move(context)).detach();
+        _reader = std::thread(&DownloadThread::DownloadInRealThread, std::move(context));
     } catch (...) {
         _shared->readerAlive.store(false);
         transferError = std::current_exception();
@@ -158,6 +162,8 @@ Runtime::Task<void> ComplexDownloaderMultiThread::DownloadThread::StartDownload(
         body->Abort();
         const auto mapped = detail::MapTransferError(transferError, *tokens, false);
         Report(mapped.type, mapped.message, 0);
+    } else if (_reader.joinable()) {
+        _reader.join(); // it has ended: its last step was clearing readerAlive
     }
     body->Close();
     body.reset();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "download/DL.h"
@@ -83,6 +84,7 @@ public:
         std::shared_ptr<Shared> _shared = std::make_shared<Shared>();
         std::shared_ptr<Http::HttpResponseMessage> _res;
         std::shared_ptr<Http::HttpBodyStream> _resStream;
+        std::thread _reader; // joined when it has ended, or after an abort when this object goes
         bool _disposed = false;
     };
 

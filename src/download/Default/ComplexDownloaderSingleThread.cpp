@@ -75,6 +75,11 @@ ComplexDownloaderSingleThread::~ComplexDownloaderSingleThread() {
     if (_body) {
         _body->Abort();
     }
+    // The reader holds nothing of this object, so it never runs this destructor itself; once its
+    // body is aborted it ends within one write.
+    if (_reader.joinable()) {
+        _reader.join();
+    }
 }
 
 void ComplexDownloaderSingleThread::Error(DL::ErrorType type, const std::string& message) {
@@ -216,7 +221,7 @@ Runtime::Task<void> ComplexDownloaderSingleThread::Start(std::string eTag, std::
     try {
         _tokens->ResetRequestTimeout(-1);
         _shared->readerAlive.store(true);
-        std::thread(&ComplexDownloaderSingleThread::DownloadInRealThread, context).detach();
+        _reader = std::thread(&ComplexDownloaderSingleThread::DownloadInRealThread, context);
     } catch (...) {
         _shared->readerAlive.store(false);
         transferError = std::current_exception();
@@ -234,6 +239,8 @@ Runtime::Task<void> ComplexDownloaderSingleThread::Start(std::string eTag, std::
         body->Abort();
         const auto mapped = detail::MapTransferError(transferError, *tokens, true);
         Error(mapped.type, mapped.message);
+    } else if (_reader.joinable()) {
+        _reader.join(); // it has ended: its last step was clearing readerAlive
     }
     _body.reset();
     body.reset();

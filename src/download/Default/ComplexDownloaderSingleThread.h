@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "download/DL.h"
 #include "download/Default/DownloadFileGate.h"
@@ -63,6 +64,7 @@ private:
     std::shared_ptr<DownloadTokens> _tokens;
     std::shared_ptr<Shared> _shared = std::make_shared<Shared>();
     std::shared_ptr<Http::HttpBodyStream> _body;
+    std::thread _reader; // joined when it has ended, or after an abort when this object goes
     std::exception_ptr _exception;
     std::int32_t _httpCode = -1;
     std::atomic<bool> _isDone{true};

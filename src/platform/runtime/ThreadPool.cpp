@@ -4,7 +4,6 @@
 #include "platform/runtime/Task.h"
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -14,19 +13,16 @@
 namespace Runtime {
 namespace {
 thread_local bool tPoolThread = false;
-constexpr auto kShutdownGrace = std::chrono::seconds(2);
 } // namespace
 
 struct ThreadPool::Core {
     std::mutex mutex;
     std::condition_variable workAvailable;
-    std::condition_variable workerExited;
     std::deque<std::function<void()>> queue;
     bool stopping = false;
     std::vector<std::thread> threads;
-    std::vector<bool> exited; // per thread, under mutex
 
-    void Work(std::size_t index) {
+    void Work() {
         tPoolThread = true;
         std::unique_lock lock(mutex);
         while (true) {
@@ -45,8 +41,6 @@ struct ThreadPool::Core {
             work = nullptr; // release what the work captured outside the lock
             lock.lock();
         }
-        exited[index] = true;
-        workerExited.notify_all();
     }
 };
 
@@ -69,9 +63,8 @@ ThreadPool& ThreadPool::Instance() {
 ThreadPool::ThreadPool() : core_(new Core()) {
     const unsigned count = std::max(2u, std::thread::hardware_concurrency());
     std::lock_guard lock(core_->mutex);
-    core_->exited.assign(count, false);
     for (unsigned i = 0; i < count; ++i) {
-        core_->threads.emplace_back([core = core_, i] { core->Work(i); });
+        core_->threads.emplace_back([core = core_] { core->Work(); });
     }
 }
 
@@ -96,26 +89,25 @@ bool ThreadPool::IsPoolThread() {
 void ThreadPool::Shutdown() {
     std::deque<std::function<void()>> dropped;
     std::vector<std::thread> threads;
-    std::vector<bool> exited;
     {
-        std::unique_lock lock(core_->mutex);
+        std::lock_guard lock(core_->mutex);
         if (core_->stopping) {
             return;
         }
         core_->stopping = true;
         dropped.swap(core_->queue);
-        core_->workAvailable.notify_all();
-        core_->workerExited.wait_for(lock, kShutdownGrace, [&] {
-            return std::all_of(core_->exited.begin(), core_->exited.end(), [](bool e) { return e; });
-        });
         threads.swap(core_->threads);
-        exited = core_->exited;
     }
-    for (std::size_t i = 0; i < threads.size(); ++i) {
-        if (exited[i]) {
-            threads[i].join();
+    core_->workAvailable.notify_all();
+    // Work that is running finishes first; nothing queued starts any more.
+    for (auto& thread : threads) {
+        if (thread.get_id() != std::this_thread::get_id()) {
+            thread.join();
         } else {
-            threads[i].detach();
+            // Exit was called from a pool thread: it cannot wait for itself, so its own thread
+            // object is handed back to the core, which the process never frees.
+            std::lock_guard lock(core_->mutex);
+            core_->threads.push_back(std::move(thread));
         }
     }
     dropped.clear();

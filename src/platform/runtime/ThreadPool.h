@@ -23,12 +23,13 @@ public:
 
 private:
     ThreadPool();
-    // Run at process exit: queued work is dropped, running work gets a short grace period to end,
-    // and workers still busy after it are left behind (detached) so that exit never hangs.
+    // Run at process exit: queued work is dropped, and every worker is joined once the work it is
+    // running has returned (work must not block for ever; the download and HTTP threads that
+    // could are owned and stopped by their own objects).
     void Shutdown();
 
     struct Core;
-    Core* core_; // never freed: detached workers may still touch it while the process exits
+    Core* core_; // never freed: late callers (static destructors) still reach it through Post
 };
 
 } // namespace Runtime
