@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "download/Bootstrapper.h"
 #include "download/DL.h"
 #include "download/Default/ChecksumVerifyRegistry.h"
+#include "download/Default/DownloadActivity.h"
 #include "download/DownloadDetailExtensions.h"
 #include "foundation/scheduler/Bootstrapper.h"
 #include "support/EngineHarness.h"
@@ -20,7 +23,18 @@ public:
     void Execute() override { throw Runtime::InvalidOperationException("start-up broke"); }
 };
 
-class FacadeTest : public EngineTest {};
+class FacadeTest : public EngineTest {
+protected:
+    // Nothing of the module may outlive the engine: the downloads a test started wind down first.
+    void TearDown() override {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Default::DownloadActivity::Count() > 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            Step();
+        }
+        EXPECT_EQ(Default::DownloadActivity::Count(), 0);
+    }
+};
 
 TEST_F(FacadeTest, FirstTouchTriesTheStartAndALaterCallStartsTheModule) {
     // Writing the time-out is the first touch: one failed attempt, logged.

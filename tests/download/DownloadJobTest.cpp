@@ -237,28 +237,21 @@ TEST_F(DownloadJobTest, StopKeepsThePartsAndANewRunFetchesOnlyWhatIsMissing) {
         EXPECT_EQ(watch.completions, std::vector<bool>{false});
         EXPECT_EQ(watch.errorAtCompletion, "[Cancelled] 下载被主动取消");
         EXPECT_EQ(watch.detail->Progress(), 0.0f);
-        RunFor(0.4);
+        ASSERT_TRUE(Settle());
         EXPECT_EQ(ErrorText(watch.detail->Exception()), "[Cancelled] 下载任务被主动或被动取消");
         EXPECT_EQ(watch.completions.size(), 1u);
         EXPECT_TRUE(fs::exists(dest + ".head"));
 
-        // Wait for the server to log the stopped requests and for the files to settle.
+        // The readers are gone (settled above): the parts hold what they will hold. Wait for the
+        // server to log the stopped requests.
         WaitForLog("GET", static_cast<std::size_t>(threads));
         std::vector<std::int64_t> present;
-        for (std::vector<std::int64_t> previous;; previous = present) {
-            RunFor(0.15);
-            present.clear();
-            if (threads == 1) {
-                present.push_back(static_cast<std::int64_t>(fs::file_size(dest)));
-            } else {
-                for (int i = 0; i < threads; ++i) {
-                    present.push_back(
-                        static_cast<std::int64_t>(fs::file_size(dest + "." + std::to_string(i))) - 20 -
-                        static_cast<std::int64_t>(tag.size()));
-                }
-            }
-            if (present == previous) {
-                break;
+        if (threads == 1) {
+            present.push_back(static_cast<std::int64_t>(fs::file_size(dest)));
+        } else {
+            for (int i = 0; i < threads; ++i) {
+                present.push_back(static_cast<std::int64_t>(fs::file_size(dest + "." + std::to_string(i))) -
+                                  20 - static_cast<std::int64_t>(tag.size()));
             }
         }
         Server().ClearAccessLog();
@@ -341,7 +334,7 @@ TEST_F(DownloadJobTest, AChangedEntityStartsOverFromTheFirstByte) {
     Server().WriteFile("changing.bin", size, 1);
     const std::string dest = Dest("changing.bin");
     StopPartWay("changing.bin", dest, 1, 100 * 1024);
-    RunFor(0.3);
+    ASSERT_TRUE(Settle());
     // Same size, new content and time: a new entity tag.
     const auto source = Server().WriteFile("changing.bin", size, 2);
     const auto later = fs::last_write_time(source) + std::chrono::seconds(5);
@@ -407,9 +400,8 @@ TEST_F(DownloadJobTest, EveryErrorKindEndsTheJobWithItsMessage) {
         WaitForLog("HEAD", 1);
         if (c.gets > 0) {
             WaitForLog("GET", c.gets);
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        SettleLog();
         const auto gets = Server().AccessLog("GET");
         if (c.gets <= 1) {
             EXPECT_EQ(gets.size(), c.gets);
@@ -450,7 +442,7 @@ TEST_F(DownloadJobTest, AWholeBodyAnsweringARangedResumeStartsTheFileOver) {
     const auto source = Server().WriteFile("liar.bin", size, 6);
     const std::string dest = Dest("liar.bin");
     StopPartWay("liar.bin", dest, 1, 100 * 1024);
-    RunFor(0.3);
+    ASSERT_TRUE(Settle());
     const auto present = static_cast<std::int64_t>(fs::file_size(dest));
     ASSERT_GT(present, 0);
     Server().ClearAccessLog();
@@ -483,7 +475,7 @@ TEST_F(DownloadJobTest, WithoutServerTagsNoIfRangeIsSentAndNothingIsResumed) {
     // A partial file left by an earlier job is not resumed: its invented tag differs.
     const std::string dest = Dest("untagged-partial.bin");
     StopPartWay("untagged.bin", dest, 1, 64 * 1024, "/slownoetag/");
-    RunFor(0.3);
+    ASSERT_TRUE(Settle());
     ASSERT_TRUE(fs::exists(dest + ".head"));
     Server().ClearAccessLog();
     auto watch = Download("/noetag/untagged.bin", dest, Options(1));
@@ -528,7 +520,7 @@ TEST_F(DownloadJobTest, ACompleteStoredFileIsFinishedWithoutARequest) {
         EXPECT_TRUE(SameFile(source, dest));
         EXPECT_FALSE(fs::exists(dest + ".head"));
         WaitForLog("HEAD", 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SettleLog();
         EXPECT_TRUE(Server().AccessLog("GET").empty());
     }
 }
@@ -556,7 +548,7 @@ TEST_F(DownloadJobTest, AJobRunsOncePerStartAndRestartRunsItAgain) {
     ASSERT_TRUE(RunUntil([&] { return completions == 2; }));
     EXPECT_EQ(job->Exception(), nullptr);
     EXPECT_TRUE(SameFile(source, Dest("again.bin")));
-    RunFor(0.3);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(completions, 2);
 }
 
@@ -585,7 +577,7 @@ TEST_F(DownloadJobTest, DisposeStopsARunningJobAndForgetsItsCallbacks) {
     watch.detail->Dispose();
     EXPECT_EQ(watch.completions, std::vector<bool>{false});
     const auto calls = watch.progress.size();
-    RunFor(0.5);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(watch.completions.size(), 1u);
     EXPECT_EQ(watch.progress.size(), calls);
     EXPECT_TRUE(watch.detail->IsDone());
@@ -600,9 +592,9 @@ TEST_F(DownloadJobTest, AGlobalCancelEndsRunningJobs) {
     Default::DownloadTokens::CancelAll();
     ASSERT_TRUE(RunUntil([&] { return watch.Ended(); }));
     EXPECT_EQ(watch.errorAtCompletion, "[Cancelled] 下载任务被主动或被动取消");
-    // The connections notice the cancel on their next 100 ms poll: let them wind down before the
-    // engine goes, so no routine is left waiting on a frame timer that will never fire.
-    RunFor(0.5);
+    // The connections wind down before the engine goes, so no routine is left waiting on a frame
+    // timer that will never fire.
+    EXPECT_TRUE(Settle());
 }
 
 TEST_F(DownloadJobTest, AServerTagTooLongForThePartHeadersIsTreatedAsNoTag) {

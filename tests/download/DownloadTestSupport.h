@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +21,8 @@
 #include "download/Bootstrapper.h"
 #include "download/DL.h"
 #include "download/Default/ChecksumVerifiers.h"
+#include "download/Default/DownloadActivity.h"
+#include "download/Default/DownloadTokens.h"
 #include "foundation/scheduler/Bootstrapper.h"
 #include "support/EngineHarness.h"
 #include "support/NginxServer.h"
@@ -58,6 +65,11 @@ protected:
         App::Util::Bootstrapper::AddBootstrapper("DL", std::make_shared<DownLoad::Bootstrapper>());
         (void)DL::defaultRequestTimeout(); // the first touch starts the module
     }
+    // Nothing of the module may outlive the engine: every download is stopped and wound down.
+    void TearDown() override {
+        Default::DownloadTokens::CancelAll();
+        EXPECT_TRUE(Settle()) << Default::DownloadActivity::Count() << " pieces of download work left";
+    }
 
     Orbina::Testing::EngineHarness& Engine() { return engine_; }
     Orbina::Testing::NginxServer& Server() {
@@ -73,13 +85,36 @@ protected:
     bool RunUntil(const std::function<bool()>& done, double seconds = 20.0) {
         return engine_.RunUntil(done, seconds);
     }
-    void RunFor(double seconds) {
-        RunUntil([] { return false; }, seconds);
+    // Steps frames until no download work is left: runs ended, readers gone, files closed.
+    bool Settle() {
+        return RunUntil([] { return Default::DownloadActivity::Count() == 0; });
+    }
+
+    // Returns once nginx has logged every request that ended before this call: a request of our
+    // own is sent after them and waited for (the single nginx process logs in order).
+    void SettleLog() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<std::uint16_t>(Server().Port()));
+        const std::size_t before = Server().AccessLog("OPTIONS").size();
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            const std::string request = "OPTIONS /settle HTTP/1.0\r\n\r\n";
+            (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            char buffer[512];
+            while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+            }
+        }
+        ::close(fd);
+        EXPECT_GT(WaitForLog("OPTIONS", before + 1).size(), before);
     }
 
     // Waits (without frames) for nginx to have logged `count` requests of `method`.
+    // nginx logs a request the client dropped only once it notices, which under load takes a while.
     std::vector<Orbina::Testing::AccessEntry> WaitForLog(const std::string& method, std::size_t count) {
-        for (int i = 0; i < 200; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
             auto entries = Server().AccessLog(method);
             if (entries.size() >= count) {
                 return entries;

@@ -28,7 +28,10 @@ TEST_F(DownloadTokensTest, TimeOutComesFromTheFacadeAndIsArmedOnlyOnRequest) {
     EXPECT_FALSE(tokens.IsCancellationRequested());
 
     DownloadTokens quick(40);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    DownloadTokens armed(40);
+    armed.ResetRequestTimeout(-1);
+    // Once a twin armed at the same time has fired, an armed `quick` would have fired too.
+    EXPECT_TRUE(WaitFor([&] { return armed.IsCancellationRequested(); }));
     EXPECT_FALSE(quick.IsCancellationRequested()); // not armed
     quick.ResetRequestTimeout(-1);
     EXPECT_TRUE(WaitFor([&] { return quick.TimeoutToken().IsCancellationRequested(); }));

@@ -5,6 +5,7 @@
 
 #include "download/Default/ComplexDownloaderMultiThread.h"
 #include "download/Default/ComplexDownloaderSingleThread.h"
+#include "download/Default/DownloadActivity.h"
 #include "download/Default/MFSPartHelper.h"
 #include "platform/engine/Debug.h"
 #include "platform/runtime/Exceptions.h"
@@ -208,6 +209,7 @@ void ComplexDownloadDetail::Detach(const std::shared_ptr<IComplexDownloader>& do
 
 Runtime::Task<void> ComplexDownloadDetail::Run(std::shared_ptr<ComplexDownloadDetail> self,
                                                std::shared_ptr<DownloadTokens> tokens) {
+    DownloadActivity::Scope activity;
     // Another run owns the job once a Restart put other tokens in force.
     auto superseded = [&] {
         return self->_tokens && self->_tokens != tokens;
@@ -304,7 +306,10 @@ Runtime::Task<void> ComplexDownloadDetail::Run(std::shared_ptr<ComplexDownloadDe
     try {
         auto startTask = downloader->Start(eTag, contentLength, tokens);
         while (!startTask.IsCompleted()) {
-            co_await Runtime::Task<>::Delay(100);
+            {
+                auto pause = DownloadActivity::PollPause(tokens->OperatorToken());
+                co_await pause;
+            }
             if (superseded()) {
                 quiet = true;
                 break;

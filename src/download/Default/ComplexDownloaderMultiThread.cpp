@@ -4,6 +4,7 @@
 
 #include "download/Default/ChecksumVerifyRegistry.h"
 #include "download/Default/ComplexDownloaderSingleThread.h"
+#include "download/Default/DownloadActivity.h"
 #include "platform/runtime/Exceptions.h"
 
 namespace Orbina::DownLoad::Default {
@@ -64,6 +65,7 @@ void ComplexDownloaderMultiThread::DownloadThread::Dispose() {
 }
 
 Runtime::Task<void> ComplexDownloaderMultiThread::DownloadThread::StartDownload() {
+    DownloadActivity::Scope activity;
     if (!_fs) {
         throw Runtime::ObjectDisposedException("The connection has been disposed.");
     }
@@ -151,7 +153,10 @@ Runtime::Task<void> ComplexDownloaderMultiThread::DownloadThread::StartDownload(
     }
     auto shared = _shared;
     while (!transferError && shared->readerAlive.load()) {
-        co_await Runtime::Task<>::Delay(100);
+        {
+            auto pause = DownloadActivity::PollPause(tokens->OperatorToken());
+            co_await pause;
+        }
         try {
             tokens->ThrowIfCancellationRequested();
         } catch (...) {
@@ -176,6 +181,7 @@ Runtime::Task<void> ComplexDownloaderMultiThread::DownloadThread::StartDownload(
 
 void ComplexDownloaderMultiThread::DownloadThread::DownloadInRealThread(
     std::shared_ptr<ThreadContext> context) {
+    DownloadActivity::Scope activity;
     auto& c = *context;
     try {
         while (c.pos < c.end) {
@@ -231,6 +237,7 @@ void ComplexDownloaderMultiThread::DisposeThreads() {
 
 Runtime::Task<void> ComplexDownloaderMultiThread::Start(std::string eTag, std::int64_t contentLength,
                                                         std::shared_ptr<DownloadTokens> tokens) {
+    DownloadActivity::Scope activity;
     auto self = shared_from_this();
     _tokens = tokens;
     _record->isDone.store(false);
@@ -309,12 +316,16 @@ Runtime::Task<void> ComplexDownloaderMultiThread::Start(std::string eTag, std::i
         if (all) {
             break;
         }
-        co_await Runtime::Task<>::Delay(100);
+        {
+            auto pause = DownloadActivity::PollPause(tokens->OperatorToken());
+            co_await pause;
+        }
     }
     DisposeThreads();
 }
 
 Runtime::Task<void> ComplexDownloaderMultiThread::TryFinishDownload() {
+    DownloadActivity::Scope activity;
     auto self = shared_from_this();
     if (!_fileStream) {
         if (!_record->HasError()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "download/Default/ChecksumVerifyRegistry.h"
+#include "download/Default/DownloadActivity.h"
 #include "platform/runtime/Exceptions.h"
 
 namespace Orbina::DownLoad::Default {
@@ -96,6 +97,7 @@ void ComplexDownloaderSingleThread::CheckStopped() const {
 
 Runtime::Task<void> ComplexDownloaderSingleThread::Start(std::string eTag, std::int64_t contentLength,
                                                          std::shared_ptr<DownloadTokens> tokens) {
+    DownloadActivity::Scope activity;
     auto self = shared_from_this();
     _tokens = tokens;
     _isDone.store(false);
@@ -228,7 +230,10 @@ Runtime::Task<void> ComplexDownloaderSingleThread::Start(std::string eTag, std::
     }
     context.reset();
     while (!transferError && _shared->readerAlive.load()) {
-        co_await Runtime::Task<>::Delay(100);
+        {
+            auto pause = DownloadActivity::PollPause(tokens->OperatorToken());
+            co_await pause;
+        }
         try {
             CheckStopped();
         } catch (...) {
@@ -248,6 +253,7 @@ Runtime::Task<void> ComplexDownloaderSingleThread::Start(std::string eTag, std::
 }
 
 void ComplexDownloaderSingleThread::DownloadInRealThread(std::shared_ptr<ThreadContext> context) {
+    DownloadActivity::Scope activity;
     auto& c = *context;
     std::int64_t written = 0;
     try {
@@ -285,6 +291,7 @@ void ComplexDownloaderSingleThread::DownloadInRealThread(std::shared_ptr<ThreadC
 }
 
 Runtime::Task<void> ComplexDownloaderSingleThread::TryFinishDownload() {
+    DownloadActivity::Scope activity;
     auto self = shared_from_this();
     _finishing = true;
     if (!_fileStream || _shared->readerAlive.load()) {
