@@ -1,5 +1,7 @@
 #include "download/DL.h"
 
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 #include "foundation/scheduler/Bootstrapper.h"
@@ -23,11 +25,25 @@ DL::State& DL::Fields() {
 }
 
 DL::State& DL::Class() {
-    static bool setUp = false;
-    if (!setUp) {
-        // Marked first: the start-up action touches the class while it runs.
-        setUp = true;
-        CheckInit();
+    // Once, whichever thread touches the class first; the others wait until it has been set up.
+    // The start-up action touches the class again while it runs, on the same thread.
+    static std::atomic<bool> setUp{false};
+    static std::mutex setUpMutex;
+    static thread_local bool settingUp = false;
+    if (!setUp.load(std::memory_order_acquire) && !settingUp) {
+        std::lock_guard lock(setUpMutex);
+        if (!setUp.load(std::memory_order_relaxed)) {
+            settingUp = true;
+            try {
+                CheckInit();
+            } catch (...) {
+                settingUp = false;
+                setUp.store(true, std::memory_order_release);
+                throw;
+            }
+            settingUp = false;
+            setUp.store(true, std::memory_order_release);
+        }
     }
     return Fields();
 }

@@ -6,6 +6,11 @@
 // Every facade call first makes sure the module has been started through the start-up action
 // registered under "DL", and returns an empty result while it cannot be started. The first touch
 // of the facade (any member, even defaultRequestTimeout()) sets the class up and tries the start.
+//
+// Threads: the set-up runs exactly once even when several threads touch the facade first at the
+// same time (the others wait for it). The services and the two class fields are written by the
+// start-up action or on the main thread before downloads run, and only read afterwards, from any
+// thread.
 
 #include <any>
 #include <cstdint>

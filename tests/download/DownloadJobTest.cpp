@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "DownloadTestSupport.h"
@@ -633,6 +634,36 @@ TEST_F(DownloadJobTest, ARefusedSchemeEndsThroughTheCallbacksOnALaterFrame) {
         EXPECT_THROW(std::rethrow_exception(detail->Exception()), Runtime::NotSupportedException);
         EXPECT_FALSE(fs::exists(Dest("refused.bin")));
     }
+}
+
+TEST_F(DownloadJobTest, AJobMadeOnTheMainThreadIsDrivenOnlyFromIt) {
+    Server().WriteFile("owner.bin", 1024 * 1024, 22);
+    Watch watch;
+    watch.Attach(DL::DownloadFile(Server().Url("/slow/owner.bin"), Dest("owner.bin"), Options(1)));
+    std::exception_ptr stopError;
+    std::exception_ptr callbacksError;
+    bool doneSeen = true;
+    std::thread other([&] {
+        doneSeen = watch.detail->IsDone(); // readable from any thread
+        (void)watch.detail->Progress();
+        try {
+            watch.detail->Stop();
+        } catch (...) {
+            stopError = std::current_exception();
+        }
+        try {
+            watch.detail->SetCallbacks(nullptr, nullptr);
+        } catch (...) {
+            callbacksError = std::current_exception();
+        }
+    });
+    other.join();
+    EXPECT_FALSE(doneSeen);
+    EXPECT_THROW(std::rethrow_exception(stopError), Runtime::InvalidOperationException);
+    EXPECT_THROW(std::rethrow_exception(callbacksError), Runtime::InvalidOperationException);
+    EXPECT_TRUE(watch.completions.empty());
+    watch.detail->Stop();
+    EXPECT_EQ(watch.completions, std::vector<bool>{false});
 }
 
 } // namespace

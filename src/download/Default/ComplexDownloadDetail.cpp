@@ -9,6 +9,7 @@
 #include "download/Default/MFSPartHelper.h"
 #include "platform/engine/Debug.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/MainThread.h"
 
 namespace Orbina::DownLoad::Default {
 
@@ -37,7 +38,8 @@ const std::shared_ptr<Http::HttpClient>& ComplexDownloadDetail::_http() {
 
 ComplexDownloadDetail::ComplexDownloadDetail(std::string url, std::string destPath,
                                              std::shared_ptr<DL::ComplexDownloadOptions> options)
-    : _options(std::move(options)), _url(std::move(url)), _destPath(std::move(destPath)) {
+    : _options(std::move(options)), _url(std::move(url)), _destPath(std::move(destPath)),
+      _mainThreadOnly(Runtime::MainThread::IsMainThread()) {
     if (!_options) {
         throw Runtime::ArgumentNullException("options");
     }
@@ -85,6 +87,7 @@ float ComplexDownloadDetail::Progress() const {
 }
 
 void ComplexDownloadDetail::SetCallbacks(ProgressCallback onProgress, CompleteCallback onComplete) {
+    CheckThread();
     _onProgress = std::move(onProgress);
     _onComplete = std::move(onComplete);
 }
@@ -98,6 +101,7 @@ Runtime::Task<void> ComplexDownloadDetail::Start(std::shared_ptr<DownloadTokens>
 }
 
 Runtime::Task<void> ComplexDownloadDetail::Start(std::shared_ptr<DownloadTokens> tokens, bool outerTokens) {
+    CheckThread();
     if (_tokens) {
         return {};
     }
@@ -121,6 +125,7 @@ void ComplexDownloadDetail::Restart(std::shared_ptr<DownloadTokens> tokens) {
 }
 
 void ComplexDownloadDetail::Restart(std::shared_ptr<DownloadTokens> tokens, bool outerTokens) {
+    CheckThread();
     Stop();
     auto task = Start(std::move(tokens), outerTokens);
     _downloadTask = task;
@@ -145,12 +150,14 @@ Runtime::Task<void> ComplexDownloadDetail::RestartAsync(std::shared_ptr<Download
 }
 
 void ComplexDownloadDetail::Dispose() {
+    CheckThread();
     Stop();
     _onProgress = nullptr;
     _onComplete = nullptr;
 }
 
 void ComplexDownloadDetail::Stop() {
+    CheckThread();
     if (_tokens) {
         _tokens->Cancel();
         if (!_outerTokens) {
@@ -176,6 +183,12 @@ void ComplexDownloadDetail::Done() {
     auto onComplete = _onComplete;
     if (onComplete) {
         onComplete(Exception() == nullptr);
+    }
+}
+
+void ComplexDownloadDetail::CheckThread() const {
+    if (_mainThreadOnly && !Runtime::MainThread::IsMainThread()) {
+        throw Runtime::InvalidOperationException("A download job made on the main thread is driven from it.");
     }
 }
 

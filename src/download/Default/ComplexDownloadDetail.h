@@ -7,6 +7,12 @@
 // Jobs live in shared_ptr (Start needs it). A run started before a Stop or a Restart notices at its
 // next step: after a Stop it ends as cancelled, after a Restart it ends quietly, never touching the
 // new run.
+//
+// Threads: a job made on the main thread is driven from it: Start, Restart, RestartAsync, Stop,
+// Dispose and SetCallbacks raise InvalidOperationException from any other thread, and the run and
+// the callbacks continue there too. IsDone, Progress, Exception and HttpCode may be read from any
+// thread (the attached downloader is an atomic pointer, the end an atomic flag), and the Complete
+// handlers may be added and removed from any thread.
 
 #include <atomic>
 #include <cstdint>
@@ -63,6 +69,8 @@ private:
     static Runtime::Task<void> Run(std::shared_ptr<ComplexDownloadDetail> self,
                                    std::shared_ptr<DownloadTokens> tokens);
     void CheckStopped() const;
+    // The driving members of a job made on the main thread are main-thread-only.
+    void CheckThread() const;
     bool Stopped() const { return !_tokens || _isDone.load(); }
     // Step 14 of a run: a cancellation ends it as Cancelled, anything else is logged and kept.
     void Fail(const std::exception_ptr& failure);
@@ -82,6 +90,7 @@ private:
     ProgressCallback _onProgress;
     CompleteCallback _onComplete;
     Runtime::Event<> _complete;
+    bool _mainThreadOnly;
 };
 
 class DownloadManagerComplex : public DL::IDownloadManagerComplex {

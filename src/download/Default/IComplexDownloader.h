@@ -7,6 +7,12 @@
 //  3. When Start's task has ended (in any state), the job reads Exception; when it is null, it
 //     awaits TryFinishDownload and reads Exception again: null then means success.
 //  4. Stop (and Dispose, which is Stop) ends the transfer.
+//
+// Threads: every member is called on the job's thread (the main thread for a job started from
+// it), where the downloader's own runs continue too. Only its reading threads run elsewhere; they
+// share nothing with it but atomics, the output stream (whose writes are locked or single-writer)
+// and the tokens (safe from any thread). IsDone, Progress and Exception may also be read from any
+// thread (atomics, or a lock over the error).
 
 #include <cstdint>
 #include <exception>
