@@ -228,6 +228,7 @@ TEST_F(DownloadJobTest, StopKeepsThePartsAndANewRunFetchesOnlyWhatIsMissing) {
     const std::string tag = ETagOf("big.bin");
     for (int threads : {1, 3}) {
         SCOPED_TRACE(threads);
+        Server().ClearAccessLog(); // only this round's requests count below
         const std::string dest = Dest("resumed" + std::to_string(threads) + ".bin");
         Watch watch;
         watch.Attach(DL::DownloadFile(Server().Url("/slow/big.bin"), dest,
@@ -286,6 +287,7 @@ TEST_F(DownloadJobTest, AKilledProcessLeavesWhatANewRunResumes) {
     const auto source = Server().WriteFile("killed.bin", size, 5);
     for (int threads : {1, 3}) {
         SCOPED_TRACE(threads);
+        Server().ClearAccessLog(); // only this round's requests count below
         const std::string dest = Dest("killed" + std::to_string(threads) + ".bin");
         const std::string url = Server().Url("/slow/killed.bin");
         const std::string count = std::to_string(threads);

@@ -142,10 +142,14 @@ struct HttpResponseMessage::Transfer : std::enable_shared_from_this<HttpResponse
         }
         DropRegistration();
         auto done = std::exchange(completion, {});
+        // The error is moved all the way into the task, never copied: its last release then
+        // happens on the thread that consumes it, not on this one while the consumer reads it.
         try {
-            Runtime::ThreadPool::Instance().Post([done, error]() mutable { done.TrySetException(error); });
+            Runtime::ThreadPool::Instance().Post(
+                [done, error = std::move(error)]() mutable { done.TrySetException(std::move(error)); });
         } catch (const Runtime::Exception&) {
-            done.TrySetException(error); // the pool is gone: the process is ending
+            // The pool is gone: the process is ending.
+            done.TrySetException(std::make_exception_ptr(HttpRequestException("The process is ending.")));
         }
     }
 
