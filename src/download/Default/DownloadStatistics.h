@@ -1,6 +1,10 @@
 #pragma once
 // The traffic statistics: one process-wide instance whose event the connection downloaders raise
 // with the number of bytes just read from a response body.
+//
+// Threads: the event is raised on the reading threads of single-connection downloads and on the
+// job's thread for multi-connection ones; handlers run on the raising thread and may be added and
+// removed from any thread (Runtime::Event).
 
 #include <cstdint>
 #include <memory>
