@@ -234,15 +234,19 @@ Runtime::Task<void> ComplexDownloadDetail::Run(std::shared_ptr<ComplexDownloadDe
     // 1. Probe. Only the client's own limit bounds it: nothing has armed the time-out yet.
     std::shared_ptr<Http::HttpResponseMessage> probe;
     std::exception_ptr failure;
+    // Kept while a failure is looked at: the failure is shared with the transfer's side, whose
+    // last reference must not go while this side still reads it.
+    Runtime::Task<std::shared_ptr<Http::HttpResponseMessage>> send;
     try {
         auto request = std::make_shared<Http::HttpRequestMessage>(Http::HttpMethod::Head, self->_url);
-        auto send = _http()->SendAsync(request, tokens->TimeoutToken());
+        send = _http()->SendAsync(request, tokens->TimeoutToken());
         if (send.IsCompleted()) {
             // Refused at once (a URL the client does not send): the job still ends on a later
             // frame, so the callbacks set after it was made see the end like any other.
             co_await Runtime::Task<>::Delay(1);
         }
         probe = co_await send;
+        send = {}; // the answer stays in `probe` only
     } catch (...) {
         failure = std::current_exception();
     }

@@ -88,9 +88,13 @@ Runtime::Task<void> ComplexDownloaderMultiThread::DownloadThread::StartDownload(
     auto tokens = _tokens;
     std::exception_ptr sendError;
     std::shared_ptr<Http::HttpResponseMessage> response;
+    // Kept while a failure is looked at (see ComplexDownloadDetail's probe).
+    Runtime::Task<std::shared_ptr<Http::HttpResponseMessage>> send;
     try {
         tokens->ThrowIfCancellationRequested();
-        response = co_await _http->SendAsync(request, tokens->TimeoutToken());
+        send = _http->SendAsync(request, tokens->TimeoutToken());
+        response = co_await send;
+        send = {};
     } catch (...) {
         sendError = std::current_exception();
     }

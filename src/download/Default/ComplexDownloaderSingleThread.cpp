@@ -157,8 +157,12 @@ Runtime::Task<void> ComplexDownloaderSingleThread::Start(std::string eTag, std::
     CheckStopped();
     std::shared_ptr<Http::HttpResponseMessage> response;
     std::exception_ptr sendError;
+    // Kept while a failure is looked at (see ComplexDownloadDetail's probe).
+    Runtime::Task<std::shared_ptr<Http::HttpResponseMessage>> send;
     try {
-        response = co_await _http->SendAsync(request, _tokens->TimeoutToken());
+        send = _http->SendAsync(request, _tokens->TimeoutToken());
+        response = co_await send;
+        send = {};
     } catch (const Http::HttpRequestException&) {
         sendError = std::current_exception();
     }
