@@ -112,7 +112,10 @@ Runtime::Task<void> ComplexDownloadDetail::Start(std::shared_ptr<DownloadTokens>
     _tokens = tokens;
     _isDone.store(false);
     _exception = nullptr;
-    return Run(shared_from_this(), std::move(tokens));
+    _starting.store(true);
+    auto run = Run(shared_from_this(), std::move(tokens));
+    _starting.store(false);
+    return run;
 }
 
 void ComplexDownloadDetail::Restart() {
@@ -240,15 +243,15 @@ Runtime::Task<void> ComplexDownloadDetail::Run(std::shared_ptr<ComplexDownloadDe
     try {
         auto request = std::make_shared<Http::HttpRequestMessage>(Http::HttpMethod::Head, self->_url);
         send = _http()->SendAsync(request, tokens->TimeoutToken());
-        if (send.IsCompleted()) {
-            // Refused at once (a URL the client does not send): the job still ends on a later
-            // frame, so the callbacks set after it was made see the end like any other.
-            co_await Runtime::Task<>::Delay(1);
-        }
         probe = co_await send;
         send = {}; // the answer stays in `probe` only
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (self->_starting.load()) {
+        // Still inside Start: the probe was refused or answered before the run ever waited. The
+        // job ends on a later frame all the same, so callbacks set after Start see the end.
+        co_await Runtime::Task<>::Delay(1);
     }
     if (superseded()) {
         co_return;

@@ -84,6 +84,7 @@ private:
     std::int32_t _httpCode = 0;
     std::exception_ptr _exception;
     std::atomic<bool> _isDone{false};
+    std::atomic<bool> _starting{false}; // while Start runs the new run up to its first wait
     Runtime::Task<void> _downloadTask;
     std::shared_ptr<DownloadTokens> _tokens;
     bool _outerTokens = false;
