@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/engine/networking/CurlEasy.h"
 #include "platform/runtime/Exceptions.h"
@@ -152,7 +154,13 @@ TEST_F(CurlEasyTest, HeaderInjectionIsRefused) {
     Server().ClearAccessLog();
     ASSERT_EQ(curl_easy_perform(easy.Handle()), CURLE_OK);
     EXPECT_EQ(body.size(), 4u);
-    const auto gets = Server().AccessLog("GET");
+    // nginx writes its log line after the answer is out: wait for it.
+    auto gets = Server().AccessLog("GET");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (gets.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gets = Server().AccessLog("GET");
+    }
     ASSERT_EQ(gets.size(), 1u);
     EXPECT_EQ(gets[0].range, "bytes=0-3");
 }
