@@ -185,7 +185,8 @@ TEST_F(DownloadQueueTest, StopWhileAnEntryDownloadsEndsItAndTheQueueAsCancelled)
     EXPECT_EQ(watch.queue->CurrentIndex(), -1);
     EXPECT_TRUE(job->IsDone());
     EXPECT_TRUE(RunUntil([&] { return ErrorText(watch.queue->Exception()) == "[Cancelled] 下载被取消"; }, 5));
-    RunFor(0.3);
+    ASSERT_TRUE(Settle());
+    WaitForLog("GET", 2); // the stopped request is logged once nginx notices it
     EXPECT_EQ(watch.completions.size(), 1u);
     EXPECT_EQ(Uris("GET"), (std::vector<std::string>{"/files/a.bin", "/slow/big.bin"}));
 }

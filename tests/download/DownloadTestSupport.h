@@ -85,6 +85,10 @@ protected:
     bool RunUntil(const std::function<bool()>& done, double seconds = 20.0) {
         return engine_.RunUntil(done, seconds);
     }
+    // Steps frames for a while (for suites that wait on the frame loop itself).
+    void RunFor(double seconds) {
+        RunUntil([] { return false; }, seconds);
+    }
     // Steps frames until no download work is left: runs ended, readers gone, files closed.
     bool Settle() {
         return RunUntil([] { return Default::DownloadActivity::Count() == 0; });

@@ -57,7 +57,7 @@ void HttpRequestMessage::AddHeader(const std::string& name, const std::string& v
 }
 
 void HttpRequestMessage::SetContent(std::string bytes, std::optional<std::string> contentType) {
-    if (contentType && HasControl(*contentType)) {
+    if (contentType && !Engine::Networking::CurlEasy::IsValidHeader("Content-Type", *contentType)) {
         throw Runtime::ArgumentException("The content type must not hold CR, LF or NUL.", "contentType");
     }
     _content = std::move(bytes);
@@ -521,8 +521,7 @@ HttpClient::SendAsync(std::shared_ptr<HttpRequestMessage> request, Runtime::Canc
         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, content.data());
         // libcurl would name a form type for a body without one.
         const auto& type = request->ContentType();
-        transfer->headerList = curl_slist_append(transfer->headerList,
-                                                 type ? ("Content-Type: " + *type).c_str() : "Content-Type:");
+        transfer->curl.AddRawHeader(type ? ("Content-Type: " + *type).c_str() : "Content-Type:");
     }
     for (const auto& [name, value] : request->Headers()) {
         transfer->curl.AddHeader(name, value);
