@@ -3,6 +3,10 @@
 //
 //   build/<dir>/bench/package/package_bench [--benchmark_filter=...]
 //
+// Then the index build of the 50,000-entry archive beside `unzip -l` of it, interleaved A B A B
+// over several rounds, printing the medians and the ratio (unzip time / ours, above 1.0 means ours
+// is faster). `--no-compare` skips that part.
+//
 // Archives of 1,000, 10,000 and 50,000 small deflated assets (plus a few hidden ones and a 1 MB
 // entry) are made with libzip in a temporary folder at start-up and removed at the end.
 
@@ -10,9 +14,12 @@
 #include <sys/resource.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -243,6 +250,42 @@ BENCHMARK(BM_UnzipP)->Arg(1000)->Arg(50000)->Iterations(40)->UseRealTime()->Unit
 BENCHMARK(BM_ReadAllBytesBig)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnzipPBig)->Iterations(40)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// --- interleaved against `unzip -l` ---
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void CompareWithUnzipList(int count, int rounds) {
+    const std::string path = Archive(count).string();
+    const std::string command = "unzip -l '" + path + "'";
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    for (int round = 0; round < rounds; ++round) {
+        ours.push_back(Seconds([&] { TessaloomLoader::ApkImpl::Initialize(path); }));
+        theirs.push_back(Seconds([&] {
+            FILE* pipe = popen(command.c_str(), "r");
+            char buffer[65536];
+            while (std::fread(buffer, 1, sizeof buffer, pipe) > 0) {
+            }
+            pclose(pipe);
+        }));
+    }
+    const double a = Median(ours);
+    const double b = Median(theirs);
+    std::printf(
+        "index of %d entries, median of %d rounds: ours %.1f ms, unzip -l %.1f ms, ratio (unzip / ours) "
+        "%.2fx\n",
+        count, rounds, a * 1000, b * 1000, b / a);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -257,9 +300,21 @@ int main(int argc, char** argv) {
     }
     g_root = pattern;
     Engine::Debug::SetStdoutEnabled(false);
+    bool compare = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--no-compare") {
+            compare = false;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (compare) {
+        CompareWithUnzipList(50000, 9);
+    }
     std::error_code ec;
     fs::remove_all(g_root, ec);
     return 0;
