@@ -2,11 +2,18 @@
 // (bundles built by the bundle tool, as zip files and as folders), stepped frame by frame until
 // the batch is merged, beside reading the same script files straight from disk into a map.
 // "frames" is the number of frames the fill took; the time is the wall time to done.
+//
+// Then, for 1,000 to 20,000 scripts in zip bundles, the fill beside the read from disk interleaved
+// A B A B over several rounds, printing the medians, the ratio (fill time / disk time, so below 1.0
+// means the fill is faster) and the time to release the filled cache. `--no-compare` skips it.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -142,16 +149,20 @@ void BM_ScriptCacheFill(benchmark::State& state) {
     state.SetLabel(folders ? "folder bundle" : "zip bundle");
 }
 
+void ReadFromDisk(const Catalog& catalog) {
+    std::map<std::string, std::string> cache;
+    for (const auto& address : catalog.addresses) {
+        std::ifstream in(catalog.source / "lua" / address, std::ios::binary);
+        cache.emplace(address, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    benchmark::DoNotOptimize(cache);
+}
+
 void BM_ReadFromDisk(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const auto& catalog = World::Get().For(count, false);
     for (auto _ : state) {
-        std::map<std::string, std::string> cache;
-        for (const auto& address : catalog.addresses) {
-            std::ifstream in(catalog.source / "lua" / address, std::ios::binary);
-            cache.emplace(address, std::string(std::istreambuf_iterator<char>(in), {}));
-        }
-        benchmark::DoNotOptimize(cache);
+        ReadFromDisk(catalog);
     }
     state.counters["scripts/s"] =
         benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
@@ -165,6 +176,66 @@ BENCHMARK(BM_ScriptCacheFill)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFromDisk)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void CompareWithDisk(int count, int rounds) {
+    auto& world = World::Get();
+    const auto& catalog = world.For(count, false);
+    auto manager = AysncLoaderManger::Instance();
+    std::vector<double> fill;
+    std::vector<double> release;
+    std::vector<double> disk;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        manager->LoadLuaAsync(catalog.addresses);
+        while (!manager->luaAsyncLoaders().empty()) {
+            world.Player().Step(1.0f / 60.0f);
+        }
+        fill.push_back(Since(start));
+        if (manager->luaCaching().size() != catalog.addresses.size()) {
+            std::fprintf(stderr, "the cache was not filled\n");
+            std::exit(1);
+        }
+        start = std::chrono::steady_clock::now();
+        manager->ReleaseLuas();
+        release.push_back(Since(start));
+        start = std::chrono::steady_clock::now();
+        ReadFromDisk(catalog);
+        disk.push_back(Since(start));
+    }
+    const double f = Median(fill);
+    const double d = Median(disk);
+    std::printf("%6d scripts, median of %d rounds: fill %8.1f ms, disk %8.1f ms, ratio (fill / disk) %.2fx, "
+                "release %7.2f ms\n",
+                count, rounds, f, d, f / d, Median(release));
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bool compare = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--no-compare") {
+            compare = false;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (compare) {
+        for (int count : {1000, 5000, 10000, 20000}) {
+            CompareWithDisk(count, 5);
+        }
+    }
+    return 0;
+}

@@ -256,6 +256,23 @@ TEST_F(StoreTest, ReleaseByResultObject) {
     EXPECT_FALSE(Addressables::Release(std::static_pointer_cast<Object>(texture)));
 }
 
+TEST_F(StoreTest, ReleaseByResultObjectCountsSharedLoadsAndSurvivesReloads) {
+    LoadMain();
+    const std::string address = "Assets/Main/Lua/Boot.lua.bytes";
+    for (int round = 0; round < 2; ++round) { // the second round loads again what the first released
+        auto first = Addressables::LoadAssetAsync<TextAsset>(address);
+        auto second = Addressables::LoadAssetAsync<TextAsset>(address);
+        auto asset = std::static_pointer_cast<Object>(first.WaitForCompletion());
+        EXPECT_TRUE(Addressables::Release(asset));
+        EXPECT_TRUE(second.IsValid()) << "one of the two references is left";
+        EXPECT_TRUE(Addressables::Release(asset));
+        EXPECT_FALSE(first.IsValid());
+        EXPECT_FALSE(Addressables::Release(asset));
+        EXPECT_TRUE(ResourceManager::AssetOperationCache().empty());
+        EXPECT_TRUE(ResourceManager::LiveOperations().size() <= 1u) << "at most the catalog load stays";
+    }
+}
+
 TEST_F(StoreTest, TypedConversionChecksTheResultType) {
     LoadMain();
     AsyncOperationHandle<> untyped = Addressables::LoadAssetAsync<Sprite>("Assets/Main/UI/logo.png");

@@ -2,8 +2,11 @@
 // the per-frame advance, loads and release.
 
 #include <algorithm>
+#include <cstdint>
+#include <list>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
@@ -21,14 +24,120 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // State
 
+// Operations in the order they were added, each at most once, found and removed by identity in
+// constant time (a sub-app switch releases tens of thousands of them at once).
+class OperationList {
+public:
+    using Items = std::list<std::shared_ptr<OperationBase>>;
+
+    void PushBack(const std::shared_ptr<OperationBase>& op) {
+        if (index_.count(op.get()) != 0) {
+            return;
+        }
+        items_.push_back(op);
+        index_.emplace(op.get(), Where{std::prev(items_.end()), next_++});
+    }
+    void Remove(const OperationBase* op) {
+        auto it = index_.find(op);
+        if (it != index_.end()) {
+            items_.erase(it->second.item);
+            index_.erase(it);
+        }
+    }
+    template <class Pred>
+    void RemoveIf(Pred pred) {
+        for (auto it = items_.begin(); it != items_.end();) {
+            if (pred(*it)) {
+                index_.erase(it->get());
+                it = items_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Where the operation stands in the order of addition (higher is newer); -1 when absent.
+    int64_t Order(const OperationBase* op) const {
+        auto it = index_.find(op);
+        return it == index_.end() ? -1 : it->second.order;
+    }
+    std::vector<std::shared_ptr<OperationBase>> Snapshot() const { return {items_.begin(), items_.end()}; }
+    Items::const_iterator begin() const { return items_.begin(); }
+    Items::const_iterator end() const { return items_.end(); }
+    void clear() {
+        items_.clear();
+        index_.clear();
+    }
+
+private:
+    struct Where {
+        Items::iterator item;
+        int64_t order;
+    };
+    Items items_;
+    std::unordered_map<const OperationBase*, Where> index_;
+    int64_t next_ = 0;
+};
+
+// The shared asset and bundle loads by key, in the order they were started. A key names at most
+// one unreleased load: a released load leaves the cache as it is released.
+class OperationCache {
+public:
+    struct Entry {
+        std::string key;
+        std::shared_ptr<OperationBase> op;
+    };
+    using Entries = std::list<Entry>;
+
+    std::shared_ptr<OperationBase> Find(const std::string& key) const {
+        auto it = byKey_.find(key);
+        if (it == byKey_.end() || it->second->op->IsReleased()) {
+            return nullptr;
+        }
+        return it->second->op;
+    }
+    void Add(std::string key, std::shared_ptr<OperationBase> op) {
+        const OperationBase* raw = op.get();
+        entries_.push_back(Entry{std::move(key), std::move(op)});
+        auto entry = std::prev(entries_.end());
+        byKey_[entry->key] = entry;
+        byOp_[raw] = entry;
+    }
+    void Remove(const OperationBase* op) {
+        auto it = byOp_.find(op);
+        if (it == byOp_.end()) {
+            return;
+        }
+        auto entry = it->second;
+        auto key = byKey_.find(entry->key);
+        if (key != byKey_.end() && key->second == entry) {
+            byKey_.erase(key);
+        }
+        byOp_.erase(it);
+        entries_.erase(entry);
+    }
+    Entries::const_iterator begin() const { return entries_.begin(); }
+    Entries::const_iterator end() const { return entries_.end(); }
+    void clear() {
+        entries_.clear();
+        byKey_.clear();
+        byOp_.clear();
+    }
+
+private:
+    Entries entries_;
+    std::unordered_map<std::string, Entries::iterator> byKey_;
+    std::unordered_map<const OperationBase*, Entries::iterator> byOp_;
+};
+
 struct StoreState {
     std::vector<std::shared_ptr<IResourceProvider>> providers;
     std::vector<std::shared_ptr<IResourceLocator>> locators;
     InternalIdTransform transform;
-    std::vector<std::shared_ptr<OperationBase>> live;    // every unreleased operation, oldest first
-    std::vector<std::shared_ptr<OperationBase>> pending; // running operations, in start order
-    std::vector<std::pair<std::string, std::shared_ptr<OperationBase>>>
-        cache; // shared asset and bundle loads
+    OperationList live;    // every unreleased operation, oldest first
+    OperationList pending; // running operations, in start order
+    OperationCache cache;  // shared asset and bundle loads
+    // The operations that yielded each engine object, for releasing a load by its asset.
+    std::unordered_map<const Object*, std::vector<OperationBase*>> byResult;
     Player* hookedPlayer = nullptr;
 };
 
@@ -54,17 +163,20 @@ void EnsureHooked() {
 }
 
 std::shared_ptr<OperationBase> FindCached(const std::string& key) {
-    for (const auto& [k, op] : State().cache) {
-        if (k == key && !op->IsReleased()) {
-            return op;
-        }
-    }
-    return nullptr;
+    return State().cache.Find(key);
 }
 
-void RemoveFrom(std::vector<std::shared_ptr<OperationBase>>& list, const OperationBase* op) {
-    list.erase(std::remove_if(list.begin(), list.end(), [op](const auto& o) { return o.get() == op; }),
-               list.end());
+void ForgetResult(const OperationBase* op, const Object* result) {
+    auto& byResult = State().byResult;
+    auto it = byResult.find(result);
+    if (it == byResult.end()) {
+        return;
+    }
+    auto& ops = it->second;
+    ops.erase(std::remove(ops.begin(), ops.end(), op), ops.end());
+    if (ops.empty()) {
+        byResult.erase(it);
+    }
 }
 
 std::string LocationKey(const ResourceLocation& location, std::string_view type) {
@@ -184,7 +296,7 @@ std::vector<std::shared_ptr<OperationBase>> AcquireDependencies(const ResourceLo
             continue;
         }
         auto op = std::make_shared<BundleOperation>(dep);
-        State().cache.emplace_back(key, op);
+        State().cache.Add(std::move(key), op);
         ResourceManager::Start(op);
         deps.push_back(op);
     }
@@ -295,7 +407,7 @@ std::shared_ptr<OperationBase> StartAssetLoad(const ResourceLocationPtr& locatio
         return op;
     }
     auto op = std::make_shared<AssetOperation>(location, std::string(type), resultType, cast);
-    State().cache.emplace_back(key, op);
+    State().cache.Add(std::move(key), op);
     op->Begin();
     ResourceManager::Start(op);
     return op;
@@ -564,6 +676,9 @@ void OperationBase::Succeed(std::any result, std::shared_ptr<Object> resultObjec
     }
     result_ = std::move(result);
     resultObject_ = std::move(resultObject);
+    if (resultObject_) {
+        State().byResult[resultObject_.get()].push_back(this);
+    }
     status_ = AsyncOperationStatus::Succeeded;
     SetDone();
 }
@@ -689,7 +804,7 @@ std::shared_ptr<OperationBase> ResourceManager::CompletedOperation(std::any resu
                                                                    std::string debugName) {
     auto op = std::make_shared<AddressableAssets::CompletedOperation>(std::move(debugName), type);
     op->Finish(std::move(result), std::move(error));
-    State().live.push_back(op);
+    State().live.PushBack(op);
     return op;
 }
 
@@ -706,11 +821,9 @@ void ResourceManager::Release(const AsyncOperationHandle<>& handle) {
     }
     auto& state = State();
     op->released_ = true;
-    RemoveFrom(state.pending, op.get());
-    RemoveFrom(state.live, op.get());
-    state.cache.erase(
-        std::remove_if(state.cache.begin(), state.cache.end(), [&](const auto& e) { return e.second == op; }),
-        state.cache.end());
+    state.pending.Remove(op.get());
+    state.live.Remove(op.get());
+    state.cache.Remove(op.get());
     if (op->status_ == AsyncOperationStatus::None) {
         // Whoever waits on it learns that it will not finish.
         try {
@@ -726,17 +839,32 @@ void ResourceManager::Release(const AsyncOperationHandle<>& handle) {
         Debug::LogException(std::current_exception());
     }
     op->result_.reset();
-    op->resultObject_.reset();
+    if (op->resultObject_) {
+        ForgetResult(op.get(), op->resultObject_.get());
+        op->resultObject_.reset();
+    }
 }
 
 bool ResourceManager::Release(const std::shared_ptr<Object>& asset) {
     if (asset) {
-        auto& live = State().live;
-        for (auto it = live.rbegin(); it != live.rend(); ++it) {
-            if ((*it)->resultObject_ == asset && dynamic_cast<AssetOperation*>(it->get())) {
-                Release(AsyncOperationHandle<>(*it));
-                return true;
+        // The newest live asset load that yielded it.
+        auto& state = State();
+        OperationBase* newest = nullptr;
+        int64_t newestOrder = -1;
+        if (auto it = state.byResult.find(asset.get()); it != state.byResult.end()) {
+            for (OperationBase* op : it->second) {
+                // Only a live operation is known to exist; an entry of one that ended without a
+                // release may name a newer operation at the same address.
+                const int64_t order = state.live.Order(op);
+                if (order > newestOrder && op->resultObject_ == asset && dynamic_cast<AssetOperation*>(op)) {
+                    newest = op;
+                    newestOrder = order;
+                }
             }
+        }
+        if (newest) {
+            Release(AsyncOperationHandle<>(newest->shared_from_this()));
+            return true;
         }
     }
     Debug::LogError("Addressables: Release was called on an object that no live load of the store yielded");
@@ -745,7 +873,7 @@ bool ResourceManager::Release(const std::shared_ptr<Object>& asset) {
 
 void ResourceManager::Update() {
     auto& state = State();
-    auto running = state.pending;
+    auto running = state.pending.Snapshot();
     for (const auto& op : running) {
         if (op->IsReleased() || op->IsDone()) {
             continue;
@@ -760,9 +888,7 @@ void ResourceManager::Update() {
             }
         }
     }
-    state.pending.erase(std::remove_if(state.pending.begin(), state.pending.end(),
-                                       [](const auto& op) { return op->IsReleased() || op->IsDone(); }),
-                        state.pending.end());
+    state.pending.RemoveIf([](const auto& op) { return op->IsReleased() || op->IsDone(); });
 }
 
 void ResourceManager::Complete(const std::shared_ptr<OperationBase>& op) {
@@ -785,17 +911,17 @@ void ResourceManager::Complete(const std::shared_ptr<OperationBase>& op) {
             op->Fail(std::current_exception());
         }
     }
-    RemoveFrom(State().pending, op.get());
+    State().pending.Remove(op.get());
     if (!op->IsDone() && !op->IsReleased()) {
-        State().pending.push_back(op);
+        State().pending.PushBack(op);
     }
 }
 
 void ResourceManager::Start(const std::shared_ptr<OperationBase>& op) {
     auto& state = State();
-    state.live.push_back(op);
+    state.live.PushBack(op);
     if (!op->IsDone()) {
-        state.pending.push_back(op);
+        state.pending.PushBack(op);
         op->queued_ = true;
         EnsureHooked();
     }
@@ -967,7 +1093,7 @@ std::shared_ptr<Engine::AsyncOperation> Addressables::UnloadUnusedAssets() {
 
 void Addressables::Shutdown() {
     auto& state = State();
-    auto live = state.live;
+    auto live = state.live.Snapshot();
     for (auto it = live.rbegin(); it != live.rend(); ++it) {
         while ((*it)->ReferenceCount() > 0 && !(*it)->IsReleased()) {
             ResourceManager::Release(AsyncOperationHandle<>(*it));
@@ -976,6 +1102,7 @@ void Addressables::Shutdown() {
     state.live.clear();
     state.pending.clear();
     state.cache.clear();
+    state.byResult.clear();
     state.locators.clear();
     state.providers.clear();
     state.transform = nullptr;
