@@ -2,15 +2,24 @@
 // 1,000 update handlers, beside the plainest equivalent: a std::list of timers with std::function
 // tasks and a vector of std::function handlers. "allocs/frame" counts calls of operator new during
 // the measured frames (replaced below); a frame in which no timer is due must allocate nothing.
+//
+// Then the two side by side in one process, interleaved A B A B over several rounds of frames,
+// printing the median frame of each and the ratio (scheduler / plain list, so below 1.0 means the
+// scheduler is faster), for an idle frame and for one in which every timer is due, and the
+// scheduler's allocations per idle frame. `--no-compare` skips it.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <list>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "foundation/scheduler/Scheduler.h"
@@ -146,6 +155,97 @@ BENCHMARK(BM_PlainList_NoTimerDue) ORBINA_SIZES;
 BENCHMARK(BM_Scheduler_EveryTimerDue)->Args({10000, 1000})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainList_EveryTimerDue)->Args({10000, 1000})->Unit(benchmark::kMicrosecond);
 
+// --- interleaved ---
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <class Frame>
+double MicrosPerFrame(int frames, Frame frame) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        frame();
+    }
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+           frames;
+}
+
+void Compare(bool dueEveryFrame, int timerCount, int handlerCount, int rounds, int frames) {
+    Engine::Player player;
+    auto scheduler = Scheduler::Instance();
+    const float delay = dueEveryFrame ? 0.0f : 1e9f;
+    for (int i = 0; i < handlerCount; ++i) {
+        scheduler->UpdateEvent().Add([] { ++gSink; });
+    }
+    for (int i = 0; i < timerCount; ++i) {
+        scheduler->Repeat(delay, [] { ++gSink; });
+    }
+    player.Step(kFrame);
+
+    std::vector<std::function<void()>> handlers;
+    for (int i = 0; i < handlerCount; ++i) {
+        handlers.emplace_back([] { ++gSink; });
+    }
+    std::list<PlainTimer> timers;
+    for (int i = 0; i < timerCount; ++i) {
+        timers.push_back(PlainTimer{delay, delay, [] {
+                                        ++gSink;
+                                    }});
+    }
+    auto plainFrame = [&] {
+        for (const auto& h : handlers) {
+            h();
+        }
+        for (auto& t : timers) {
+            t.residueTime -= kFrame;
+            if (t.residueTime <= 0) {
+                t.task();
+                t.residueTime = t.delay;
+            }
+        }
+    };
+
+    std::vector<double> ours;
+    std::vector<double> plain;
+    long allocations = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const long before = gAllocations.load();
+        ours.push_back(MicrosPerFrame(frames, [&] { scheduler->Update(); }));
+        allocations += gAllocations.load() - before;
+        plain.push_back(MicrosPerFrame(frames, plainFrame));
+    }
+    const double a = Median(ours);
+    const double b = Median(plain);
+    std::printf(
+        "%s, %d timers, %d handlers, median of %d rounds: scheduler %.1f us, plain list %.1f us, ratio "
+        "(scheduler / plain) %.2fx, allocations per frame %.2f\n",
+        dueEveryFrame ? "every timer due" : "idle frame", timerCount, handlerCount, rounds, a, b, a / b,
+        static_cast<double>(allocations) / (static_cast<double>(rounds) * frames));
+    scheduler->UpdateEvent().Clear();
+    benchmark::DoNotOptimize(gSink);
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bool compare = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--no-compare") {
+            compare = false;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (compare) {
+        Engine::Debug::SetStdoutEnabled(false);
+        Compare(false, 10000, 1000, 15, 200);
+        Compare(true, 10000, 1000, 15, 100);
+    }
+    return 0;
+}

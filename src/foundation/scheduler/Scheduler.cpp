@@ -1,6 +1,5 @@
 #include "foundation/scheduler/Scheduler.h"
 
-#include <iterator>
 #include <utility>
 
 #include "platform/engine/Debug.h"
@@ -16,10 +15,14 @@ Timer::Timer(float delay, std::int16_t repetTimes, Task task)
 
 bool Timer::Fire() {
     try {
-        if (task.Empty()) {
+        // One look at the handler list serves both the check and the calls.
+        const auto handlers = task.Snapshot();
+        if (!handlers || handlers->empty()) {
             throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
         }
-        task.Raise();
+        for (const auto& handler : *handlers) {
+            handler();
+        }
     } catch (...) {
         Engine::Debug::LogError(Runtime::ExceptionText(std::current_exception()));
     }
@@ -79,7 +82,7 @@ void Scheduler::ReStart(const std::shared_ptr<Timer>& timer) {
 
 void Scheduler::Update() {
     updateEvent_.Raise();
-    if (timers.empty()) {
+    if (scheduled_ == 0) {
         return;
     }
     const float elapsed = Engine::Time::DeltaTime();
@@ -93,52 +96,78 @@ void Scheduler::Update() {
         }
     } scope(*this);
 
-    auto it = SkipStopped(timers.begin());
-    while (it != timers.end()) {
+    std::size_t index = SkipStopped(0);
+    while (index < timers.size()) {
         // The node after this one is noted before the timer runs: timers its task appends are
         // reached in this walk only when this was not the last node.
-        auto next = SkipStopped(std::next(it));
-        // Kept alive by its node until the walk's sweep, even when its task stops it.
-        Timer* timer = it->timer.get();
+        const std::size_t next = SkipStopped(index + 1);
+        const bool last = next >= timers.size();
+        // Kept alive by its node until the walk's sweep, even when its task stops it; the task may
+        // append timers, which moves the nodes but not the timer.
+        Timer* timer = timers[index].timer.get();
         if (timer->Update(elapsed) && timer->owner_ != nullptr) {
             timer->owner_->Unlink(*timer);
         }
+        if (last) {
+            break;
+        }
         // When the task stopped the noted timer, go on with the first one still scheduled after it.
-        it = SkipStopped(next);
+        index = SkipStopped(next);
     }
 }
 
 void Scheduler::Append(const std::shared_ptr<Timer>& timer) {
     timers.push_back(Timer::Node{timer, true});
-    timer->node_ = std::prev(timers.end());
+    timer->node_ = timers.size() - 1;
     timer->owner_ = this;
     ++scheduled_;
 }
 
 void Scheduler::Unlink(Timer& timer) {
-    auto node = timer.node_;
+    auto& node = timers[timer.node_];
     timer.owner_ = nullptr;
-    timer.node_ = {};
+    timer.node_ = 0;
     --scheduled_;
+    node.live = false;
+    needsSweep_ = true;
     if (walking_ > 0) {
-        node->live = false;
-        needsSweep_ = true;
-    } else {
-        // May release the last reference to the timer: nothing touches it afterwards.
-        timers.erase(node);
+        return;
+    }
+    // May release the last reference to the timer: nothing touches it afterwards.
+    auto released = std::move(node.timer);
+    if (timers.size() - scheduled_ > scheduled_) {
+        Sweep();
     }
 }
 
-Scheduler::List::iterator Scheduler::SkipStopped(List::iterator it) {
-    while (it != timers.end() && !it->live) {
-        ++it;
+std::size_t Scheduler::SkipStopped(std::size_t index) const {
+    while (index < timers.size() && !timers[index].live) {
+        ++index;
     }
-    return it;
+    return index;
 }
 
 void Scheduler::Sweep() {
     needsSweep_ = false;
-    timers.remove_if([](const Timer::Node& node) { return !node.live; });
+    // The timers that stopped nodes still hold go last, once the table is whole again (letting go
+    // of one may run code that schedules or stops timers).
+    std::vector<std::shared_ptr<Timer>> released;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < timers.size(); ++i) {
+        auto& node = timers[i];
+        if (!node.live) {
+            if (node.timer) {
+                released.push_back(std::move(node.timer));
+            }
+            continue;
+        }
+        if (kept != i) {
+            timers[kept] = std::move(node);
+        }
+        timers[kept].timer->node_ = kept;
+        ++kept;
+    }
+    timers.resize(kept);
 }
 
 } // namespace Orbina::Framework::Schedulers

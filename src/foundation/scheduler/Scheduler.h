@@ -12,8 +12,8 @@
 // other operation is for the main thread.
 
 #include <cstdint>
-#include <list>
 #include <memory>
+#include <vector>
 
 #include "foundation/singletons/MonoSingleton.h"
 #include "platform/runtime/Event.h"
@@ -52,25 +52,26 @@ public:
     // What a firing runs; handlers may be added and removed from any thread.
     Runtime::Event<> task;
 
-    // True while the timer is scheduled (it has a node in a scheduler's list).
+    // True while the timer is scheduled (it has a node in a scheduler's table).
     bool HasListNode() const { return owner_ != nullptr; }
 
 private:
     friend class Scheduler;
     // Runs the task and counts the firing; true when the timer has finished.
     bool Fire();
-    // A node holds its timer until the node goes; a node stopped during a walk stays (not live)
-    // until the walk ends, so the walk can hold plain pointers.
+    // A node holds its timer until the node goes; a node stopped during a walk keeps its timer
+    // (not live) until the walk ends, so the walk can hold plain pointers.
     struct Node {
         std::shared_ptr<Timer> timer;
         bool live;
     };
-    using List = std::list<Node>;
+    // The nodes in firing order, side by side in memory; stopped nodes are swept away in batches.
+    using List = std::vector<Node>;
 
-    // The timer's place while it is scheduled: the list and the node (owner_ null when stopped or
-    // finished).
+    // The timer's place while it is scheduled: the scheduler and the node's index (owner_ null when
+    // stopped or finished).
     Scheduler* owner_ = nullptr;
-    List::iterator node_;
+    std::size_t node_ = 0;
 };
 
 class Scheduler : public Base::Singleton::MonoSingleton<Scheduler> {
@@ -107,11 +108,13 @@ private:
     using List = Timer::List;
 
     void Append(const std::shared_ptr<Timer>& timer);
-    // Takes the timer off the list: at once outside a walk, else by marking its node not live; the
-    // walk skips such nodes and sweeps them away when it ends (so its noted next node stays valid).
+    // Takes the timer off the table by marking its node not live. Outside a walk the node lets go
+    // of the timer at once and the stopped nodes are swept once they are as many as the scheduled
+    // ones; during a walk the node keeps its timer and the walk sweeps when it ends (so the indices
+    // it has noted stay valid).
     void Unlink(Timer& timer);
-    // The first scheduled node at or after `it`.
-    List::iterator SkipStopped(List::iterator it);
+    // The index of the first scheduled node at or after `index`.
+    std::size_t SkipStopped(std::size_t index) const;
     void Sweep();
 
     List timers;
