@@ -6,7 +6,8 @@
 // Then the two side by side in one process, interleaved A B A B over several rounds of frames,
 // printing the median frame of each and the ratio (scheduler / plain list, so below 1.0 means the
 // scheduler is faster), for an idle frame and for one in which every timer is due, and the
-// scheduler's allocations per idle frame. `--no-compare` skips it.
+// scheduler's allocations per idle frame; and the allocations of a whole idle engine frame with
+// 1,000 behaviours and the scheduler's timers. `--no-compare` skips it.
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +24,9 @@
 #include <vector>
 
 #include "foundation/scheduler/Scheduler.h"
+#include "platform/engine/Behaviour.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Player.h"
 
 namespace {
@@ -227,6 +230,35 @@ void Compare(bool dueEveryFrame, int timerCount, int handlerCount, int rounds, i
     benchmark::DoNotOptimize(gSink);
 }
 
+class Idle : public Engine::Behaviour {
+public:
+    void Update() override { ++gSink; }
+    void LateUpdate() override { ++gSink; }
+};
+
+void CountEngineFrameAllocations(int behaviours, int timerCount, int frames) {
+    Engine::Player player;
+    auto scheduler = Scheduler::Instance();
+    for (int i = 0; i < timerCount; ++i) {
+        scheduler->Repeat(1e9f, [] { ++gSink; });
+    }
+    for (int i = 0; i < behaviours; ++i) {
+        Engine::GameObject::Create("idle")->AddComponent<Idle>();
+    }
+    for (int i = 0; i < 3; ++i) {
+        player.Step(kFrame);
+    }
+    const long before = gAllocations.load();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        player.Step(kFrame);
+    }
+    const double micros =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / frames;
+    std::printf("engine frame, %d behaviours, %d timers: %.1f us, allocations per frame %.2f\n", behaviours,
+                timerCount, micros, static_cast<double>(gAllocations.load() - before) / frames);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -246,6 +278,7 @@ int main(int argc, char** argv) {
         Engine::Debug::SetStdoutEnabled(false);
         Compare(false, 10000, 1000, 15, 200);
         Compare(true, 10000, 1000, 15, 100);
+        CountEngineFrameAllocations(1000, 10000, 200);
     }
     return 0;
 }

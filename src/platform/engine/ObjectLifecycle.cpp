@@ -6,6 +6,7 @@
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/FrameScratch.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Transform.h"
@@ -35,10 +36,18 @@ LifecycleState& State() {
 // missed by a rounding error.
 constexpr double kDueSlack = 1e-9;
 
-// Live behaviours as they are now, dropping the entries of behaviours that are gone.
-std::vector<std::shared_ptr<Behaviour>> SnapshotBehaviours() {
+using BehaviourScratch = FrameScratch<std::shared_ptr<Behaviour>>;
+
+// The lists of the per-frame passes, reused from frame to frame.
+BehaviourScratch& Scratch() {
+    static BehaviourScratch scratch;
+    return scratch;
+}
+
+// Live behaviours as they are now (into `live`, empty on entry), dropping the entries of behaviours
+// that are gone.
+void SnapshotBehaviours(std::vector<std::shared_ptr<Behaviour>>& live) {
     auto& list = State().behaviours;
-    std::vector<std::shared_ptr<Behaviour>> live;
     live.reserve(list.size());
     std::size_t keep = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -51,7 +60,6 @@ std::vector<std::shared_ptr<Behaviour>> SnapshotBehaviours() {
         }
     }
     list.resize(keep);
-    return live;
 }
 
 void StopRoutines(Behaviour& b) {
@@ -305,14 +313,15 @@ bool Runnable(const Behaviour& b) {
 } // namespace
 
 void ObjectLifecycle::RunStart() {
-    auto snapshot = SnapshotBehaviours();
-    std::vector<std::shared_ptr<Behaviour>> due;
-    for (auto& b : snapshot) {
+    BehaviourScratch::Lease snapshot(Scratch());
+    SnapshotBehaviours(*snapshot);
+    BehaviourScratch::Lease due(Scratch());
+    for (auto& b : *snapshot) {
         if (!b->started_ && Runnable(*b)) {
-            due.push_back(b);
+            due->push_back(b);
         }
     }
-    for (auto& b : due) {
+    for (auto& b : *due) {
         if (!b->started_ && Runnable(*b) && !b->destroying_) {
             b->started_ = true;
             Guard([&] { b->Start(); });
@@ -324,14 +333,15 @@ namespace {
 
 template <class Call>
 void RunStartedPhase(Call call) {
-    auto snapshot = SnapshotBehaviours();
-    std::vector<std::shared_ptr<Behaviour>> due;
-    for (auto& b : snapshot) {
+    BehaviourScratch::Lease snapshot(Scratch());
+    SnapshotBehaviours(*snapshot);
+    BehaviourScratch::Lease due(Scratch());
+    for (auto& b : *snapshot) {
         if (call.Eligible(*b)) {
-            due.push_back(b);
+            due->push_back(b);
         }
     }
-    for (auto& b : due) {
+    for (auto& b : *due) {
         if (call.Eligible(*b)) {
             ObjectLifecycle::Guard([&] { call.Run(*b); });
         }
@@ -365,8 +375,9 @@ void ObjectLifecycle::RunLateUpdate() {
 }
 
 void ObjectLifecycle::ForEachBehaviour(const std::function<void(Behaviour&)>& call) {
-    auto snapshot = SnapshotBehaviours();
-    for (auto& b : snapshot) {
+    BehaviourScratch::Lease snapshot(Scratch());
+    SnapshotBehaviours(*snapshot);
+    for (auto& b : *snapshot) {
         if (!b->destroyed_ && !b->destroying_) {
             Guard([&] { call(*b); });
         }

@@ -9,6 +9,7 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/CoroutineRunner.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/FrameScratch.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/ObjectLifecycle.h"
 #include "platform/engine/PlayerPrefs.h"
@@ -185,7 +186,7 @@ int Player::AddPhaseHook(Phase phase, std::function<void()> hook) {
         throw Runtime::ArgumentNullException("hook");
     }
     int id = nextHookId_++;
-    hooks_[phase].push_back({id, std::move(hook)});
+    hooks_[phase].push_back({id, std::make_shared<const std::function<void()>>(std::move(hook))});
     return id;
 }
 
@@ -205,9 +206,14 @@ void Player::RunHooks(Phase phase) {
     if (it == hooks_.end() || it->second.empty()) {
         return;
     }
-    auto hooks = it->second;
-    for (auto& h : hooks) {
-        ObjectLifecycle::Guard(h.fn);
+    // A copy: hooks may add and remove hooks while they run.
+    static FrameScratch<std::shared_ptr<const std::function<void()>>> scratch;
+    FrameScratch<std::shared_ptr<const std::function<void()>>>::Lease hooks(scratch);
+    for (const auto& h : it->second) {
+        hooks->push_back(h.fn);
+    }
+    for (const auto& fn : *hooks) {
+        ObjectLifecycle::Guard(*fn);
     }
 }
 

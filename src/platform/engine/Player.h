@@ -72,7 +72,8 @@ private:
 
     struct Hook {
         int id;
-        std::function<void()> fn;
+        // Shared, so that a phase's run takes its copy of the list without copying the hooks.
+        std::shared_ptr<const std::function<void()>> fn;
     };
 
     std::shared_ptr<MainThreadContext> context_;
