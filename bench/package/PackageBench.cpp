@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/Interleaved.h"
 #include "framework/package/TessaloomLoader.h"
 #include "platform/engine/Debug.h"
 
@@ -258,11 +259,6 @@ double Seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void CompareWithUnzipList(int count, int rounds) {
     const std::string path = Archive(count).string();
     const std::string command = "unzip -l '" + path + "'";
@@ -278,8 +274,8 @@ void CompareWithUnzipList(int count, int rounds) {
             pclose(pipe);
         }));
     }
-    const double a = Median(ours);
-    const double b = Median(theirs);
+    const double a = Orbina::Bench::Median(ours);
+    const double b = Orbina::Bench::Median(theirs);
     std::printf(
         "index of %d entries, median of %d rounds: ours %.1f ms, unzip -l %.1f ms, ratio (unzip / ours) "
         "%.2fx\n",
@@ -300,15 +296,7 @@ int main(int argc, char** argv) {
     }
     g_root = pattern;
     Engine::Debug::SetStdoutEnabled(false);
-    bool compare = true;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--no-compare") {
-            compare = false;
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            break;
-        }
-    }
+    const bool compare = !Orbina::Bench::TakeFlag(argc, argv, "--no-compare");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/Interleaved.h"
 #include "framework/resources/AysncLoaderManger.h"
 #include "platform/engine/CoroutineRunner.h"
 #include "platform/engine/Debug.h"
@@ -180,11 +181,6 @@ double Since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void CompareWithDisk(int count, int rounds) {
     auto& world = World::Get();
     const auto& catalog = world.For(count, false);
@@ -210,25 +206,17 @@ void CompareWithDisk(int count, int rounds) {
         ReadFromDisk(catalog);
         disk.push_back(Since(start));
     }
-    const double f = Median(fill);
-    const double d = Median(disk);
+    const double f = Orbina::Bench::Median(fill);
+    const double d = Orbina::Bench::Median(disk);
     std::printf("%6d scripts, median of %d rounds: fill %8.1f ms, disk %8.1f ms, ratio (fill / disk) %.2fx, "
                 "release %7.2f ms\n",
-                count, rounds, f, d, f / d, Median(release));
+                count, rounds, f, d, f / d, Orbina::Bench::Median(release));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    bool compare = true;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--no-compare") {
-            compare = false;
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            break;
-        }
-    }
+    const bool compare = !Orbina::Bench::TakeFlag(argc, argv, "--no-compare");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

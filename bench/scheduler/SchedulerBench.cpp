@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/Interleaved.h"
 #include "foundation/scheduler/Scheduler.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Debug.h"
@@ -104,26 +105,25 @@ struct PlainTimer {
     std::function<void()> task;
 };
 
-void RunPlainList(benchmark::State& state, bool dueEveryFrame) {
-    const auto kTimers = state.range(0);
-    const auto kHandlers = state.range(1);
-    std::vector<std::function<void()>> handlers;
-    for (int i = 0; i < kHandlers; ++i) {
-        handlers.emplace_back([] { ++gSink; });
+// The plain equivalent's load and its frame.
+class PlainLoad {
+public:
+    PlainLoad(long timerCount, long handlerCount, bool dueEveryFrame) {
+        for (long i = 0; i < handlerCount; ++i) {
+            handlers_.emplace_back([] { ++gSink; });
+        }
+        const float delay = dueEveryFrame ? 0.0f : 1e9f;
+        for (long i = 0; i < timerCount; ++i) {
+            timers_.push_back(PlainTimer{delay, delay, [] {
+                                             ++gSink;
+                                         }});
+        }
     }
-    std::list<PlainTimer> timers;
-    const float delay = dueEveryFrame ? 0.0f : 1e9f;
-    for (int i = 0; i < kTimers; ++i) {
-        timers.push_back(PlainTimer{delay, delay, [] {
-                                        ++gSink;
-                                    }});
-    }
-    const long before = gAllocations.load();
-    for (auto _ : state) {
-        for (const auto& h : handlers) {
+    void Frame() {
+        for (const auto& h : handlers_) {
             h();
         }
-        for (auto& t : timers) {
+        for (auto& t : timers_) {
             t.residueTime -= kFrame;
             if (t.residueTime <= 0) {
                 t.task();
@@ -131,10 +131,23 @@ void RunPlainList(benchmark::State& state, bool dueEveryFrame) {
             }
         }
     }
+    std::size_t TimerCount() const { return timers_.size(); }
+
+private:
+    std::vector<std::function<void()>> handlers_;
+    std::list<PlainTimer> timers_;
+};
+
+void RunPlainList(benchmark::State& state, bool dueEveryFrame) {
+    PlainLoad load(state.range(0), state.range(1), dueEveryFrame);
+    const long before = gAllocations.load();
+    for (auto _ : state) {
+        load.Frame();
+    }
     const long allocations = gAllocations.load() - before;
     state.counters["allocs/frame"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
-    state.counters["timers"] = static_cast<double>(timers.size());
+    state.counters["timers"] = static_cast<double>(load.TimerCount());
     benchmark::DoNotOptimize(gSink);
 }
 
@@ -160,11 +173,6 @@ BENCHMARK(BM_PlainList_EveryTimerDue)->Args({10000, 1000})->Unit(benchmark::kMic
 
 // --- interleaved ---
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 template <class Frame>
 double MicrosPerFrame(int frames, Frame frame) {
     const auto start = std::chrono::steady_clock::now();
@@ -187,27 +195,9 @@ void Compare(bool dueEveryFrame, int timerCount, int handlerCount, int rounds, i
     }
     player.Step(kFrame);
 
-    std::vector<std::function<void()>> handlers;
-    for (int i = 0; i < handlerCount; ++i) {
-        handlers.emplace_back([] { ++gSink; });
-    }
-    std::list<PlainTimer> timers;
-    for (int i = 0; i < timerCount; ++i) {
-        timers.push_back(PlainTimer{delay, delay, [] {
-                                        ++gSink;
-                                    }});
-    }
+    PlainLoad load(timerCount, handlerCount, dueEveryFrame);
     auto plainFrame = [&] {
-        for (const auto& h : handlers) {
-            h();
-        }
-        for (auto& t : timers) {
-            t.residueTime -= kFrame;
-            if (t.residueTime <= 0) {
-                t.task();
-                t.residueTime = t.delay;
-            }
-        }
+        load.Frame();
     };
 
     std::vector<double> ours;
@@ -219,8 +209,8 @@ void Compare(bool dueEveryFrame, int timerCount, int handlerCount, int rounds, i
         allocations += gAllocations.load() - before;
         plain.push_back(MicrosPerFrame(frames, plainFrame));
     }
-    const double a = Median(ours);
-    const double b = Median(plain);
+    const double a = Orbina::Bench::Median(ours);
+    const double b = Orbina::Bench::Median(plain);
     std::printf(
         "%s, %d timers, %d handlers, median of %d rounds: scheduler %.1f us, plain list %.1f us, ratio "
         "(scheduler / plain) %.2fx, allocations per frame %.2f\n",
@@ -262,15 +252,7 @@ void CountEngineFrameAllocations(int behaviours, int timerCount, int frames) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool compare = true;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--no-compare") {
-            compare = false;
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            break;
-        }
-    }
+    const bool compare = !Orbina::Bench::TakeFlag(argc, argv, "--no-compare");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
