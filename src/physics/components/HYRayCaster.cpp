@@ -1,0 +1,35 @@
+#include "physics/components/HYRayCaster.h"
+
+#include "physics/api/HYAPIRaycast.h"
+#include "physics/api/HYNativeBuffers.h"
+#include "physics/components/HYManager.h"
+#include "platform/engine/Transform.h"
+
+namespace Orbina::Physics {
+
+void HYRayCaster::Start() {
+    if (!lpman)
+        lpman = Engine::Object::FindObjectOfType<HYManager>();
+}
+
+std::vector<HYRayCastHit> HYRayCaster::RaycastWorld() {
+    if (!lpman)
+        lpman = Engine::Object::FindObjectOfType<HYManager>();
+    const Engine::Vector3 start = StartPoint->Transform()->Position();
+    const Engine::Vector3 end = EndPoint->Transform()->Position();
+    const HYNativeRaycast cast = HYNativeBuffers::ReadRaycast(
+        HYAPIRaycast::RaycastWorld(lpman->worldPtr, start.x, start.y, end.x, end.y,
+                                   static_cast<std::int32_t>(Mode), QueryParticleSystem));
+    std::vector<HYRayCastHit> hits;
+    hits.reserve(cast.hits.size());
+    for (const HYNativeRaycastHit& h : cast.hits)
+        hits.push_back({h.isParticle ? HYRayCastHitType::HYParticle : HYRayCastHitType::HYFixture,
+                        h.parentIndex,
+                        {h.point.x, h.point.y, 0.0f},
+                        {h.normal.x, h.normal.y, 0.0f},
+                        h.index,
+                        h.fraction});
+    return hits;
+}
+
+} // namespace Orbina::Physics
