@@ -390,6 +390,25 @@ inline const std::vector<Row>& Rows() {
         {"Vireo.EventSystems.PointerEventData", "", {}},
         {"Vireo.EventSystems.BaseEventData", "", {}},
         {"Vireo.EventSystems.AxisEventData", "", {}},
+        // Physics scene components: the palette, the value kinds and the components' members.
+        {"Orbina.Physics.HYColors",
+         "",
+         {"DefaultParticleCol", "Selected", "StaticAwake", "StaticAsleep", "StaticInactive", "DynamicAwake",
+          "DynamicAsleep", "DynamicInActive", "KinematicAwake", "KinematicAsleep", "KinematicInActive",
+          "Sensor", "ParticleGroup", "Joint", "Raycast"}},
+        {"Orbina.Physics.HYBodyTypes", "", {"Static", "Dynamic", "Kinematic"}},
+        {"Orbina.Physics.HYRaycastModes", "", {"HitAnything", "HitEverything", "FindNearest"}},
+        {"Orbina.Physics.HYRayCastHitType", "", {"HYFixture", "HYParticle"}},
+        // The components' instance members are reached on scene objects; the classes themselves here.
+        {"Orbina.Physics.HYThing", "", {}},
+        {"Orbina.Physics.HYBody", "", {}},
+        {"Orbina.Physics.HYManager", "", {}},
+        {"Orbina.Physics.HYContactListener", "", {}},
+        {"Orbina.Physics.HYRayCaster", "", {}},
+        {"Orbina.Physics.HYContactFixFix", "", {}},
+        {"Orbina.Physics.HYContactPartFix", "", {}},
+        {"Orbina.Physics.HYContactPartPart", "", {}},
+        {"Orbina.Physics.HYRayCastHit", "", {}},
     };
     return rows;
 }
