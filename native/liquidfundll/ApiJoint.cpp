@@ -207,6 +207,9 @@ LfHandle CreateGearJoint(LfHandle world, LfHandle bodyA, LfHandle bodyB, LfHandl
     if (ja->joint->GetBodyB()->GetType() != b2_dynamicBody ||
         jb->joint->GetBodyB()->GetType() != b2_dynamicBody)
         return nullptr;
+    // Nor may the first body of either joint be disabled: the gear reads it from the step's island.
+    if (!ja->joint->GetBodyA()->IsEnabled() || !jb->joint->GetBodyA()->IsEnabled())
+        return nullptr;
     b2GearJointDef def;
     def.joint1 = ja->joint;
     def.joint2 = jb->joint;

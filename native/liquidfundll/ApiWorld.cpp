@@ -358,9 +358,24 @@ LfBool GetBodyActive(LfHandle body) {
     return b && b->body->IsEnabled() ? 1 : 0;
 }
 
+// A gear reads the first body of each joint it couples from the step's island; a disabled body
+// is left out of every island, so the gear would read past the island's arrays.
+static bool HoldsGearedJoint(b2Body* body) {
+    for (b2JointEdge* je = body->GetJointList(); je; je = je->next) {
+        if (je->joint->GetBodyA() != body)
+            continue;
+        const auto* joint = reinterpret_cast<const Joint*>(je->joint->GetUserData().pointer);
+        if (joint && !joint->gears.empty())
+            return true;
+    }
+    return false;
+}
+
 void SetBodyActive(LfHandle body, LfBool isActive) {
-    if (Body* b = GetBody(body))
-        b->body->SetEnabled(isActive != 0);
+    Body* b = GetBody(body);
+    if (!b || (isActive == 0 && HoldsGearedJoint(b->body)))
+        return;
+    b->body->SetEnabled(isActive != 0);
 }
 
 void SetBodyType(LfHandle body, int32_t bodyType) {

@@ -102,6 +102,31 @@ TEST_F(UnsafeInputs, GearsOverJointsWithoutADynamicBodyBAreRefused) {
     EXPECT_NE(CreateGearJoint(world, a, b, slideOnDynamic, 0, onDynamic, 1, 1, 0), nullptr);
 }
 
+// A gear reads the first body of each coupled joint from the step's island, which a disabled body
+// never joins: such a body cannot be disabled while geared, nor geared while disabled.
+TEST_F(UnsafeInputs, TheFirstBodyOfAGearedJointStaysEnabled) {
+    LfHandle c = BoxBody(world, 1, -2, 3, 0.5f, 0.5f, 5);
+    LfHandle d = BoxBody(world, 1, 4, 3, 0.5f, 0.5f, 6);
+    LfHandle first = CreateRevoluteJoint(world, c, a, 0, 0, 0, 0, 0);
+    LfHandle second = CreateRevoluteJoint(world, d, b, 0, 0, 0, 0, 0);
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(CreateGearJoint(world, a, b, first, 1, second, 1, 1, 0), nullptr);
+    SetBodyActive(c, 0);
+    SetBodyActive(d, 0);
+    EXPECT_EQ(GetBodyActive(c), 1);
+    EXPECT_EQ(GetBodyActive(d), 1);
+    SetBodyActive(a, 0); // a gear's own body may go: the gear then sits out
+    EXPECT_EQ(GetBodyActive(a), 0);
+    for (int i = 0; i < 10; ++i)
+        StepWithParticleIterations(world, kStep, 6, 2, 1);
+
+    LfHandle e = BoxBody(world, 1, 8, 3, 0.5f, 0.5f, 7);
+    LfHandle third = CreateRevoluteJoint(world, e, b, 0, 0, 0, 0, 0);
+    ASSERT_NE(third, nullptr);
+    SetBodyActive(e, 0);
+    EXPECT_EQ(CreateGearJoint(world, a, b, second, 1, third, 1, 1, 0), nullptr);
+}
+
 // A sensor's contacts touch without manifold points. One turned solid under a sleeping body is
 // not refreshed, yet the body joins an island through an awake neighbour in the same step.
 TEST_F(UnsafeInputs, ASensorTurnedSolidUnderASleepingBodyDoesNotAbortTheStep) {
