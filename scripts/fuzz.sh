@@ -36,7 +36,7 @@ run_one() {
     if "$out/fuzz/${t}_fuzz" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len=65536 -print_final_stats=1 -artifact_prefix="$out/crashes/$t/" \
         "$out/corpus/$t" "fuzz/seeds/$t" >"$out/logs/$t.log" 2>&1; then
-        echo "$t: ok, $(grep -o 'cov: [0-9]*' "$out/logs/$t.log" | tail -1), $(ls "$out/corpus/$t" | wc -l) corpus entries"
+        echo "$t: ok, $(grep -ao 'cov: [0-9]*' "$out/logs/$t.log" | tail -1), $(ls "$out/corpus/$t" | wc -l) corpus entries"
     else
         echo "$t: FAILED, see $out/logs/$t.log and $out/crashes/$t/"
         return 1
