@@ -9,9 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzSupport::WriteScratch(std::string("target") + MFSHeadHelper::HEAD_FILE_SUFFIX, data, size);
     FuzzSupport::Expected([&] {
         auto head = MFSHeadHelper::Read(path);
-        // The layout's size follows the stored count (up to 2^31 sections); counts beyond what a
-        // download uses are left out so the run measures faults, not allocation limits.
-        if (head && MFSHeadHelper::IsPlausible(*head) && head->ThreadCount() <= 4096)
+        if (head && MFSHeadHelper::IsPlausible(*head))
             (void)MFSHeadHelper::Layout(head->ThreadCount(), head->Size());
     });
     return 0;
