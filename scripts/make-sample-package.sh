@@ -16,8 +16,8 @@ tmp="$out.tmp.$$"
 trap 'rm -rf "$stage" "$tmp"' EXIT
 cp -R "$root/samples/package/." "$stage/"
 # module id, folder inside the package's assets
-for spec in "Main V2dApp/Main" "Common V2dApp/Common" "Framework V2dFramework/Framework"; do
-    set -- $spec
+for module in "Main V2dApp/Main" "Common V2dApp/Common" "Framework V2dFramework/Framework"; do
+    set -- $module
     src="$root/samples/modules/$1"
     dest="$stage/assets/$2"
     "$tool" "$src/bundles" "$dest" --catalog-id "$1" >/dev/null
