@@ -102,7 +102,7 @@ TEST(AccessExtensionsTest, GetMethodWalksUpAndLogsAmbiguity) {
     EXPECT_EQ(logged[0], std::make_pair(Engine::LogType::Error,
                                         std::string("GetMethod Orbina.Tests.Reflect.Derived, Add")));
     EXPECT_EQ(logged[1].first, Engine::LogType::Exception);
-    EXPECT_NE(logged[1].second.find("System.Reflection.AmbiguousMatchException"), std::string::npos);
+    EXPECT_NE(logged[1].second.find("Orbina.Runtime.AmbiguousMatchException"), std::string::npos);
     Engine::Debug::SetSink({});
 }
 

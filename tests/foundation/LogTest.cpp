@@ -116,7 +116,7 @@ TEST_F(LogTest, MessagesAreWrittenThroughTheirTextForm) {
     const Runtime::InvalidOperationException error("boom");
     const Case cases[] = {
         {nullptr, " - "},  {text, " - a text"}, {42, " - 42"},
-        {true, " - True"}, {boxed, " - 2.5"},   {error, " - System.InvalidOperationException: boom"},
+        {true, " - True"}, {boxed, " - 2.5"},   {error, " - Orbina.Runtime.InvalidOperationException: boom"},
     };
     auto log = LogManager::GetLogger("name");
     for (const Case& c : cases) {
@@ -143,9 +143,10 @@ TEST_F(LogTest, ExceptionFormAppendsTheExceptionText) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].type, Engine::LogType::Error);
     EXPECT_EQ(got[0].text, "2024-03-05 09:02:03.045 [ERROR] ex - copy failed Exception:" + error.ToString());
-    EXPECT_EQ(error.ToString(),
-              "System.IO.IOException: disk full ---> System.ArgumentNullException: Value cannot be "
-              "null. (Parameter 'path')");
+    EXPECT_EQ(
+        error.ToString(),
+        "Orbina.Runtime.IOException: disk full ---> Orbina.Runtime.ArgumentNullException: Value cannot be "
+        "null. (Parameter 'path')");
 
     log->Warn(nullptr, std::runtime_error("plain"));
     EXPECT_EQ(Take().at(0).text, "2024-03-05 09:02:03.045 [WARN] ex -  Exception:plain");

@@ -214,7 +214,7 @@ TEST(ReflectionUtilTest, SubClassesAreNewInstancesOfConcreteSubclassesAcrossModu
     EXPECT_EQ(log.entries[0].first, Engine::LogType::Log);
     EXPECT_EQ(log.entries[1].first, Engine::LogType::Log);
     const std::string both = log.entries[0].second + "\n" + log.entries[1].second;
-    EXPECT_NE(both.find("System.MissingMemberException"), std::string::npos);
+    EXPECT_NE(both.find("Orbina.Runtime.MissingMemberException"), std::string::npos);
     EXPECT_NE(both.find("cannot make"), std::string::npos);
 
     const auto shapes = ReflectionUtil::FindSubClassesInTypeAssembly<IShape>();
@@ -303,8 +303,8 @@ TEST(ReflectionUtilTest, ModuleWhoseListingFailedIsSkippedFromThenOn) {
     const Assemblies modules = {broken, Assembly::Of(Runtime::TypeOf<Far>())};
     EXPECT_EQ(ReflectionUtil::GetTypes(modules).size(), 3u);
     ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.entries[0],
-              std::make_pair(Engine::LogType::Log, std::string("System.IO.IOException: listing failed")));
+    EXPECT_EQ(log.entries[0], std::make_pair(Engine::LogType::Log,
+                                             std::string("Orbina.Runtime.IOException: listing failed")));
 
     EXPECT_EQ(ReflectionUtil::GetTypes(modules).size(), 3u);
     EXPECT_TRUE(ReflectionUtil::GetTypes(*broken).empty());

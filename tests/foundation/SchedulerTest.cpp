@@ -259,14 +259,14 @@ TEST_F(SchedulerTest, AThrowingTaskIsLoggedAndTheTimerStillFinishes) {
     StepFrames(4);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(Harness().CountLog(Engine::LogType::Error), 2);
-    EXPECT_TRUE(HasLog("System.InvalidOperationException: task broke", Engine::LogType::Error));
+    EXPECT_TRUE(HasLog("Orbina.Runtime.InvalidOperationException: task broke", Engine::LogType::Error));
     EXPECT_FALSE(timer->HasListNode());
 }
 
 TEST_F(SchedulerTest, ATimerWithoutATaskLogsANullReference) {
     auto timer = scheduler->Wait(0.0f, nullptr);
     Step();
-    EXPECT_TRUE(HasLog("System.NullReferenceException", Engine::LogType::Error));
+    EXPECT_TRUE(HasLog("Orbina.Runtime.NullReferenceException", Engine::LogType::Error));
     EXPECT_FALSE(timer->HasListNode());
 }
 

@@ -61,7 +61,7 @@ TEST_F(ScriptedLibrary, AMissingFunctionFailsAtEachCallWhileTheOthersKeepWorking
             HYAPIWorld::StepWithParticleIterations(world, 0.02f, 8, 3, 1);
             ADD_FAILURE() << "a function the library lacks was called";
         } catch (const EntryPointNotFoundException& e) {
-            EXPECT_STREQ(e.TypeName(), "System.EntryPointNotFoundException");
+            EXPECT_STREQ(e.TypeName(), "Orbina.Runtime.EntryPointNotFoundException");
             EXPECT_EQ(e.Message(),
                       "Unable to find an entry point named 'StepWithParticleIterations' in shared library "
                       "'liquidfundll'.");
@@ -138,7 +138,7 @@ TEST(NativeModule, AMissingModuleFailsAtEachCallAndIsLookedForAgain) {
             HYAPIWorld::CreateWorld(0, 0);
             ADD_FAILURE() << "a missing module was called";
         } catch (const DllNotFoundException& e) {
-            EXPECT_STREQ(e.TypeName(), "System.DllNotFoundException");
+            EXPECT_STREQ(e.TypeName(), "Orbina.Runtime.DllNotFoundException");
             EXPECT_NE(e.Message().find("'liquidfundll'"), std::string::npos) << e.Message();
         }
     }

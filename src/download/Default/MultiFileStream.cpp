@@ -15,7 +15,7 @@ namespace {
 class FileLoadException : public Runtime::IOException {
 public:
     using Runtime::IOException::IOException;
-    const char* TypeName() const override { return "System.IO.FileLoadException"; }
+    const char* TypeName() const override { return ORBINA_RUNTIME_TYPE_NAME(FileLoadException); }
 };
 
 bool FileExists(const std::string& path) {

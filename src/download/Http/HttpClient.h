@@ -38,7 +38,7 @@ namespace Orbina::DownLoad::Http {
 class HttpRequestException : public Runtime::Exception {
 public:
     using Runtime::Exception::Exception;
-    const char* TypeName() const override { return "System.Net.Http.HttpRequestException"; }
+    const char* TypeName() const override { return ORBINA_RUNTIME_TYPE_NAME(HttpRequestException); }
 };
 
 enum class HttpMethod { Head, Get, Post };

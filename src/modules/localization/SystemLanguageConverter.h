@@ -16,7 +16,7 @@ namespace Orbina::Modules::Localization {
 class CultureNotFoundException : public Runtime::ArgumentException {
 public:
     using Runtime::ArgumentException::ArgumentException;
-    const char* TypeName() const override { return "System.Globalization.CultureNotFoundException"; }
+    const char* TypeName() const override { return ORBINA_RUNTIME_TYPE_NAME(CultureNotFoundException); }
 };
 
 class SystemLanguageConverter {

@@ -7,10 +7,10 @@ namespace Orbina::Physics {
 
 using Runtime::SystemException;
 
-ORBINA_EXCEPTION(TypeLoadException, SystemException, "System.TypeLoadException")
+ORBINA_RUNTIME_EXCEPTION(TypeLoadException, SystemException)
 // The module itself could not be loaded.
-ORBINA_EXCEPTION(DllNotFoundException, TypeLoadException, "System.DllNotFoundException")
+ORBINA_RUNTIME_EXCEPTION(DllNotFoundException, TypeLoadException)
 // The module was loaded but does not export the function asked for.
-ORBINA_EXCEPTION(EntryPointNotFoundException, TypeLoadException, "System.EntryPointNotFoundException")
+ORBINA_RUNTIME_EXCEPTION(EntryPointNotFoundException, TypeLoadException)
 
 } // namespace Orbina::Physics

@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+// Full name of one of the runtime's own error kinds: the kind under the runtime's namespace.
+#define ORBINA_RUNTIME_TYPE_NAME(Kind) "Orbina.Runtime." #Kind
+
 namespace Runtime {
 
 class Exception : public std::exception {
@@ -18,8 +21,8 @@ public:
     const std::string& Message() const { return message_; }
     const std::exception_ptr& InnerException() const { return inner_; }
 
-    // Full type name as scripts and logs show it, e.g. "System.InvalidOperationException".
-    virtual const char* TypeName() const { return "System.Exception"; }
+    // Full type name as scripts and logs show it, e.g. "Orbina.Runtime.InvalidOperationException".
+    virtual const char* TypeName() const { return ORBINA_RUNTIME_TYPE_NAME(Exception); }
     // "Type: message" followed by " ---> " and the inner exception's text form when there is one.
     std::string ToString() const;
 
@@ -40,13 +43,15 @@ std::string ExceptionMessage(const std::exception_ptr& e);
         using Base::Base;                                                                                    \
         const char* TypeName() const override { return FullName; }                                           \
     };
+// A kind of the runtime's own, named under the runtime's namespace.
+#define ORBINA_RUNTIME_EXCEPTION(Name, Base) ORBINA_EXCEPTION(Name, Base, ORBINA_RUNTIME_TYPE_NAME(Name))
 
 class ArgumentException : public Exception {
 public:
     explicit ArgumentException(std::string message = "Value does not fall within the expected range.",
                                std::string paramName = {}, std::exception_ptr inner = nullptr);
     const std::string& ParamName() const { return paramName_; }
-    const char* TypeName() const override { return "System.ArgumentException"; }
+    const char* TypeName() const override { return ORBINA_RUNTIME_TYPE_NAME(ArgumentException); }
 
 private:
     std::string paramName_;
@@ -57,41 +62,40 @@ public:
     // Message "Value cannot be null. (Parameter 'name')", as the runtime words it.
     explicit ArgumentNullException(const std::string& paramName);
     ArgumentNullException(const std::string& paramName, const std::string& message);
-    const char* TypeName() const override { return "System.ArgumentNullException"; }
+    const char* TypeName() const override { return ORBINA_RUNTIME_TYPE_NAME(ArgumentNullException); }
 };
 
 class ArgumentOutOfRangeException : public ArgumentException {
 public:
     explicit ArgumentOutOfRangeException(const std::string& paramName);
     ArgumentOutOfRangeException(const std::string& paramName, const std::string& message);
-    const char* TypeName() const override { return "System.ArgumentOutOfRangeException"; }
+    const char* TypeName() const override { return ORBINA_RUNTIME_TYPE_NAME(ArgumentOutOfRangeException); }
 };
 
-ORBINA_EXCEPTION(SystemException, Exception, "System.SystemException")
-ORBINA_EXCEPTION(InvalidOperationException, Exception, "System.InvalidOperationException")
-ORBINA_EXCEPTION(ObjectDisposedException, InvalidOperationException, "System.ObjectDisposedException")
-ORBINA_EXCEPTION(NotSupportedException, Exception, "System.NotSupportedException")
-ORBINA_EXCEPTION(NotImplementedException, Exception, "System.NotImplementedException")
-ORBINA_EXCEPTION(NullReferenceException, Exception, "System.NullReferenceException")
-ORBINA_EXCEPTION(InvalidCastException, Exception, "System.InvalidCastException")
-ORBINA_EXCEPTION(ArithmeticException, Exception, "System.ArithmeticException")
-ORBINA_EXCEPTION(OverflowException, ArithmeticException, "System.OverflowException")
-ORBINA_EXCEPTION(DivideByZeroException, ArithmeticException, "System.DivideByZeroException")
-ORBINA_EXCEPTION(FormatException, Exception, "System.FormatException")
-ORBINA_EXCEPTION(IndexOutOfRangeException, Exception, "System.IndexOutOfRangeException")
-ORBINA_EXCEPTION(KeyNotFoundException, Exception, "System.Collections.Generic.KeyNotFoundException")
-ORBINA_EXCEPTION(IOException, Exception, "System.IO.IOException")
-ORBINA_EXCEPTION(FileNotFoundException, IOException, "System.IO.FileNotFoundException")
-ORBINA_EXCEPTION(DirectoryNotFoundException, IOException, "System.IO.DirectoryNotFoundException")
-ORBINA_EXCEPTION(EndOfStreamException, IOException, "System.IO.EndOfStreamException")
-ORBINA_EXCEPTION(UnauthorizedAccessException, Exception, "System.UnauthorizedAccessException")
-ORBINA_EXCEPTION(TimeoutException, Exception, "System.TimeoutException")
-ORBINA_EXCEPTION(OperationCanceledException, Exception, "System.OperationCanceledException")
+ORBINA_RUNTIME_EXCEPTION(SystemException, Exception)
+ORBINA_RUNTIME_EXCEPTION(InvalidOperationException, Exception)
+ORBINA_RUNTIME_EXCEPTION(ObjectDisposedException, InvalidOperationException)
+ORBINA_RUNTIME_EXCEPTION(NotSupportedException, Exception)
+ORBINA_RUNTIME_EXCEPTION(NotImplementedException, Exception)
+ORBINA_RUNTIME_EXCEPTION(NullReferenceException, Exception)
+ORBINA_RUNTIME_EXCEPTION(InvalidCastException, Exception)
+ORBINA_RUNTIME_EXCEPTION(ArithmeticException, Exception)
+ORBINA_RUNTIME_EXCEPTION(OverflowException, ArithmeticException)
+ORBINA_RUNTIME_EXCEPTION(DivideByZeroException, ArithmeticException)
+ORBINA_RUNTIME_EXCEPTION(FormatException, Exception)
+ORBINA_RUNTIME_EXCEPTION(IndexOutOfRangeException, Exception)
+ORBINA_RUNTIME_EXCEPTION(KeyNotFoundException, Exception)
+ORBINA_RUNTIME_EXCEPTION(IOException, Exception)
+ORBINA_RUNTIME_EXCEPTION(FileNotFoundException, IOException)
+ORBINA_RUNTIME_EXCEPTION(DirectoryNotFoundException, IOException)
+ORBINA_RUNTIME_EXCEPTION(EndOfStreamException, IOException)
+ORBINA_RUNTIME_EXCEPTION(UnauthorizedAccessException, Exception)
+ORBINA_RUNTIME_EXCEPTION(TimeoutException, Exception)
+ORBINA_RUNTIME_EXCEPTION(OperationCanceledException, Exception)
 // Whether `e` is an OperationCanceledException or a kind derived from it (false for null).
 bool IsOperationCanceled(const std::exception_ptr& e);
-ORBINA_EXCEPTION(TaskCanceledException, OperationCanceledException,
-                 "System.Threading.Tasks.TaskCanceledException")
-ORBINA_EXCEPTION(AmbiguousMatchException, Exception, "System.Reflection.AmbiguousMatchException")
-ORBINA_EXCEPTION(MissingMemberException, Exception, "System.MissingMemberException")
+ORBINA_RUNTIME_EXCEPTION(TaskCanceledException, OperationCanceledException)
+ORBINA_RUNTIME_EXCEPTION(AmbiguousMatchException, Exception)
+ORBINA_RUNTIME_EXCEPTION(MissingMemberException, Exception)
 
 } // namespace Runtime

@@ -67,7 +67,7 @@ TEST(PathUtilTest, RefusesBadPathsWithTheirTexts) {
             ADD_FAILURE() << "no error for " << c.input;
         } catch (const Runtime::IOException& e) {
             EXPECT_EQ(e.Message(), c.message) << c.input;
-            EXPECT_STREQ(e.TypeName(), "System.IO.IOException");
+            EXPECT_STREQ(e.TypeName(), "Orbina.Runtime.IOException");
         }
     }
     for (std::optional<std::string_view> input :

@@ -196,33 +196,34 @@ TEST_F(LoaderTest, FailuresCarryTheirKindsAndTexts) {
     using Runtime::ArgumentNullException;
     const std::string nullPath = "Value cannot be null. (Parameter 'path')";
     ExpectError<ArgumentNullException>([] { TessaloomLoader::OpenRead(std::nullopt); }, nullPath,
-                                       "System.ArgumentNullException", "path");
+                                       "Orbina.Runtime.ArgumentNullException", "path");
     ExpectError<ArgumentNullException>([] { TessaloomLoader::ReadAllBytes(std::nullopt); }, nullPath,
-                                       "System.ArgumentNullException", "path");
+                                       "Orbina.Runtime.ArgumentNullException", "path");
     ExpectError<ArgumentNullException>([] { TessaloomLoader::ReadAllText(std::nullopt); }, nullPath,
-                                       "System.ArgumentNullException", "path");
+                                       "Orbina.Runtime.ArgumentNullException", "path");
     ExpectError<ArgumentNullException>([] { TessaloomLoader::GetFiles(std::nullopt); }, nullPath,
-                                       "System.ArgumentNullException", "path");
+                                       "Orbina.Runtime.ArgumentNullException", "path");
     ExpectError<ArgumentNullException>([] { TessaloomLoader::GetDirectories(std::nullopt); }, nullPath,
-                                       "System.ArgumentNullException", "path");
+                                       "Orbina.Runtime.ArgumentNullException", "path");
     ExpectError<ArgumentException>([] { TessaloomLoader::OpenRead(""); }, "Empty path",
-                                   "System.ArgumentException", "path");
+                                   "Orbina.Runtime.ArgumentException", "path");
     ExpectError<ArgumentException>([] { TessaloomLoader::ReadAllBytes(""); }, "Empty path",
-                                   "System.ArgumentException", "path");
+                                   "Orbina.Runtime.ArgumentException", "path");
     ExpectError<ArgumentException>([] { TessaloomLoader::FileExists(""); }, "Empty or null",
-                                   "System.ArgumentException", "relative");
+                                   "Orbina.Runtime.ArgumentException", "relative");
     ExpectError<ArgumentException>([] { TessaloomLoader::DirectoryExists(std::nullopt); }, "Empty or null",
-                                   "System.ArgumentException", "relative");
+                                   "Orbina.Runtime.ArgumentException", "relative");
     ExpectError<ArgumentException>([] { TessaloomLoader::GetFiles(""); }, "Empty or null",
-                                   "System.ArgumentException", "relative");
+                                   "Orbina.Runtime.ArgumentException", "relative");
     ExpectError<Runtime::IOException>([] { TessaloomLoader::FileExists("a:b"); }, "Invalid characters",
-                                      "System.IO.IOException");
+                                      "Orbina.Runtime.IOException");
     ExpectError<Runtime::IOException>([] { TessaloomLoader::OpenRead("../b.txt"); },
-                                      "Invalid path: double dot error (before 2)", "System.IO.IOException");
+                                      "Invalid path: double dot error (before 2)",
+                                      "Orbina.Runtime.IOException");
     ExpectError<Runtime::DirectoryNotFoundException>([] { TessaloomLoader::GetFiles("nowhere"); }, "",
-                                                     "System.IO.DirectoryNotFoundException");
+                                                     "Orbina.Runtime.DirectoryNotFoundException");
     ExpectError<Runtime::DirectoryNotFoundException>([] { TessaloomLoader::GetDirectories("v2dapp"); }, "",
-                                                     "System.IO.DirectoryNotFoundException");
+                                                     "Orbina.Runtime.DirectoryNotFoundException");
 
     for (const auto& call : std::vector<std::function<void()>>{
              [] { TessaloomLoader::OpenRead("V2dApp\\missing.txt"); },
@@ -237,7 +238,7 @@ TEST_F(LoaderTest, FailuresCarryTheirKindsAndTexts) {
         } catch (const EntryNotFoundException& e) {
             EXPECT_EQ(e.Message(), "File not found");
             EXPECT_EQ(e.FileName(), "V2dApp\\missing.txt"); // as the caller wrote it
-            EXPECT_STREQ(e.TypeName(), "System.IO.FileNotFoundException");
+            EXPECT_STREQ(e.TypeName(), "Orbina.Runtime.FileNotFoundException");
         }
     }
 }

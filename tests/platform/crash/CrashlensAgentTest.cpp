@@ -103,7 +103,7 @@ TEST_F(CrashlensAgentTest, EngineMessagesAreReportedFromTheLevelUpAndFiltered) {
     CrashlensAgent::Stop();
     Engine::Debug::LogError("after stop");
     EXPECT_THAT(sent, ElementsAre("printLog 3 low disk", "printLog 4 ",
-                                  "reportException 4 System.InvalidOperationException|bad state|"));
+                                  "reportException 4 Orbina.Runtime.InvalidOperationException|bad state|"));
 }
 
 TEST_F(CrashlensAgentTest, ARouteThatLogsDoesNotFeedItself) {

@@ -51,7 +51,7 @@ TEST_F(DebugTest, StandardOutputLinesNameTheType) {
     Debug::LogException(Runtime::InvalidOperationException("bad state"));
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "[Log] hello\n[Warning] careful\n[Error] broken\n"
-                   "[Exception] System.InvalidOperationException: bad state\n");
+                   "[Exception] Orbina.Runtime.InvalidOperationException: bad state\n");
 
     Debug::SetStdoutEnabled(false);
     testing::internal::CaptureStdout();
@@ -80,7 +80,8 @@ TEST_F(DebugTest, ExceptionsLogTheirTextFormWithInnerExceptions) {
     auto lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].type, LogType::Exception);
-    EXPECT_EQ(lines[0].text, "System.InvalidOperationException: outer ---> System.IO.IOException: disk");
+    EXPECT_EQ(lines[0].text,
+              "Orbina.Runtime.InvalidOperationException: outer ---> Orbina.Runtime.IOException: disk");
     EXPECT_EQ(lines[1].text, "plain");
 }
 

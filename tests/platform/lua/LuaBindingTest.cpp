@@ -246,10 +246,10 @@ TEST(LuaBindingTest, ACppExceptionSurfacesAsALuaErrorWithMessageAndTraceback) {
     Check(env, R"(
         local ok, err = pcall(c.Fail, c)
         assert(not ok)
-        assert(err:find("System.InvalidOperationException: boom", 1, true), err)
+        assert(err:find("Orbina.Runtime.InvalidOperationException: boom", 1, true), err)
         assert(err:find("stack traceback:", 1, true), err)
         local ok2, err2 = pcall(c.Add, c, "text")
-        assert(not ok2 and err2:find("System.ArgumentException", 1, true), err2)
+        assert(not ok2 and err2:find("Orbina.Runtime.ArgumentException", 1, true), err2)
         local ok3, err3 = pcall(c.Add, 5)
         assert(not ok3 and err3:find("call it with ':'", 1, true), err3)
     )");
@@ -257,7 +257,7 @@ TEST(LuaBindingTest, ACppExceptionSurfacesAsALuaErrorWithMessageAndTraceback) {
         env.DoString("local x = 1\nc:Fail()", "Init");
         FAIL();
     } catch (const LuaException& e) {
-        EXPECT_EQ(e.Message(), "[string \"Init\"]:2: System.InvalidOperationException: boom");
+        EXPECT_EQ(e.Message(), "[string \"Init\"]:2: Orbina.Runtime.InvalidOperationException: boom");
         EXPECT_NE(e.StackTrace().find("stack traceback:"), std::string::npos);
     }
 }

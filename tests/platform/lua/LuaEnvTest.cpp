@@ -85,7 +85,7 @@ TEST(LuaEnvTest, ALoaderThatThrowsBecomesALuaErrorOfRequire) {
         throw Runtime::IOException("disk gone");
     });
     auto message = ErrorOf(env, "require('A')");
-    EXPECT_NE(message.find("System.IO.IOException: disk gone"), std::string::npos) << message;
+    EXPECT_NE(message.find("Orbina.Runtime.IOException: disk gone"), std::string::npos) << message;
     EXPECT_EQ(env.DoString("return 1 + 1").at(0).ToInt32(), 2); // still running
 }
 

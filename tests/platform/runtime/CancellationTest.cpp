@@ -95,7 +95,7 @@ TEST_F(CancellationTest, ThrowIfCancellationRequestedCarriesTheToken) {
         FAIL() << "expected a cancellation";
     } catch (const OperationCanceledException& e) {
         EXPECT_EQ(e.Message(), "The operation was canceled.");
-        EXPECT_STREQ(e.TypeName(), "System.OperationCanceledException");
+        EXPECT_STREQ(e.TypeName(), "Orbina.Runtime.OperationCanceledException");
         EXPECT_TRUE(CancellationTokenOf(std::current_exception()) == token);
     }
     EXPECT_FALSE(

@@ -214,7 +214,7 @@ TEST(Format, ExtensionPoints) {
     EXPECT_EQ(Format("{0:X}", Named{}), "named");
     EXPECT_EQ(Format("{0:abc}", Spec{}), "fmtSpec=abc");
     EXPECT_EQ(Format("{0}", Runtime::InvalidOperationException("bad")),
-              "System.InvalidOperationException: bad");
+              "Orbina.Runtime.InvalidOperationException: bad");
     EXPECT_EQ(Format("{0}", Runtime::Version(1, 2)), "1.2");
     EXPECT_EQ(Format("{0}", Runtime::TimeSpan(1, 2, 3, 4, 500)), "1.02:03:04.5000000");
 }

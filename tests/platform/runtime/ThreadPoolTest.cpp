@@ -40,7 +40,7 @@ TEST_F(ThreadPoolTest, AnEscapingExceptionGoesToTheHandlerAndTheWorkerSurvives) 
     std::promise<std::string> reported;
     SetUnobservedTaskExceptionHandler([&](std::exception_ptr e) { reported.set_value(ExceptionText(e)); });
     ThreadPool::Instance().Post([] { throw IOException("pool work failed"); });
-    EXPECT_EQ(reported.get_future().get(), "System.IO.IOException: pool work failed");
+    EXPECT_EQ(reported.get_future().get(), "Orbina.Runtime.IOException: pool work failed");
     EXPECT_THROW(ThreadPool::Instance().Post(nullptr), ArgumentNullException);
     Task<>::Run([] {}).Wait();
 }

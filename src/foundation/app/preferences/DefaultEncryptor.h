@@ -23,7 +23,7 @@ namespace Orbina::Prefs {
 class CryptographicException : public Runtime::SystemException {
 public:
     using SystemException::SystemException;
-    const char* TypeName() const override { return "System.Security.Cryptography.CryptographicException"; }
+    const char* TypeName() const override { return ORBINA_RUNTIME_TYPE_NAME(CryptographicException); }
 };
 
 class DefaultEncryptor : public IEncryptor {
