@@ -87,7 +87,7 @@ template <class P>
 const P& Required(const P& service) {
     // A service missing after a successful start: the call fails on it.
     if (!service) {
-        throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
+        throw Runtime::NullReferenceException("No object: the reference is null.");
     }
     return service;
 }

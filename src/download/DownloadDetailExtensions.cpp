@@ -10,7 +10,7 @@ namespace Orbina::DownLoad {
 namespace {
 std::any RawOf(const std::shared_ptr<DL::IDownloadDetailResult>& detail) {
     if (!detail) {
-        throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
+        throw Runtime::NullReferenceException("No object: the reference is null.");
     }
     return detail->ResultRaw();
 }

@@ -63,8 +63,7 @@ TEST_F(ScriptedLibrary, AMissingFunctionFailsAtEachCallWhileTheOthersKeepWorking
         } catch (const EntryPointNotFoundException& e) {
             EXPECT_STREQ(e.TypeName(), "Orbina.Runtime.EntryPointNotFoundException");
             EXPECT_EQ(e.Message(),
-                      "Unable to find an entry point named 'StepWithParticleIterations' in shared library "
-                      "'liquidfundll'.");
+                      "The library 'liquidfundll' has no function 'StepWithParticleIterations'.");
         }
         EXPECT_EQ(HYAPIWorld::End(world), 7);
     }

@@ -197,7 +197,7 @@ void ComplexDownloadDetail::CheckThread() const {
 
 void ComplexDownloadDetail::CheckStopped() const {
     if (!_tokens) {
-        throw Runtime::OperationCanceledException("The operation was canceled.");
+        throw Runtime::OperationCanceledException("Operation cancelled.");
     }
     _tokens->ThrowIfCancellationRequested();
 }
@@ -257,7 +257,7 @@ Runtime::Task<void> ComplexDownloadDetail::Run(std::shared_ptr<ComplexDownloadDe
         co_return;
     }
     if (!failure && stopped()) {
-        failure = std::make_exception_ptr(Runtime::OperationCanceledException("The operation was canceled."));
+        failure = std::make_exception_ptr(Runtime::OperationCanceledException("Operation cancelled."));
     }
     if (failure) {
         bool transport = false;
@@ -348,7 +348,7 @@ Runtime::Task<void> ComplexDownloadDetail::Run(std::shared_ptr<ComplexDownloadDe
                 self->_exception = error;
                 self->Done();
             } else if (self->Stopped()) {
-                throw Runtime::OperationCanceledException("The operation was canceled.");
+                throw Runtime::OperationCanceledException("Operation cancelled.");
             } else {
                 co_await downloader->TryFinishDownload();
                 if (superseded()) {

@@ -90,7 +90,7 @@ void ComplexDownloaderSingleThread::Error(DL::ErrorType type, const std::string&
 
 void ComplexDownloaderSingleThread::CheckStopped() const {
     if (!_tokens) {
-        throw Runtime::OperationCanceledException("The operation was canceled.");
+        throw Runtime::OperationCanceledException("Operation cancelled.");
     }
     _tokens->ThrowIfCancellationRequested();
 }

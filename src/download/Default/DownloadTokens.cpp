@@ -90,7 +90,7 @@ bool DownloadTokens::IsActivelyCancelled(const Runtime::CancellationToken& t) co
 
 void DownloadTokens::ThrowIfCancellationRequested() const {
     if (_disposed.load()) {
-        throw Runtime::OperationCanceledException("The operation was canceled.");
+        throw Runtime::OperationCanceledException("Operation cancelled.");
     }
     _operatorToken.ThrowIfCancellationRequested();
     _timeoutToken.ThrowIfCancellationRequested();

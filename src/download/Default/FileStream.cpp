@@ -42,7 +42,7 @@ FileStream::~FileStream() {
 
 void FileStream::CheckOpen() const {
     if (_fd < 0) {
-        throw Runtime::ObjectDisposedException("Cannot access a closed file.");
+        throw Runtime::ObjectDisposedException("The file is closed.");
     }
 }
 

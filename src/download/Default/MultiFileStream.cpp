@@ -119,7 +119,7 @@ MultiFileStream::MultiFileStream(const std::string& fileName, std::shared_ptr<MF
         inForce = head;
     }
     if (!inForce) {
-        throw Runtime::FileNotFoundException("Could not find the head file '" + headPath + "'.");
+        throw Runtime::FileNotFoundException("Head file not found: '" + headPath + "'.");
     }
     _headData = inForce;
 
@@ -214,7 +214,7 @@ void MultiFileStream::Write(std::int64_t position, std::span<const std::uint8_t>
     }
     offset = std::max(offset, 0);
     if (static_cast<std::int64_t>(offset) + count > static_cast<std::int64_t>(buffer.size())) {
-        throw Runtime::ArgumentException("Offset and length were out of bounds for the array.");
+        throw Runtime::ArgumentException("The offset and length reach outside the buffer.");
     }
     std::lock_guard table(_tableLock);
     if (Disposed()) {
@@ -255,7 +255,7 @@ std::int32_t MultiFileStream::Read(std::int64_t position, std::span<std::uint8_t
     }
     offset = std::max(offset, 0);
     if (static_cast<std::int64_t>(offset) + count > static_cast<std::int64_t>(buffer.size())) {
-        throw Runtime::ArgumentException("Offset and length were out of bounds for the array.");
+        throw Runtime::ArgumentException("The offset and length reach outside the buffer.");
     }
     std::lock_guard table(_tableLock);
     std::int64_t remaining = count;

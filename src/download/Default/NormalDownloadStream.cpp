@@ -74,14 +74,14 @@ std::int32_t NormalDownloadStream::Read(std::span<std::uint8_t>, std::int32_t, s
 
 void NormalDownloadStream::Flush() {
     if (Disposed()) {
-        throw Runtime::ObjectDisposedException("Cannot access a closed file.");
+        throw Runtime::ObjectDisposedException("The file is closed.");
     }
     _fs->Flush();
 }
 
 void NormalDownloadStream::SetLength(std::int64_t value) {
     if (Disposed()) {
-        throw Runtime::ObjectDisposedException("Cannot access a closed file.");
+        throw Runtime::ObjectDisposedException("The file is closed.");
     }
     _fs->SetLength(value);
     _length.store(value);
@@ -90,7 +90,7 @@ void NormalDownloadStream::SetLength(std::int64_t value) {
 void NormalDownloadStream::Write(std::span<const std::uint8_t> buffer, std::int32_t offset,
                                  std::int32_t count) {
     if (Disposed()) {
-        throw Runtime::ObjectDisposedException("Cannot access a closed file.");
+        throw Runtime::ObjectDisposedException("The file is closed.");
     }
     if (ChecksumVerifier) {
         ChecksumVerifier->Write(buffer, offset, count);
@@ -121,7 +121,7 @@ void NormalDownloadStream::SetChecksumVerifier(std::shared_ptr<IChecksumVerifier
 
 void NormalDownloadStream::Restart(const std::string& eTag, std::int64_t fileSize) {
     if (Disposed()) {
-        throw Runtime::ObjectDisposedException("Cannot access a closed file.");
+        throw Runtime::ObjectDisposedException("The file is closed.");
     }
     _fs->SetLength(0);
     _fs->Seek(0, SeekOrigin::Begin);

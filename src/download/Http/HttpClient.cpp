@@ -258,10 +258,9 @@ struct HttpResponseMessage::Transfer : std::enable_shared_from_this<HttpResponse
             } else if (aborted.load()) {
                 if (token.IsCancellationRequested()) {
                     PublishError(std::make_exception_ptr(
-                        Runtime::OperationCanceledByTokenException("The operation was canceled.", token)));
+                        Runtime::OperationCanceledByTokenException("Operation cancelled.", token)));
                 } else {
-                    PublishError(
-                        std::make_exception_ptr(Runtime::TaskCanceledException("A task was canceled.")));
+                    PublishError(std::make_exception_ptr(Runtime::TaskCanceledException("Task cancelled.")));
                 }
             } else {
                 PublishError(std::make_exception_ptr(HttpRequestException(FailureText(code))));
@@ -408,7 +407,7 @@ std::int32_t HttpBodyStream::Read(std::uint8_t* buffer, std::int32_t count) {
     std::unique_lock lock(t.mutex);
     t.canRead.wait(lock, [&] { return t.aborted.load() || t.used > 0 || t.finished; });
     if (t.aborted.load()) {
-        throw Runtime::OperationCanceledException("The operation was canceled.");
+        throw Runtime::OperationCanceledException("Operation cancelled.");
     }
     if (t.used > 0) {
         const std::size_t capacity = t.ring.size();

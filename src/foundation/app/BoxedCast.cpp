@@ -3,8 +3,8 @@
 namespace Orbina::App::detail {
 
 void ThrowInvalidCast(const Runtime::Boxed& value, const Runtime::TypeInfo& target) {
-    throw Runtime::InvalidCastException("Unable to cast object of type '" + value.Type().FullName() +
-                                        "' to type '" + target.FullName() + "'.");
+    throw Runtime::InvalidCastException("Cannot convert '" + value.Type().FullName() + "' to '" +
+                                        target.FullName() + "'.");
 }
 
 void ThrowNullToValueType(const Runtime::TypeInfo& target) {

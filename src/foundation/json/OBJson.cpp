@@ -23,7 +23,7 @@ auto Reading(F&& read) {
 }
 
 [[noreturn]] void NullText() {
-    throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
+    throw Runtime::NullReferenceException("No object: the reference is null.");
 }
 
 } // namespace

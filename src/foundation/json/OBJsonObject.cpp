@@ -36,7 +36,7 @@ const TypeInfo& DictionaryType() {
 }
 
 [[noreturn]] void NullReference() {
-    throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
+    throw Runtime::NullReferenceException("No object: the reference is null.");
 }
 
 // The text reads as a 32-bit decimal integer (white space around and a sign allowed).
@@ -73,7 +73,7 @@ Boxed ParseEnum(const TypeInfo& type, const std::string& text) {
         if (ok)
             return Boxed::Enum(type, value);
     }
-    throw Runtime::ArgumentException("Requested value '" + text + "' was not found.");
+    throw Runtime::ArgumentException("The value '" + text + "' is not one of the type's names.");
 }
 
 std::string FirstLetterToLower(const std::string& name) {
@@ -238,7 +238,7 @@ Boxed OBJsonObject::ToDate() const {
         // Outside the unsigned 32-bit second range (before 1970, after 2106) is an overflow, as
         // it is for the second form.
         if (!(seconds >= 0 && seconds <= 4294967295.0))
-            throw Runtime::OverflowException("Value was either too large or too small for a UInt32.");
+            throw Runtime::OverflowException("Out of range for an unsigned 32-bit number.");
         return fromTimeStamp(static_cast<std::uint32_t>(seconds));
     }
     // The three text forms the writer produces, then the common forms; anything else is the

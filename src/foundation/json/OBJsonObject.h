@@ -141,7 +141,7 @@ template <class T>
 Runtime::Array<T> OBJsonObject::AsArray() const {
     const OBJsonList* list = List();
     if (!list)
-        throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
+        throw Runtime::NullReferenceException("No object: the reference is null.");
     Runtime::Array<T> out;
     out.reserve(list->size());
     for (const OBJsonObject& e : *list)
@@ -153,7 +153,7 @@ template <class T>
 Runtime::OrderedDictionary<std::string, T> OBJsonObject::AsDictionary() const {
     auto dict = AsDictionary();
     if (!dict)
-        throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
+        throw Runtime::NullReferenceException("No object: the reference is null.");
     Runtime::OrderedDictionary<std::string, T> out;
     out.Reserve(dict->Count());
     for (const auto& [key, value] : *dict)

@@ -57,7 +57,7 @@ inline const char* FindQuoteOrBackslash(const char* p, const char* end) {
 
 [[noreturn]] void EndOfText() {
     // Reading a character past the end fails as converting the end marker to a character does.
-    throw Runtime::OverflowException("Value was either too large or too small for a character.");
+    throw Runtime::OverflowException("Out of range for a character.");
 }
 
 [[noreturn]] void PeekAtEnd() {
@@ -565,7 +565,7 @@ private:
                         EndOfText();
                     int h = Hex(*p_++);
                     if (h < 0)
-                        throw Runtime::FormatException("Could not find any recognizable digits.");
+                        throw Runtime::FormatException("No digits found.");
                     unit = unit * 16 + h;
                 }
                 // A low surrogate right after a high one joins it into one character; a lone

@@ -420,7 +420,7 @@ void OBJsonSerializer::TrySerializeObject(const Boxed& v) {
     if (v.Kind() == BoxedKind::Enum) {
         const TypeInfo* underlying = v.Type().UnderlyingType();
         if (underlying != &Runtime::TypeOf<std::int32_t>())
-            throw Runtime::InvalidCastException("Specified cast is not valid.");
+            throw Runtime::InvalidCastException("The value is not of the expected type.");
         {
             char digits[24];
             Put(IntegerText(digits, static_cast<std::int32_t>(v.RawInt64())));
@@ -440,8 +440,7 @@ void OBJsonSerializer::TrySerializeObject(const Boxed& v) {
     auto member = [&](const Runtime::FieldInfo& m) {
         for (const std::string* name : written)
             if (*name == m.Name())
-                throw Runtime::ArgumentException("An item with the same key has already been added. Key: " +
-                                                 m.Name());
+                throw Runtime::ArgumentException("Duplicate key: " + m.Name());
         Boxed value = m.GetBoxed(m.IsStatic() ? nullptr : type.CastTo(v.ObjectAddress(), m.DeclaringType()));
         if (!written.empty())
             Put(',');

@@ -35,7 +35,7 @@ Runtime::Boxed AccessExtensions::Invoke(const Runtime::Boxed& o, std::string_vie
     if (methods.empty())
         return Runtime::Boxed();
     if (methods.size() > 1)
-        throw Runtime::AmbiguousMatchException("Ambiguous match found for '" + std::string(name) + "'.");
+        throw Runtime::AmbiguousMatchException("More than one member matches '" + std::string(name) + "'.");
     return methods.front()->Invoke(o, arguments);
 }
 
@@ -44,7 +44,7 @@ const Runtime::MethodInfo* AccessExtensions::GetMethod(const Runtime::Boxed& o, 
         try {
             const auto methods = detail::LookMethods(*type, name, AllMembers);
             if (methods.size() > 1)
-                throw Runtime::AmbiguousMatchException("Ambiguous match found for '" + std::string(name) +
+                throw Runtime::AmbiguousMatchException("More than one member matches '" + std::string(name) +
                                                        "'.");
             if (!methods.empty())
                 return methods.front();

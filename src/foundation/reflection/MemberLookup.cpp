@@ -78,11 +78,11 @@ const Runtime::TypeInfo& TypeOfTarget(const Runtime::Boxed& o) {
 }
 
 void ThrowNullReference() {
-    throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
+    throw Runtime::NullReferenceException("No object: the reference is null.");
 }
 
 void ThrowInvalidCast() {
-    throw Runtime::InvalidCastException("Specified cast is not valid.");
+    throw Runtime::InvalidCastException("The value is not of the expected type.");
 }
 
 } // namespace Orbina::App::Extensions::detail

@@ -30,7 +30,7 @@ const Runtime::Boxed& Receiver(const Wrapper& w, const Runtime::MemberInfo& memb
     if (member.IsStatic())
         return none;
     if (w.TargetType())
-        throw Runtime::ArgumentException("Object does not match target type.");
+        throw Runtime::ArgumentException("The object is not of the member's type.");
     return w.Target();
 }
 
@@ -57,7 +57,8 @@ const Runtime::MethodInfo* ReflectionExtensions::GetMethod(const Runtime::TypeIn
                 if (detail::SameParameters(*m, argumentTypes))
                     return m;
         if (methods.size() > 1)
-            throw Runtime::AmbiguousMatchException("Ambiguous match found for '" + std::string(name) + "'.");
+            throw Runtime::AmbiguousMatchException("More than one member matches '" + std::string(name) +
+                                                   "'.");
         if (!methods.empty())
             return methods.front();
     }

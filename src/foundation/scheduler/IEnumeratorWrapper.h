@@ -217,8 +217,8 @@ private:
             s._awaiter->Complete(T{}, nullptr);
             return;
         }
-        s._awaiter->Complete(
-            T{}, std::make_exception_ptr(Runtime::InvalidCastException("Specified cast is not valid.")));
+        s._awaiter->Complete(T{}, std::make_exception_ptr(Runtime::InvalidCastException(
+                                      "The value is not of the expected type.")));
     }
 
     static Engine::Coroutine RunSteps(std::shared_ptr<State> s) {

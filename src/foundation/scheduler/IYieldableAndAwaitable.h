@@ -55,7 +55,7 @@ public:
         }
         auto typed = std::dynamic_pointer_cast<T>(_yaa);
         if (!typed) {
-            throw Runtime::InvalidCastException("Specified cast is not valid.");
+            throw Runtime::InvalidCastException("The value is not of the expected type.");
         }
         return typed;
     }

@@ -18,7 +18,7 @@ bool Timer::Fire() {
         // One look at the handler list serves both the check and the calls.
         const auto handlers = task.Snapshot();
         if (!handlers || handlers->empty()) {
-            throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
+            throw Runtime::NullReferenceException("No object: the reference is null.");
         }
         for (const auto& handler : *handlers) {
             handler();

@@ -29,7 +29,7 @@ public:
     virtual T Create() {
         auto factory = Factory();
         if (!factory) {
-            throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
+            throw Runtime::NullReferenceException("No object: the reference is null.");
         }
         return factory->Create();
     }

@@ -51,7 +51,7 @@ OBWebUtility::UrlEncodeToBytes(std::optional<std::span<const std::uint8_t>> byte
     if (!bytes) {
         if (count == 0)
             return std::nullopt;
-        throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
+        throw Runtime::NullReferenceException("No object: the reference is null.");
     }
     if (offset < 0 || static_cast<std::size_t>(offset) > bytes->size())
         throw Runtime::ArgumentOutOfRangeException("offset");

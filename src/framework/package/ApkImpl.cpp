@@ -176,8 +176,7 @@ std::vector<std::string> ListPackageFiles(const std::string& dataPath) {
     fs::directory_iterator it(folder, ec);
     if (ec) {
         if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) {
-            throw Runtime::DirectoryNotFoundException("Could not find a part of the path '" +
-                                                      folder.string() + "'.");
+            throw Runtime::DirectoryNotFoundException("Folder not found: '" + folder.string() + "'.");
         }
         throw Runtime::IOException(ec.message() + " (" + folder.string() + ")");
     }
@@ -393,7 +392,7 @@ std::vector<uint8_t> ApkImpl::ReadBytes(Stream& stream, int64_t size) {
         throw Runtime::IOException("The entry holds more data than its recorded size");
     }
     if (static_cast<int64_t>(bytes.size()) < size) {
-        throw Runtime::EndOfStreamException("Unable to read beyond the end of the stream.");
+        throw Runtime::EndOfStreamException("Read past the end of the data.");
     }
     return bytes;
 }

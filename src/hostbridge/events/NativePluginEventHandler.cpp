@@ -14,8 +14,7 @@ using Orbina::Modules::EventListener::CustomEventListener;
 std::string Entry(const Orbina::OBJsonDictionary& dict, const char* key) {
     const Orbina::OBJsonObject* value = dict.Find(key);
     if (!value)
-        throw Runtime::KeyNotFoundException(std::string("The given key '") + key +
-                                            "' was not present in the dictionary.");
+        throw Runtime::KeyNotFoundException(std::string("Key not found: '") + key + "'.");
     return value->AsString().value_or(std::string());
 }
 

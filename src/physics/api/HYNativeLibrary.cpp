@@ -32,9 +32,8 @@ void* OpenModule() {
     void* opened = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (opened == nullptr) {
         const char* reason = dlerror();
-        throw DllNotFoundException(std::string("Unable to load shared library '") +
-                                   HYNativeLibrary::ModuleName +
-                                   "' or one of its dependencies: " + (reason ? reason : file));
+        throw DllNotFoundException(std::string("Cannot load the library '") + HYNativeLibrary::ModuleName +
+                                   "' or a library it needs: " + (reason ? reason : file));
     }
     module = opened;
     return module;
@@ -67,8 +66,8 @@ void* HYNativeLibrary::Resolve(const char* symbol) {
     dlerror();
     void* address = dlsym(handle, symbol);
     if (address == nullptr) {
-        throw EntryPointNotFoundException(std::string("Unable to find an entry point named '") + symbol +
-                                          "' in shared library '" + ModuleName + "'.");
+        throw EntryPointNotFoundException(std::string("The library '") + ModuleName + "' has no function '" +
+                                          symbol + "'.");
     }
     return address;
 }

@@ -49,7 +49,8 @@ struct Color {
         case 3:
             return a;
         default:
-            throw Runtime::IndexOutOfRangeException("Invalid Color index(" + std::to_string(index) + ")!");
+            throw Runtime::IndexOutOfRangeException("No Color component at index " + std::to_string(index) +
+                                                    ".");
         }
     }
     float operator[](int index) const { return const_cast<Color&>(*this)[index]; }
@@ -130,7 +131,8 @@ struct Color32 {
         case 3:
             return a;
         default:
-            throw Runtime::IndexOutOfRangeException("Invalid Color32 index(" + std::to_string(index) + ")!");
+            throw Runtime::IndexOutOfRangeException("No Color32 component at index " + std::to_string(index) +
+                                                    ".");
         }
     }
     std::uint8_t operator[](int index) const { return const_cast<Color32&>(*this)[index]; }

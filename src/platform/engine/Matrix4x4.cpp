@@ -34,7 +34,7 @@ void CheckRowCol(int index, const char* what) {
 
 float& Matrix4x4::operator[](int index) {
     if (index < 0 || index > 15) {
-        throw Runtime::IndexOutOfRangeException("Invalid matrix index!");
+        throw Runtime::IndexOutOfRangeException("No matrix element at that index.");
     }
     return this->*kFields[index];
 }

@@ -144,7 +144,7 @@ public:
 Ref<GameObject> Object::Instantiate(const Ref<GameObject>& original, const Ref<Transform>& parent) {
     auto src = original.Lock();
     if (!src) {
-        throw Runtime::ArgumentException("The Object you want to instantiate is null.");
+        throw Runtime::ArgumentException("Nothing to instantiate: the original is null.");
     }
     RemapTable table;
     return Ref<GameObject>(InstantiateHelper::Instantiate(src, parent.Lock(), table));
@@ -155,7 +155,7 @@ std::shared_ptr<Object> Object::InstantiateComponent(const Ref<Object>& original
     auto component = std::dynamic_pointer_cast<Component>(original.Lock());
     auto src = component ? component->GameObject().Lock() : nullptr;
     if (!src) {
-        throw Runtime::ArgumentException("The Object you want to instantiate is null.");
+        throw Runtime::ArgumentException("Nothing to instantiate: the original is null.");
     }
     RemapTable table;
     InstantiateHelper::Instantiate(src, parent.Lock(), table);

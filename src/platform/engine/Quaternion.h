@@ -36,7 +36,7 @@ struct Quaternion {
         case 3:
             return w;
         default:
-            throw Runtime::IndexOutOfRangeException("Invalid Quaternion index!");
+            throw Runtime::IndexOutOfRangeException("No Quaternion component at that index.");
         }
     }
     float operator[](int index) const { return const_cast<Quaternion&>(*this)[index]; }

@@ -86,7 +86,7 @@ private:
     std::shared_ptr<T> Checked() const {
         auto p = Lock();
         if (!p) {
-            throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
+            throw Runtime::NullReferenceException("No object: the reference is null.");
         }
         return p;
     }

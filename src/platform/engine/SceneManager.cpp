@@ -223,7 +223,7 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const Scene& scen
     }
     if (State().loaded.size() <= 1) {
         Debug::LogError("Unloading the last loaded scene " + data->name +
-                        " is not supported. Please use SceneManager.LoadScene() to switch to another scene.");
+                        " is refused: load another scene in its place instead.");
         return nullptr;
     }
     auto op = std::make_shared<SceneOperation>(SceneOperation::Kind::Unload, data->name,

@@ -35,7 +35,7 @@ Ref<Transform> Transform::Root() const {
 
 Ref<Transform> Transform::GetChild(int index) const {
     if (index < 0 || index >= ChildCount()) {
-        throw Runtime::ArgumentOutOfRangeException("index", "Transform child out of bounds");
+        throw Runtime::ArgumentOutOfRangeException("index", "No child at that index.");
     }
     return children_[static_cast<std::size_t>(index)]->Transform();
 }

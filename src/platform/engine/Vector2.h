@@ -34,7 +34,7 @@ struct Vector2 {
         case 1:
             return y;
         default:
-            throw Runtime::IndexOutOfRangeException("Invalid Vector2 index!");
+            throw Runtime::IndexOutOfRangeException("No Vector2 component at that index.");
         }
     }
     float operator[](int index) const { return const_cast<Vector2&>(*this)[index]; }

@@ -44,7 +44,7 @@ struct Vector3 {
         case 2:
             return z;
         default:
-            throw Runtime::IndexOutOfRangeException("Invalid Vector3 index!");
+            throw Runtime::IndexOutOfRangeException("No Vector3 component at that index.");
         }
     }
     float operator[](int index) const { return const_cast<Vector3&>(*this)[index]; }

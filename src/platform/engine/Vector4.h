@@ -44,7 +44,7 @@ struct Vector4 {
         case 3:
             return w;
         default:
-            throw Runtime::IndexOutOfRangeException("Invalid Vector4 index!");
+            throw Runtime::IndexOutOfRangeException("No Vector4 component at that index.");
         }
     }
     float operator[](int index) const { return const_cast<Vector4&>(*this)[index]; }

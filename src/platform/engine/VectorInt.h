@@ -34,8 +34,8 @@ struct Vector2Int {
         case 1:
             return y;
         default:
-            throw Runtime::IndexOutOfRangeException(
-                "Invalid Vector2Int index addressed: " + std::to_string(index) + "!");
+            throw Runtime::IndexOutOfRangeException("No Vector2Int component at index " +
+                                                    std::to_string(index) + ".");
         }
     }
     int operator[](int index) const { return const_cast<Vector2Int&>(*this)[index]; }
@@ -133,8 +133,8 @@ struct Vector3Int {
         case 2:
             return z;
         default:
-            throw Runtime::IndexOutOfRangeException(
-                "Invalid Vector3Int index addressed: " + std::to_string(index) + "!");
+            throw Runtime::IndexOutOfRangeException("No Vector3Int component at index " +
+                                                    std::to_string(index) + ".");
         }
     }
     int operator[](int index) const { return const_cast<Vector3Int&>(*this)[index]; }

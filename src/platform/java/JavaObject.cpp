@@ -29,7 +29,7 @@ void CheckResult(const Runtime::Boxed& value, JavaType expected, std::string_vie
 
 namespace {
 [[noreturn]] void ThrowNull() {
-    throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
+    throw Runtime::NullReferenceException("No object: the reference is null.");
 }
 } // namespace
 

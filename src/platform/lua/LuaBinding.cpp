@@ -41,7 +41,7 @@ const char kMetatables = 0, kClasses = 0, kCache = 0, kNamespaceMeta = 0, kPathK
            kObjectMethods = 0;
 
 [[noreturn]] void ThrowNull() {
-    throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
+    throw Runtime::NullReferenceException("No object: the reference is null.");
 }
 
 // `self` of an instance member: the object as the member's declaring type.

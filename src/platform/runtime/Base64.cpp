@@ -8,11 +8,8 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr const char* kBadChar =
-    "The input is not a valid Base-64 string as it contains a non-base 64 character, "
-    "more than two padding characters, or an illegal character among the padding "
-    "characters.";
-constexpr const char* kBadLength = "Invalid length for a Base-64 char array or string.";
+constexpr const char* kBadChar = "Not Base64 text: a character outside the alphabet or misplaced padding.";
+constexpr const char* kBadLength = "Base64 text comes in groups of four characters.";
 
 int Value(char c) {
     if (c >= 'A' && c <= 'Z') {

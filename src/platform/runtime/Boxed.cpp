@@ -169,10 +169,10 @@ BoxedDictionary* Boxed::AsDictionary() const noexcept {
 namespace {
 
 [[noreturn]] void CannotConvert(const Boxed& b, const char* to) {
-    throw InvalidCastException("Invalid cast from '" + b.Type().FullName() + "' to '" + to + "'.");
+    throw InvalidCastException("Cannot convert '" + b.Type().FullName() + "' to '" + to + "'.");
 }
 [[noreturn]] void Overflow(const char* to) {
-    throw OverflowException(std::string("Value was either too large or too small for ") + to + ".");
+    throw OverflowException(std::string("Out of range for ") + to + ".");
 }
 
 // Unicode white space around a text is allowed wherever text converts.
@@ -191,11 +191,11 @@ I ParseInteger(std::string_view text, const char* to) {
         s.remove_prefix(1);
     }
     if (s.empty())
-        throw FormatException("Input string was not in a correct format.");
+        throw FormatException("Not a number: '" + std::string(text) + "'.");
     unsigned __int128 v = 0;
     for (char c : s) {
         if (c < '0' || c > '9')
-            throw FormatException("Input string was not in a correct format.");
+            throw FormatException("Not a number: '" + std::string(text) + "'.");
         v = v * 10 + static_cast<unsigned>(c - '0');
         if (v > (static_cast<unsigned __int128>(1) << 64))
             Overflow(to);
@@ -231,7 +231,7 @@ double ParseDouble(std::string_view text) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
     if (s.empty() || r.ptr != s.data() + s.size() ||
         (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
-        throw FormatException("Input string was not in a correct format.");
+        throw FormatException("Not a number: '" + std::string(text) + "'.");
     if (r.ec == std::errc::result_out_of_range) {
         // Too large overflows; too small reads as zero.
         bool big = false;
@@ -241,7 +241,7 @@ double ParseDouble(std::string_view text) {
                 break;
             }
         if (big)
-            throw OverflowException("Value was either too large or too small for a Double.");
+            throw OverflowException("Out of range for a double: '" + std::string(text) + "'.");
         return 0.0;
     }
     return v;
@@ -378,8 +378,7 @@ bool Boxed::ToBoolean() const {
             return true;
         if (EqualsIgnoreCaseAscii(s, "false"))
             return false;
-        throw FormatException("String '" + std::string(StringView()) +
-                              "' was not recognized as a valid Boolean.");
+        throw FormatException("The text '" + std::string(StringView()) + "' is neither true nor false.");
     }
     case BoxedKind::Single:
         return RawSingle() != 0;
@@ -420,7 +419,7 @@ char16_t Boxed::ToChar() const {
     case BoxedKind::String: {
         int unit = SingleUnit(StringView());
         if (unit < 0)
-            throw FormatException("String must be exactly one character long.");
+            throw FormatException("The text must be exactly one character.");
         return static_cast<char16_t>(unit);
     }
     default:
@@ -625,8 +624,7 @@ Boxed BoxString(std::string_view s) {
 }
 
 [[noreturn]] void ThrowCannotUnbox(const Boxed& from, const TypeInfo& to) {
-    throw InvalidCastException("Unable to cast object of type '" + from.Type().FullName() + "' to type '" +
-                               to.FullName() + "'.");
+    throw InvalidCastException("Cannot convert '" + from.Type().FullName() + "' to '" + to.FullName() + "'.");
 }
 
 DateTime UnboxDate(const Boxed& from) {

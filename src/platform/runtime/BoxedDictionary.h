@@ -69,7 +69,7 @@ public:
     const V& At(const Q& key) const {
         if (const V* v = Find(key))
             return *v;
-        throw KeyNotFoundException("The given key was not present in the dictionary.");
+        throw KeyNotFoundException("Key not found.");
     }
 
     // Sets the value; a new key goes to the end, an existing key keeps its place.
@@ -86,7 +86,7 @@ public:
     template <class Q, class W>
     V& Add(Q&& key, W&& value) {
         if (IndexOf(key) != npos)
-            throw ArgumentException("An item with the same key has already been added.");
+            throw ArgumentException("Duplicate key.");
         return Append(K(std::forward<Q>(key)), V(std::forward<W>(value)));
     }
     // Appends an entry whose key the caller knows is not there yet (builders that have checked

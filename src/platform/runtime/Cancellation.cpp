@@ -217,7 +217,7 @@ private:
 
 namespace {
 ObjectDisposedException Disposed() {
-    return ObjectDisposedException("The CancellationTokenSource has been disposed.");
+    return ObjectDisposedException("The cancellation source is disposed.");
 }
 } // namespace
 
@@ -276,7 +276,7 @@ CancellationTokenRegistration CancellationToken::Register(std::function<void()> 
 
 void CancellationToken::ThrowIfCancellationRequested() const {
     if (IsCancellationRequested()) {
-        throw OperationCanceledByTokenException("The operation was canceled.", *this);
+        throw OperationCanceledByTokenException("Operation cancelled.", *this);
     }
 }
 

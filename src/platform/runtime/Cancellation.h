@@ -56,7 +56,7 @@ public:
     // empty. On a disposed, uncancelled source the callback will never run and is not kept.
     CancellationTokenRegistration Register(std::function<void()> callback) const;
 
-    // Throws OperationCanceledByTokenException ("The operation was canceled.") carrying this token.
+    // Throws OperationCanceledByTokenException ("Operation cancelled.") carrying this token.
     void ThrowIfCancellationRequested() const;
 
     // Tokens are equal when they come from the same source (all None() tokens are equal).

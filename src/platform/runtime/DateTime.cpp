@@ -20,8 +20,8 @@ constexpr const char* kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesda
 constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "April",
                                          "May",       "June",     "July",     "August",
                                          "September", "October",  "November", "December"};
-constexpr const char* kBadDate = "String was not recognized as a valid DateTime.";
-constexpr const char* kBadFormat = "Input string was not in a correct format.";
+constexpr const char* kBadDate = "Not a date and time.";
+constexpr const char* kBadFormat = "The date format text is malformed.";
 
 int64_t DaysBeforeYear(int year) {
     int64_t y = year - 1;
@@ -30,23 +30,18 @@ int64_t DaysBeforeYear(int year) {
 
 int64_t DateToTicks(int year, int month, int day) {
     if (year < 1 || year > 9999 || month < 1 || month > 12) {
-        throw ArgumentOutOfRangeException("year",
-                                          "Year, Month, and Day parameters describe an un-representable "
-                                          "DateTime.");
+        throw ArgumentOutOfRangeException("year", "No such date.");
     }
     const int* days = DateTime::IsLeapYear(year) ? kDaysToMonth366 : kDaysToMonth365;
     if (day < 1 || day > days[month] - days[month - 1]) {
-        throw ArgumentOutOfRangeException("day",
-                                          "Year, Month, and Day parameters describe an un-representable "
-                                          "DateTime.");
+        throw ArgumentOutOfRangeException("day", "No such date.");
     }
     return (DaysBeforeYear(year) + days[month - 1] + day - 1) * TimeSpan::TicksPerDay;
 }
 
 int64_t TimeToTicks(int hour, int minute, int second) {
     if (hour < 0 || hour >= 24 || minute < 0 || minute >= 60 || second < 0 || second >= 60) {
-        throw ArgumentOutOfRangeException("hour", "Hour, Minute, and Second parameters describe an "
-                                                  "un-representable DateTime.");
+        throw ArgumentOutOfRangeException("hour", "No such time of day.");
     }
     return hour * TimeSpan::TicksPerHour + minute * TimeSpan::TicksPerMinute +
            second * TimeSpan::TicksPerSecond;
@@ -113,18 +108,18 @@ int64_t ClampTicks(int64_t ticks) {
 int64_t RoundToMillisecondsTicks(double value, double scale) {
     double millis = value * scale + (value >= 0 ? 0.5 : -0.5);
     if (!(millis > -922337203685477.0 && millis < 922337203685477.0)) {
-        throw ArgumentOutOfRangeException("value", "Value to add was out of range.");
+        throw ArgumentOutOfRangeException("value", "The amount to add is out of range.");
     }
     return static_cast<int64_t>(millis) * TimeSpan::TicksPerMillisecond;
 }
 
 TimeSpan SpanFromDouble(double value, double scale) {
     if (std::isnan(value)) {
-        throw ArgumentException("TimeSpan does not accept floating point Not-a-Number values.");
+        throw ArgumentException("A time span cannot be NaN.");
     }
     double millis = value * scale + (value >= 0 ? 0.5 : -0.5);
     if (!(millis > -922337203685477.0 && millis < 922337203685477.0)) {
-        throw OverflowException("TimeSpan overflowed because the duration is too long.");
+        throw OverflowException("The time span is too long.");
     }
     return TimeSpan(static_cast<int64_t>(millis) * TimeSpan::TicksPerMillisecond);
 }
@@ -240,8 +235,7 @@ size_t ReadQuoted(std::string_view p, size_t i, std::string& literal) {
         }
         literal += c;
     }
-    throw FormatException(std::string("Cannot find a matching quote character for the character '") + quote +
-                          "'.");
+    throw FormatException(std::string("The quote ") + quote + " in the format text is not closed.");
 }
 
 void FormatCustom(const DateTime& dt, std::string_view p, std::string& out) {
@@ -666,7 +660,7 @@ bool ParsePattern(Parser& in, std::string_view p, ParseState& st) {
 
 bool TryParseWith(std::string_view text, std::string_view format, DateTime& result) {
     if (format.empty()) {
-        throw FormatException("Format specifier was invalid.");
+        throw FormatException("Unknown format specifier.");
     }
     ParseState st;
     std::string_view pattern = format;
@@ -674,7 +668,7 @@ bool TryParseWith(std::string_view text, std::string_view format, DateTime& resu
         bool utc;
         auto standard = StandardPattern(format[0], utc);
         if (!standard) {
-            throw FormatException("Format specifier was invalid.");
+            throw FormatException("Unknown format specifier.");
         }
         pattern = *standard;
         st.utc = utc || format[0] == 'U';
@@ -777,7 +771,7 @@ TimeSpan TimeSpan::Duration() const {
 
 TimeSpan TimeSpan::Negate() const {
     if (ticks_ == INT64_MIN) {
-        throw OverflowException("Negating the minimum value of a twos complement number is invalid.");
+        throw OverflowException("The most negative time span has no opposite.");
     }
     return TimeSpan(-ticks_);
 }
@@ -785,7 +779,7 @@ TimeSpan TimeSpan::Negate() const {
 TimeSpan TimeSpan::operator+(TimeSpan other) const {
     int64_t r;
     if (__builtin_add_overflow(ticks_, other.ticks_, &r)) {
-        throw OverflowException("TimeSpan overflowed because the duration is too long.");
+        throw OverflowException("The time span is too long.");
     }
     return TimeSpan(r);
 }
@@ -793,7 +787,7 @@ TimeSpan TimeSpan::operator+(TimeSpan other) const {
 TimeSpan TimeSpan::operator-(TimeSpan other) const {
     int64_t r;
     if (__builtin_sub_overflow(ticks_, other.ticks_, &r)) {
-        throw OverflowException("TimeSpan overflowed because the duration is too long.");
+        throw OverflowException("The time span is too long.");
     }
     return TimeSpan(r);
 }
@@ -828,8 +822,7 @@ std::string TimeSpan::ToString() const {
 
 DateTime::DateTime(int64_t ticks, DateTimeKind kind) : ticks_(ticks), kind_(kind) {
     if (ticks < 0 || ticks > MaxTicks) {
-        throw ArgumentOutOfRangeException("ticks", "Ticks must be between DateTime.MinValue.Ticks and "
-                                                   "DateTime.MaxValue.Ticks.");
+        throw ArgumentOutOfRangeException("ticks", "The ticks lie outside the range of dates.");
     }
 }
 
@@ -843,7 +836,7 @@ DateTime::DateTime(int year, int month, int day, int hour, int minute, int secon
                    DateTimeKind kind)
     : DateTime(year, month, day, hour, minute, second, kind) {
     if (millisecond < 0 || millisecond >= 1000) {
-        throw ArgumentOutOfRangeException("millisecond", "Valid values are between 0 and 999, inclusive.");
+        throw ArgumentOutOfRangeException("millisecond", "Milliseconds run from 0 to 999.");
     }
     ticks_ += millisecond * TimeSpan::TicksPerMillisecond;
 }
@@ -883,7 +876,7 @@ bool DateTime::IsLeapYear(int year) {
 
 int DateTime::DaysInMonth(int year, int month) {
     if (month < 1 || month > 12) {
-        throw ArgumentOutOfRangeException("month", "Month must be between one and twelve.");
+        throw ArgumentOutOfRangeException("month", "Months run from 1 to 12.");
     }
     const int* days = IsLeapYear(year) ? kDaysToMonth366 : kDaysToMonth365;
     return days[month] - days[month - 1];
@@ -893,9 +886,7 @@ DateTime DateTime::FromUnixTimeSeconds(int64_t seconds) {
     constexpr int64_t minSeconds = -UnixEpochTicks / TimeSpan::TicksPerSecond;
     constexpr int64_t maxSeconds = (MaxTicks - UnixEpochTicks) / TimeSpan::TicksPerSecond;
     if (seconds < minSeconds || seconds > maxSeconds) {
-        throw ArgumentOutOfRangeException("seconds",
-                                          "Valid values are between -62135596800 and 253402300799, "
-                                          "inclusive.");
+        throw ArgumentOutOfRangeException("seconds", "The seconds lie outside -62135596800 to 253402300799.");
     }
     return DateTime(UnixEpochTicks + seconds * TimeSpan::TicksPerSecond, DateTimeKind::Utc);
 }
@@ -904,8 +895,8 @@ DateTime DateTime::FromUnixTimeMilliseconds(int64_t milliseconds) {
     constexpr int64_t minMs = -UnixEpochTicks / TimeSpan::TicksPerMillisecond;
     constexpr int64_t maxMs = (MaxTicks - UnixEpochTicks) / TimeSpan::TicksPerMillisecond;
     if (milliseconds < minMs || milliseconds > maxMs) {
-        throw ArgumentOutOfRangeException("milliseconds", "Valid values are between -62135596800000 and "
-                                                          "253402300799999, inclusive.");
+        throw ArgumentOutOfRangeException("milliseconds",
+                                          "The milliseconds lie outside -62135596800000 to 253402300799999.");
     }
     return DateTime(UnixEpochTicks + milliseconds * TimeSpan::TicksPerMillisecond, DateTimeKind::Utc);
 }
@@ -936,9 +927,7 @@ int DateTime::DayOfYear() const {
 DateTime DateTime::AddTicks(int64_t value) const {
     int64_t r;
     if (__builtin_add_overflow(ticks_, value, &r) || r < 0 || r > MaxTicks) {
-        throw ArgumentOutOfRangeException("value",
-                                          "The added or subtracted value results in an un-representable "
-                                          "DateTime.");
+        throw ArgumentOutOfRangeException("value", "The result lies outside the range of dates.");
     }
     return DateTime(r, kind_);
 }
@@ -961,7 +950,7 @@ DateTime DateTime::AddDays(double value) const {
 
 DateTime DateTime::AddMonths(int months) const {
     if (months < -120000 || months > 120000) {
-        throw ArgumentOutOfRangeException("months", "Months value must be between +/-120000.");
+        throw ArgumentOutOfRangeException("months", "At most 120000 months may be added or taken away.");
     }
     DateParts p = SplitDate(ticks_);
     int i = p.month - 1 + months;
@@ -974,8 +963,7 @@ DateTime DateTime::AddMonths(int months) const {
         i = 11 + (i + 1) % 12;
     }
     if (y < 1 || y > 9999) {
-        throw ArgumentOutOfRangeException("months", "The added or subtracted value results in an "
-                                                    "un-representable DateTime.");
+        throw ArgumentOutOfRangeException("months", "The result lies outside the range of dates.");
     }
     int m = i + 1;
     int d = std::min(p.day, DaysInMonth(y, m));
@@ -984,9 +972,7 @@ DateTime DateTime::AddMonths(int months) const {
 
 DateTime DateTime::AddYears(int years) const {
     if (years < -10000 || years > 10000) {
-        throw ArgumentOutOfRangeException("years",
-                                          "The added or subtracted value results in an un-representable "
-                                          "DateTime.");
+        throw ArgumentOutOfRangeException("years", "The result lies outside the range of dates.");
     }
     return AddMonths(years * 12);
 }
@@ -1024,7 +1010,7 @@ std::string DateTime::ToString(std::string_view format) const {
         bool utc;
         auto pattern = StandardPattern(format[0], utc);
         if (!pattern) {
-            throw FormatException("Input string was not in a correct format.");
+            throw FormatException("The date format text is malformed.");
         }
         FormatCustom(format[0] == 'U' ? ToUniversalTime() : *this, *pattern, out);
         return out;

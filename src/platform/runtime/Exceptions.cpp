@@ -70,15 +70,13 @@ ArgumentException::ArgumentException(std::string message, std::string paramName,
     : Exception(std::move(message), std::move(inner)), paramName_(std::move(paramName)) {}
 
 ArgumentNullException::ArgumentNullException(const std::string& paramName)
-    : ArgumentException("Value cannot be null. (Parameter '" + paramName + "')", paramName) {}
+    : ArgumentException("No value for '" + paramName + "': it is null.", paramName) {}
 
 ArgumentNullException::ArgumentNullException(const std::string& paramName, const std::string& message)
     : ArgumentException(message, paramName) {}
 
 ArgumentOutOfRangeException::ArgumentOutOfRangeException(const std::string& paramName)
-    : ArgumentException("Specified argument was out of the range of valid values. (Parameter '" + paramName +
-                            "')",
-                        paramName) {}
+    : ArgumentException("The argument '" + paramName + "' is out of range.", paramName) {}
 
 ArgumentOutOfRangeException::ArgumentOutOfRangeException(const std::string& paramName,
                                                          const std::string& message)

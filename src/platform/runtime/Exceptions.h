@@ -48,8 +48,8 @@ std::string ExceptionMessage(const std::exception_ptr& e);
 
 class ArgumentException : public Exception {
 public:
-    explicit ArgumentException(std::string message = "Value does not fall within the expected range.",
-                               std::string paramName = {}, std::exception_ptr inner = nullptr);
+    explicit ArgumentException(std::string message = "The argument is not valid.", std::string paramName = {},
+                               std::exception_ptr inner = nullptr);
     const std::string& ParamName() const { return paramName_; }
     const char* TypeName() const override { return ORBINA_RUNTIME_TYPE_NAME(ArgumentException); }
 
@@ -59,7 +59,7 @@ private:
 
 class ArgumentNullException : public ArgumentException {
 public:
-    // Message "Value cannot be null. (Parameter 'name')", as the runtime words it.
+    // Message "No value for 'name': it is null."
     explicit ArgumentNullException(const std::string& paramName);
     ArgumentNullException(const std::string& paramName, const std::string& message);
     const char* TypeName() const override { return ORBINA_RUNTIME_TYPE_NAME(ArgumentNullException); }

@@ -11,10 +11,9 @@ namespace Runtime {
 
 namespace {
 
-constexpr const char* kBadFormat = "Input string was not in a correct format.";
-constexpr const char* kBadIndex =
-    "Index (zero based) must be greater than or equal to zero and less than the size of the argument list.";
-constexpr const char* kBadSpecifier = "Format specifier was invalid.";
+constexpr const char* kBadFormat = "The format text is malformed.";
+constexpr const char* kBadIndex = "A format item's index lies outside the argument list.";
+constexpr const char* kBadSpecifier = "Unknown format specifier.";
 
 // A number as significant decimal digits: value = d1.d2d3... x 10^exponent. No digits means zero.
 struct Decimal {

@@ -55,7 +55,7 @@ void ReportUnobservedTaskException(std::exception_ptr error) noexcept {
 }
 
 std::exception_ptr MakeTaskCanceledException() {
-    return std::make_exception_ptr(TaskCanceledException("A task was canceled."));
+    return std::make_exception_ptr(TaskCanceledException("Task cancelled."));
 }
 
 // --- TaskStateBase

@@ -349,7 +349,7 @@ public:
         state->TrySetException(std::move(error));
         return Task(std::move(state));
     }
-    // Cancelled with TaskCanceledException ("A task was canceled.").
+    // Cancelled with TaskCanceledException ("Task cancelled.").
     static Task FromCanceled() { return FromException(detail::MakeTaskCanceledException()); }
 };
 
@@ -440,7 +440,7 @@ template <class U>
 void CheckTasks(const std::vector<Task<U>>& tasks) {
     for (const auto& task : tasks) {
         if (!task.SharedState()) {
-            throw ArgumentException("The tasks argument included an empty task.", "tasks");
+            throw ArgumentException("One of the tasks is empty.", "tasks");
         }
     }
 }
@@ -524,7 +524,7 @@ template <class U>
 Task<Task<U>> Task<void>::WhenAny(std::vector<Task<U>> tasks) {
     detail::CheckTasks(tasks);
     if (tasks.empty()) {
-        throw ArgumentException("The tasks argument contains no tasks.", "tasks");
+        throw ArgumentException("No tasks were given.", "tasks");
     }
     auto result = std::make_shared<detail::TaskState<Task<U>>>();
     for (auto& task : tasks) {

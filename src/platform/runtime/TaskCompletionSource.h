@@ -40,7 +40,7 @@ public:
     }
     bool TrySetException(std::exception_ptr error) { return state_->TrySetException(std::move(error)); }
 
-    // Cancelled with TaskCanceledException ("A task was canceled.").
+    // Cancelled with TaskCanceledException ("Task cancelled.").
     void SetCanceled() {
         if (!TrySetCanceled()) {
             detail::ThrowAlreadyCompleted();

@@ -231,20 +231,19 @@ char16_t Text::CharAt(std::string_view s, size_t index) {
             return u;
         }
     }
-    throw IndexOutOfRangeException("Index was outside the bounds of the array.");
+    throw IndexOutOfRangeException("The index lies outside the text.");
 }
 
 std::string Text::Substring(std::string_view s, size_t start) {
     if (IsAscii(s)) {
         if (start > s.size()) {
-            throw ArgumentOutOfRangeException("startIndex",
-                                              "startIndex cannot be larger than length of string.");
+            throw ArgumentOutOfRangeException("startIndex", "The start index lies past the end of the text.");
         }
         return std::string(s.substr(start));
     }
     std::u16string u = ToUtf16(s);
     if (start > u.size()) {
-        throw ArgumentOutOfRangeException("startIndex", "startIndex cannot be larger than length of string.");
+        throw ArgumentOutOfRangeException("startIndex", "The start index lies past the end of the text.");
     }
     return ToUtf8(std::u16string_view(u).substr(start));
 }
@@ -258,11 +257,10 @@ std::string Text::Substring(std::string_view s, size_t start, size_t length) {
         total = u.size();
     }
     if (start > total) {
-        throw ArgumentOutOfRangeException("startIndex", "startIndex cannot be larger than length of string.");
+        throw ArgumentOutOfRangeException("startIndex", "The start index lies past the end of the text.");
     }
     if (length > total - start) {
-        throw ArgumentOutOfRangeException("length",
-                                          "Index and length must refer to a location within the string.");
+        throw ArgumentOutOfRangeException("length", "The index and length reach outside the text.");
     }
     if (ascii) {
         return std::string(s.substr(start, length));
@@ -273,9 +271,7 @@ std::string Text::Substring(std::string_view s, size_t start, size_t length) {
 int Text::IndexOf(std::string_view s, std::string_view value, size_t startIndex) {
     if (IsAscii(s) && IsAscii(value)) {
         if (startIndex > s.size()) {
-            throw ArgumentOutOfRangeException("startIndex",
-                                              "Index was out of range. Must be non-negative and "
-                                              "less than the size of the collection.");
+            throw ArgumentOutOfRangeException("startIndex", "The start index lies past the end of the text.");
         }
         size_t at = s.find(value, startIndex);
         return at == std::string_view::npos ? -1 : static_cast<int>(at);
@@ -283,9 +279,7 @@ int Text::IndexOf(std::string_view s, std::string_view value, size_t startIndex)
     std::u16string hay = ToUtf16(s);
     std::u16string needle = ToUtf16(value);
     if (startIndex > hay.size()) {
-        throw ArgumentOutOfRangeException("startIndex",
-                                          "Index was out of range. Must be non-negative and less "
-                                          "than the size of the collection.");
+        throw ArgumentOutOfRangeException("startIndex", "The start index lies past the end of the text.");
     }
     size_t at = hay.find(needle, startIndex);
     return at == std::u16string::npos ? -1 : static_cast<int>(at);
@@ -371,7 +365,7 @@ std::vector<std::string> Text::Split(std::string_view s, std::string_view separa
 
 std::string Text::Replace(std::string_view s, std::string_view oldValue, std::string_view newValue) {
     if (oldValue.empty()) {
-        throw ArgumentException("String cannot be of zero length.", "oldValue");
+        throw ArgumentException("The text to replace is empty.", "oldValue");
     }
     std::string out;
     out.reserve(s.size());

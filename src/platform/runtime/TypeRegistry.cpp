@@ -231,7 +231,7 @@ Boxed TypeInfo::CreateInstance() const {
         return c->Invoke(nullptr, std::span<const Boxed>{});
     if (container_.create)
         return Boxed::Object(container_.create(), *this);
-    throw MissingMemberException("No parameterless constructor defined for type '" + fullName_ + "'.");
+    throw MissingMemberException("The type '" + fullName_ + "' has no constructor without arguments.");
 }
 
 const EnumMember* TypeInfo::FindEnumMember(std::string_view name) const {
@@ -253,7 +253,7 @@ void* TargetFor(const MemberInfo& m, const Boxed& target) {
     if (m.IsStatic())
         return nullptr;
     if (target.IsNull())
-        throw NullReferenceException("Object reference not set to an instance of an object.");
+        throw NullReferenceException("No object: the reference is null.");
     if (!target.IsObject())
         throw InvalidCastException("The target is not an instance of '" + m.DeclaringType().FullName() +
                                    "'.");
@@ -279,7 +279,7 @@ Boxed MethodInfo::Invoke(const Boxed& target, std::span<const Boxed> args) const
 namespace detail {
 
 [[noreturn]] void ThrowArgumentCount(const std::string& name, std::size_t expected, std::size_t given) {
-    throw ArgumentException("Parameter count mismatch calling '" + name + "': expected " +
+    throw ArgumentException("Wrong number of arguments for '" + name + "': expected " +
                             std::to_string(expected) + ", given " + std::to_string(given) + ".");
 }
 

@@ -1350,7 +1350,7 @@ void DictionaryOps(TypeBuilder<C>& b, std::string_view definition) {
         if constexpr (requires { d.Add(k, Runtime::Unbox<V>(value)); })
             d.Add(std::move(k), Runtime::Unbox<V>(value));
         else if (!d.emplace(std::move(k), Runtime::Unbox<V>(value)).second)
-            throw ArgumentException("An item with the same key has already been added.");
+            throw ArgumentException("Duplicate key.");
     };
 }
 template <class K, class V>

@@ -127,11 +127,11 @@ Version Version::Parse(std::string_view text) {
     case ParseError::None:
         break;
     case ParseError::Argument:
-        throw ArgumentException("Version string portion was too short or too long.", "input");
+        throw ArgumentException("A version has two to four parts.", "input");
     case ParseError::Format:
-        throw FormatException("Input string was not in a correct format.");
+        throw FormatException("A version part is not a number.");
     case ParseError::Overflow:
-        throw OverflowException("Value was either too large or too small for an Int32.");
+        throw OverflowException("A version part is too large.");
     case ParseError::Negative:
         throw ArgumentOutOfRangeException("version",
                                           "Version's parameters must be greater than or equal to zero.");

@@ -34,7 +34,7 @@ class FileStream final : public StreamingAssets::Stream {
 public:
     explicit FileStream(const std::string& path) : in_(path, std::ios::binary) {
         if (!in_)
-            throw Runtime::FileNotFoundException("Could not find file '" + path + "'.");
+            throw Runtime::FileNotFoundException("File not found: '" + path + "'.");
         std::error_code ec;
         length_ = static_cast<int64_t>(fs::file_size(path, ec));
         if (ec)
@@ -62,7 +62,7 @@ private:
 std::vector<std::string> ListDisk(const std::string& path, const std::optional<std::string>& pattern,
                                   SearchOption searchOption, fs::file_type type) {
     if (!fs::is_directory(path))
-        throw Runtime::DirectoryNotFoundException("Could not find a part of the path '" + path + "'.");
+        throw Runtime::DirectoryNotFoundException("Folder not found: '" + path + "'.");
     std::optional<StreamingAssets::Tessaloom::PathUtil::Wildcard> wildcard;
     if (pattern)
         wildcard.emplace(*pattern);

@@ -242,7 +242,7 @@ TEST_F(PreferencesTest, CountsAndLengthsBeyondTheFileFailCleanly) {
         bool keepsA; // the whole entry before the damage stays
         std::string error;
     };
-    const std::string endOfStream = "Unable to read beyond the end of the stream.";
+    const std::string endOfStream = "Read past the end of the data.";
     const std::vector<Case> cases{
         {"a count word shorter than four bytes", Bytes{1, 0, 0}, false, endOfStream},
         {"a count of 0x7fffffff and no entries", word(0x7fffffff), false, endOfStream},

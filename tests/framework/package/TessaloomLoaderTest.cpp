@@ -194,7 +194,7 @@ void ExpectError(const std::function<void()>& call, const std::string& message, 
 TEST_F(LoaderTest, FailuresCarryTheirKindsAndTexts) {
     using Runtime::ArgumentException;
     using Runtime::ArgumentNullException;
-    const std::string nullPath = "Value cannot be null. (Parameter 'path')";
+    const std::string nullPath = "No value for 'path': it is null.";
     ExpectError<ArgumentNullException>([] { TessaloomLoader::OpenRead(std::nullopt); }, nullPath,
                                        "Orbina.Runtime.ArgumentNullException", "path");
     ExpectError<ArgumentNullException>([] { TessaloomLoader::ReadAllBytes(std::nullopt); }, nullPath,

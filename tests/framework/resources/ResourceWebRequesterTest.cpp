@@ -238,9 +238,9 @@ TEST_F(ResourceWebRequesterTest, SelfSignedTlsServerIsRefusedDespiteTheCertifica
     ASSERT_TRUE(tls.Ready());
     auto requester = manager->DownloadWebResourceAsync(tls.Url());
     ASSERT_TRUE(StepUntil([&] { return requester->isDone(); }));
-    EXPECT_EQ(requester->error(), "Unable to complete SSL connection");
+    EXPECT_EQ(requester->error(), "The secure connection could not be made");
     EXPECT_TRUE(requester->bytes().empty());
-    EXPECT_TRUE(HasLog(tls.Url() + ":Unable to complete SSL connection"));
+    EXPECT_TRUE(HasLog(tls.Url() + ":The secure connection could not be made"));
 }
 
 } // namespace

@@ -142,7 +142,7 @@ TEST_F(WebRequestTest, SelfSignedTlsServerIsRefused) {
     request->SendWebRequest();
     RunUntilDone(request);
     EXPECT_EQ(request->GetResult(), WebRequest::Result::ConnectionError);
-    EXPECT_EQ(request->Error(), "Unable to complete SSL connection");
+    EXPECT_EQ(request->Error(), "The secure connection could not be made");
     EXPECT_TRUE(request->DownloadHandler()->Data().empty());
 }
 
@@ -172,7 +172,7 @@ TEST_F(WebRequestTest, ConnectionFailuresHaveAnErrorText) {
     auto request = WebRequest::Get("http://127.0.0.1:" + std::to_string(port) + "/");
     auto op = request->SendWebRequest();
     RunUntilDone(request);
-    EXPECT_EQ(request->Error(), "Cannot connect to destination host");
+    EXPECT_EQ(request->Error(), "The host could not be reached");
     EXPECT_TRUE(op->IsDone());
     EXPECT_THROW(request->SendWebRequest(), Runtime::InvalidOperationException);
 }
@@ -198,7 +198,7 @@ TEST_F(WebRequestTest, AbortEndsARunningRequest) {
         close(s);
     }
     EXPECT_TRUE(request->IsDone());
-    EXPECT_EQ(request->Error(), "Request aborted");
+    EXPECT_EQ(request->Error(), "The request was aborted");
     EXPECT_TRUE(request->DownloadHandler()->IsDone());
 }
 

@@ -94,7 +94,7 @@ TEST_F(CancellationTest, ThrowIfCancellationRequestedCarriesTheToken) {
         token.ThrowIfCancellationRequested();
         FAIL() << "expected a cancellation";
     } catch (const OperationCanceledException& e) {
-        EXPECT_EQ(e.Message(), "The operation was canceled.");
+        EXPECT_EQ(e.Message(), "Operation cancelled.");
         EXPECT_STREQ(e.TypeName(), "Orbina.Runtime.OperationCanceledException");
         EXPECT_TRUE(CancellationTokenOf(std::current_exception()) == token);
     }

@@ -271,7 +271,7 @@ TEST(DateTime, ParseExactDetails) {
         DateTime::ParseExact("x", "yyyy");
         ADD_FAILURE();
     } catch (const Runtime::FormatException& e) {
-        EXPECT_STREQ(e.what(), "String was not recognized as a valid DateTime.");
+        EXPECT_STREQ(e.what(), "Not a date and time.");
     }
 }
 

@@ -153,16 +153,14 @@ TEST(Format, MalformedFormatsThrow) {
             Format(f, 1);
             ADD_FAILURE() << "no error for " << f;
         } catch (const FormatException& e) {
-            EXPECT_STREQ(e.what(), "Input string was not in a correct format.") << f;
+            EXPECT_STREQ(e.what(), "The format text is malformed.") << f;
         }
     }
     try {
         Format("{0} {1}", 1);
         ADD_FAILURE() << "no error for a missing argument";
     } catch (const FormatException& e) {
-        EXPECT_STREQ(e.what(),
-                     "Index (zero based) must be greater than or equal to zero and less than the size "
-                     "of the argument list.");
+        EXPECT_STREQ(e.what(), "A format item's index lies outside the argument list.");
     }
     EXPECT_THROW(Format("{0:Q}", 1.5), FormatException);
     EXPECT_THROW(Format("{0:0.00}", 1.5), FormatException) << "custom numeric patterns are not supported";

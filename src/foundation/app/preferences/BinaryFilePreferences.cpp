@@ -83,7 +83,7 @@ public:
 private:
     void Need(size_t n) const {
         if (bytes_.size() - pos_ < n)
-            throw Runtime::EndOfStreamException("Unable to read beyond the end of the stream.");
+            throw Runtime::EndOfStreamException("Read past the end of the data.");
     }
     const std::vector<std::uint8_t>& bytes_;
     size_t pos_ = 0;
@@ -200,8 +200,7 @@ void BinaryFilePreferences::Load() {
             std::string key = reader.ReadString();
             std::string value = reader.ReadString();
             if (dict.ContainsKey(key))
-                throw Runtime::ArgumentException("An item with the same key has already been added. Key: " +
-                                                 key);
+                throw Runtime::ArgumentException("Duplicate key: " + key);
             dict[std::move(key)] = std::move(value);
         }
     } catch (const std::exception& e) {

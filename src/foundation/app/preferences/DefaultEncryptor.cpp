@@ -93,7 +93,7 @@ std::vector<std::uint8_t> DefaultEncryptor::Run(std::span<const std::uint8_t> da
     int tail = 0;
     if (EVP_CipherFinal_ex(ctx.get(), out.data() + written, &tail) != 1)
         throw CryptographicException(encrypt ? "Encryption failed."
-                                             : "Padding is invalid and cannot be removed.");
+                                             : "The data could not be decrypted: its padding is damaged.");
     out.resize(static_cast<size_t>(written + tail));
     return out;
 }

@@ -143,7 +143,7 @@ public:
 protected:
     const OperationBase& Op() const {
         if (!IsValid()) {
-            throw Runtime::InvalidOperationException("Attempting to use an invalid operation handle");
+            throw Runtime::InvalidOperationException("The operation handle is not valid.");
         }
         return *op_;
     }
@@ -197,7 +197,7 @@ Runtime::Task<ResultOf<T>> AsyncOperationHandle<T>::Task() const {
     auto op = op_;
     if (!IsValid()) {
         source.SetException(std::make_exception_ptr(
-            Runtime::InvalidOperationException("Attempting to use an invalid operation handle")));
+            Runtime::InvalidOperationException("The operation handle is not valid.")));
         return source.Task();
     }
     Detail::WhenDone(op, [source, op]() mutable {

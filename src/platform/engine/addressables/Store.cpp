@@ -702,7 +702,7 @@ Runtime::Task<void> AsyncOperationHandle<void>::Task() const {
     Runtime::TaskCompletionSource<void> source;
     if (!IsValid()) {
         source.SetException(std::make_exception_ptr(
-            Runtime::InvalidOperationException("Attempting to use an invalid operation handle")));
+            Runtime::InvalidOperationException("The operation handle is not valid.")));
         return source.Task();
     }
     auto op = op_;

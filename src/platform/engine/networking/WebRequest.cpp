@@ -73,11 +73,11 @@ std::string ErrorText(CURLcode code) {
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return "Cannot resolve destination host";
+        return "The host name could not be resolved";
     case CURLE_COULDNT_CONNECT:
-        return "Cannot connect to destination host";
+        return "The host could not be reached";
     case CURLE_OPERATION_TIMEDOUT:
-        return "Request timeout";
+        return "The request timed out";
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -86,11 +86,11 @@ std::string ErrorText(CURLcode code) {
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
-        return "Unable to complete SSL connection";
+        return "The secure connection could not be made";
     case CURLE_UNSUPPORTED_PROTOCOL:
         return "Unsupported protocol";
     case CURLE_TOO_MANY_REDIRECTS:
-        return "Redirect limit exceeded";
+        return "Too many redirects";
     default:
         return curl_easy_strerror(code);
     }
@@ -331,7 +331,7 @@ void WebRequest::OnDone(int curlCode) {
 
 void WebRequest::Abort() {
     if (sent_ && !IsDone()) {
-        Finish(Result::ConnectionError, "Request aborted");
+        Finish(Result::ConnectionError, "The request was aborted");
     }
 }
 

@@ -65,9 +65,9 @@ public:
 
     bool IsDone() const { return result_ != Result::InProgress; }
     Result GetResult() const { return result_; }
-    // Empty while running and on success. Otherwise "Cannot resolve destination host",
-    // "Cannot connect to destination host", "Unable to complete SSL connection", "Request timeout",
-    // "Request aborted", "Certificate rejected by the certificate handler", the HTTP status line
+    // Empty while running and on success. Otherwise "The host name could not be resolved",
+    // "The host could not be reached", "The secure connection could not be made", "The request timed out",
+    // "The request was aborted", "Certificate rejected by the certificate handler", the HTTP status line
     // ("HTTP/1.1 404 Not Found") for a status of 400 or more, or libcurl's own text.
     const std::string& Error() const { return error_; }
     // The HTTP status (0 before a response).
@@ -78,7 +78,7 @@ public:
     float DownloadProgress() const;
     std::uint64_t DownloadedBytes() const { return downloaded_; }
 
-    // Ends a running request with the error "Request aborted".
+    // Ends a running request with the error "The request was aborted".
     void Abort();
     // Aborts a running request and frees the transfer; the request is unusable afterwards.
     void Dispose();
