@@ -143,9 +143,10 @@ TEST_F(LogTest, ExceptionFormAppendsTheExceptionText) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].type, Engine::LogType::Error);
     EXPECT_EQ(got[0].text, "2024-03-05 09:02:03.045 [ERROR] ex - copy failed Exception:" + error.ToString());
-    EXPECT_EQ(error.ToString(),
-              "Orbina.Runtime.IOException: disk full ---> Orbina.Runtime.ArgumentNullException: No value for "
-              "'path': it is null.");
+    EXPECT_EQ(
+        error.ToString(),
+        "Orbina.Runtime.IOException: disk full; caused by Orbina.Runtime.ArgumentNullException: No value for "
+        "'path': it is null.");
 
     log->Warn(nullptr, std::runtime_error("plain"));
     EXPECT_EQ(Take().at(0).text, "2024-03-05 09:02:03.045 [WARN] ex -  Exception:plain");

@@ -24,7 +24,7 @@ public:
     static void LogWarning(std::string_view message);
     static void LogError(std::string_view message);
     static void LogAssertion(std::string_view message);
-    // Logged with the exception's text form ("Type: message ---> inner"); a null pointer logs nothing.
+    // Logged with the exception's text form ("Type: message; caused by inner"); a null pointer logs nothing.
     static void LogException(const std::exception_ptr& exception);
     static void LogException(const std::exception& exception);
 

@@ -12,7 +12,7 @@ std::string Exception::ToString() const {
         text += message_;
     }
     if (inner_) {
-        text += " ---> ";
+        text += "; caused by ";
         text += ExceptionText(inner_);
     }
     return text;

@@ -1,6 +1,6 @@
 #pragma once
 // The error kinds the system raises inside a module. Each carries a message, an optional inner
-// exception and a text form for logs in the "Type: message ---> inner" shape that log readers expect.
+// exception and a text form for logs, "Type: message; caused by inner".
 
 #include <exception>
 #include <memory>
@@ -23,7 +23,7 @@ public:
 
     // Full type name as scripts and logs show it, e.g. "Orbina.Runtime.InvalidOperationException".
     virtual const char* TypeName() const { return ORBINA_RUNTIME_TYPE_NAME(Exception); }
-    // "Type: message" followed by " ---> " and the inner exception's text form when there is one.
+    // "Type: message" followed by "; caused by " and the inner exception's text form when there is one.
     std::string ToString() const;
 
 private:

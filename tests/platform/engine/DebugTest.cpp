@@ -81,7 +81,7 @@ TEST_F(DebugTest, ExceptionsLogTheirTextFormWithInnerExceptions) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].type, LogType::Exception);
     EXPECT_EQ(lines[0].text,
-              "Orbina.Runtime.InvalidOperationException: outer ---> Orbina.Runtime.IOException: disk");
+              "Orbina.Runtime.InvalidOperationException: outer; caused by Orbina.Runtime.IOException: disk");
     EXPECT_EQ(lines[1].text, "plain");
 }
 
