@@ -18,7 +18,7 @@ template <class P>
 const P& Required(const P& manager) {
     // A manager missing after a successful start: the call fails on it.
     if (!manager) {
-        throw Runtime::NullReferenceException("Object reference not set to an instance of an object.");
+        throw Runtime::NullReferenceException("No object: the reference is null.");
     }
     return manager;
 }

@@ -227,7 +227,7 @@ Runtime::Task<void> DownloadQueue::Run(std::shared_ptr<DownloadQueue> self,
             while (run.SharedState() && !run.IsCompleted()) {
                 child->ThrowIfCancellationRequested();
                 if (self->_currentIndex == -1) {
-                    throw Runtime::OperationCanceledException("The operation was canceled.");
+                    throw Runtime::OperationCanceledException("Operation cancelled.");
                 }
                 self->UpdateProgress(job->IsDone() ? 1.0f : job->Progress());
                 auto pause = Runtime::Task<>::Delay(100);
@@ -235,7 +235,7 @@ Runtime::Task<void> DownloadQueue::Run(std::shared_ptr<DownloadQueue> self,
             }
             // A stop that came while the job wound down is noticed here as well.
             if (self->_currentIndex == -1) {
-                throw Runtime::OperationCanceledException("The operation was canceled.");
+                throw Runtime::OperationCanceledException("Operation cancelled.");
             }
         } catch (...) {
             failure = std::current_exception();

@@ -112,7 +112,7 @@ Runtime::Task<DL::ByteArray> HttpDownloader::GetAsync(std::string url, Runtime::
     std::exception_ptr failure;
     try {
         if (token.IsCancellationRequested()) {
-            throw Runtime::OperationCanceledByTokenException("A task was canceled.", token);
+            throw Runtime::OperationCanceledByTokenException("Task cancelled.", token);
         }
         // Named first: temporaries inside a co_await expression are not safe with every compiler.
         auto fetch = Runtime::Task<>::Run([url] { return FetchBody(url); });
