@@ -157,7 +157,7 @@ TEST_F(WebRequestTest, RedirectsStopAfterTenHops) {
     EXPECT_EQ(ten->GetResult(), WebRequest::Result::Success);
     EXPECT_EQ(ten->DownloadHandler()->Data(), "arrived");
     EXPECT_EQ(eleven->GetResult(), WebRequest::Result::ConnectionError);
-    EXPECT_EQ(eleven->Error(), "Redirect limit exceeded");
+    EXPECT_EQ(eleven->Error(), "Too many redirects");
 }
 
 TEST_F(WebRequestTest, OnlyHttpAndHttpsAreAllowed) {
