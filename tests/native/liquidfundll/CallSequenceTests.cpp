@@ -255,8 +255,12 @@ private:
     }
 
     void KeepIndices(const int32_t* buf) {
-        const int32_t n = std::min(buf[0], 64);
-        lastIndices_.assign(buf, buf + 1 + std::max(n, 0));
+        // A longer answer is cut to 64 entries: its kept count must say so, or a later call would
+        // read past the copy.
+        const int32_t n = std::max(std::min(buf[0], 64), 0);
+        lastIndices_.assign(buf, buf + 1 + n);
+        lastIndices_[0] = n;
+        lastIndices_.resize(lastIndices_.size() + 8, 0);
     }
 
     void Step() {
