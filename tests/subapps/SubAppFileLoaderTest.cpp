@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/app/info/AppConfig.h"
+#include "framework/FolderManager.h"
 #include "framework/lua/LunexHooks.h"
 #include "framework/package/PackageFixture.h"
 #include "platform/lua/LuaEnv.h"
@@ -22,33 +23,6 @@ namespace {
 
 constexpr const char* kInit = "GameEngine.Framework.LuaScripts.Init";
 constexpr const char* kInitPath = "GameEngine/Framework/LuaScripts/Init.lua";
-
-// Only the resource root of a downloaded sub-app is asked for.
-class RootManager : public Orbina::SubAppSys::ISubAppManager {
-public:
-    explicit RootManager(std::string root) : root_(std::move(root)) {}
-    std::string ProjectCode() const override { return ""; }
-    std::string ResourceRoot() const override { return root_; }
-    bool IsTestMode() const override { return false; }
-    void SetIsTestMode(bool) override {}
-    std::string GetSubAppResourceRoot(const std::string& id) override { return root_ + "/" + id; }
-    void Delete(const std::string&) override {}
-    void DeleteTemp(const std::string&) override {}
-    bool IsInstalled(const std::string&) override { return true; }
-    Runtime::Task<bool> NeedsUpdate(const std::string&) override {
-        return Runtime::Task<>::FromResult(false);
-    }
-    bool CheckMD5(const std::string&, bool) override { return true; }
-    bool IsBuildInModule(const std::string&) override { return false; }
-    std::shared_ptr<Orbina::SubAppSys::ISubAppDownloadDetail> Download(const std::string&) override {
-        return nullptr;
-    }
-    std::optional<std::string> LoadVsersion(const std::string&) override { return std::nullopt; }
-    std::int32_t GetModuleSizeByte(const std::string&) override { return 0; }
-
-private:
-    std::string root_;
-};
 
 std::string Text(const std::optional<Bytes>& bytes) {
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<none>");
@@ -73,7 +47,7 @@ protected:
             BuildInModulesCtrl::buildInModules.push_back(m);
         }
         Orbina::SubAppSys::SubAppSystem::iocShell().subAppManager =
-            std::make_shared<RootManager>(Apps().string());
+            std::make_shared<LauncherTesting::FolderManager>(Apps());
         SubAppInfo::CurrentModuleKey = "Game";
     }
     fs::path Apps() { return Harness().PersistentPath() / "V2dApp"; }
