@@ -36,6 +36,8 @@ public:
 
     std::string SubAppId() const override { return subAppId_; }
     float Progress() const override;
+    // The unzip share of Progress, 0 to 100: the part of the run's archives unpacked so far.
+    std::int32_t UnzipPercent() const { return _unzipPercent; }
     std::exception_ptr Exception() const override { return exception_; }
     void SetException(std::exception_ptr e) { exception_ = std::move(e); }
     bool IsDone() const override { return isDone_; }

@@ -104,15 +104,20 @@ TEST_F(DownloaderTest, TheLivePathFetchesFromTheSecondMirrorVerifiesUnzipsAndRec
     auto d = BundleSubAppDownloaderSingle::Create("Dino", root);
     std::vector<std::string> steps;
     std::vector<bool> completes;
+    std::vector<std::int32_t> unzipShares;
     d->SetCallbacks([&](float p) { progress.push_back(p); }, [&](bool ok) { completes.push_back(ok); },
                     [&](const std::string& k) { steps.push_back("start " + k); },
-                    [&](const std::string& k) { steps.push_back("done " + k); });
+                    [&](const std::string& k) {
+                        steps.push_back("done " + k);
+                        unzipShares.push_back(d->UnzipPercent());
+                    });
     d->StartDownload();
     ASSERT_TRUE(RunUntil([&] { return d->IsDone(); }));
     RunFor(0.3);
     EXPECT_EQ(completes, std::vector<bool>{true}) << Runtime::ExceptionText(d->Exception());
     EXPECT_EQ(steps, (std::vector<std::string>{"start base", "done base", "start code", "done code",
                                                "start en", "done en"}));
+    EXPECT_EQ(unzipShares, (std::vector<std::int32_t>{33, 66, 100})) << "each unpacked file's share, floored";
     EXPECT_FLOAT_EQ(d->Progress(), 1.0f);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "progress never falls back";
     EXPECT_EQ(DL::defaultRequestTimeout(), 5.0f);
@@ -152,14 +157,24 @@ TEST_F(DownloaderTest, TheBatchPathThroughTheManagerGivesTheSameFolder) {
     BundleSubAppManager manager;
     EXPECT_EQ(manager.GetModuleSizeByte("Dino"), files[0].size + files[1].size + files[2].size);
     auto detail = manager.Download("Dino");
+    auto batch = std::dynamic_pointer_cast<BundleSubAppDownloader>(detail);
+    ASSERT_NE(batch, nullptr);
     std::vector<bool> completes;
-    detail->SetCallbacks(nullptr, [&](bool ok) { completes.push_back(ok); });
+    std::vector<std::int32_t> unzipShares;
+    detail->SetCallbacks(
+        [&](float) {
+            if (batch->UnzipPercent() > 0 &&
+                (unzipShares.empty() || unzipShares.back() != batch->UnzipPercent()))
+                unzipShares.push_back(batch->UnzipPercent());
+        },
+        [&](bool ok) { completes.push_back(ok); });
     int raised = 0;
     detail->AddComplete([&] { ++raised; });
     ASSERT_TRUE(RunUntil([&] { return detail->IsDone(); }));
     RunFor(0.3);
     EXPECT_EQ(completes, std::vector<bool>{true}) << Runtime::ExceptionText(detail->Exception());
     EXPECT_EQ(raised, 1);
+    EXPECT_EQ(unzipShares, (std::vector<std::int32_t>{33, 66, 100})) << "reported after each archive";
     EXPECT_EQ(DL::defaultRequestTimeout(), 10.0f);
     EXPECT_TRUE(SameTree(root, UnzipReference()));
     const auto record = Record();
