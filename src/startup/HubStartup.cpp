@@ -13,10 +13,13 @@
 #include "hostbridge/crashreport/CrashlensUtility.h"
 #include "hostbridge/native/NativeProtocol.h"
 #include "hostbridge/native/NativeUtility.h"
+#include "modules/audio/AudioManager.h"
 #include "net/Default/OBServerDataRequest.h"
 #include "net/Request.h"
 #include "platform/crash/CrashlensAgent.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/AudioClip.h"
+#include "platform/engine/AudioMixer.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/SceneManager.h"
@@ -76,6 +79,25 @@ Runtime::Task<std::shared_ptr<App::ServerResponse>> ServerGet(std::string url, A
     answer->Result = response->Result();
     answer->Exception = response->Exception();
     co_return answer;
+}
+
+// The template of the managers kept across scenes, which the launcher copies once its services
+// run: the audio manager with its mixer (the group "Master" and its channels Music, Sound and
+// Voice, in that order) and its stand-in clip for a voice missing in the current language. The
+// template lies under an inactive holder of the first scene, so nothing of it wakes, while its
+// copy (active, at the root) does.
+Engine::Ref<Engine::GameObject> MakePersistentManagers() {
+    auto holder = Engine::GameObject::Create("[Templates]");
+    holder->SetActive(false);
+    auto managers = Engine::GameObject::Create("PersistentManagers");
+    managers->Transform()->SetParent(holder->Transform(), false);
+    auto audio = managers->AddComponent<Modules::Audio::AudioManager>().Lock();
+    audio->_masterAudioMixer = Engine::Audio::AudioMixer::Create(
+        "AudioMixer", {"Master", "Master/Music", "Master/Sound", "Master/Voice"});
+    // Half a second of silence at 22,050 Hz.
+    audio->defaultClip = std::make_shared<Engine::AudioClip>(1, 22050, 11025);
+    audio->defaultClip->SetName("DefaultClip");
+    return managers;
 }
 
 } // namespace
@@ -184,7 +206,7 @@ void HubStartup::Boot(const std::filesystem::path& basePackage) {
     Engine::SceneManager::RegisterScene(kFirstScene, [](Engine::Scene&) {
         auto boot = Engine::GameObject::Create("Boot Scene");
         boot->AddComponent<BeginingScene>();
-        boot->AddComponent<InitializationLoader>();
+        boot->AddComponent<InitializationLoader>().Lock()->persistentManager = MakePersistentManagers();
     });
 }
 

@@ -14,6 +14,7 @@
 #include "framework/launcher/Launcher.h"
 #include "framework/lua/LunexManager.h"
 #include "hostbridge/events/NativePluginEventHandler.h"
+#include "modules/audio/AudioManager.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/host/DesktopHost.h"
@@ -102,6 +103,17 @@ TEST_F(StartupRoadTest, WithoutEngineProtocolTheSplashEndAfterTheLaunchLoadsTheE
               (std::set<std::string>{"Framework", "Common"}));
     EXPECT_TRUE(Orbina::App::Util::Bootstrapper::Execute("DL"));
     EXPECT_TRUE(Orbina::App::Util::Bootstrapper::Execute("Request"));
+    // The audio manager came with the persistent managers and outlived the first scene.
+    const auto audio = Orbina::Modules::Audio::AudioManager::GetInstance();
+    ASSERT_NE(audio, nullptr);
+    std::vector<std::string> groups;
+    for (const auto& group : audio->_audioMixerGroups)
+        groups.push_back(group->Name());
+    EXPECT_EQ(groups, (std::vector<std::string>{"Master", "Music", "Sound", "Voice"}));
+    ASSERT_NE(audio->defaultClip, nullptr);
+    EXPECT_GT(audio->defaultClip->Length(), 0.0f);
+    EXPECT_EQ(audio->GetAudioMixerGroup(Orbina::Modules::Audio::AudioType::Voice),
+              audio->_audioMixerGroups[3]);
     // A repeated splash end asks for the scene again.
     host->ScheduleCallback("END_SPLASH", std::nullopt, 0);
     ASSERT_TRUE(Harness().StepUntil([&] { return entryLoads == 2; }, 30));
