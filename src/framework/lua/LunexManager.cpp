@@ -39,15 +39,6 @@ const std::shared_ptr<Log::ILog>& Logger() {
     return log;
 }
 
-// The message and stack trace of any error a guarded call catches.
-std::pair<std::string, std::string> Describe(const std::exception& e) {
-    if (const auto* lua = dynamic_cast<const Lua::LuaException*>(&e))
-        return {lua->Message(), lua->StackTrace()};
-    if (const auto* runtime = dynamic_cast<const Runtime::Exception*>(&e))
-        return {runtime->Message(), std::string()};
-    return {e.what(), std::string()};
-}
-
 constexpr const char* kNetStateEvent = "CommonCallback_NetState";
 
 // The one net-state handler; its identity lets each boot replace it instead of adding another.
@@ -220,12 +211,20 @@ Runtime::Task<> EndOfFrame() {
 
 } // namespace
 
+std::pair<std::string, std::string> LunexManager::DescribeError(const std::exception& e) {
+    if (const auto* lua = dynamic_cast<const Lua::LuaException*>(&e))
+        return {lua->Message(), lua->StackTrace()};
+    if (const auto* runtime = dynamic_cast<const Runtime::Exception*>(&e))
+        return {runtime->Message(), std::string()};
+    return {e.what(), std::string()};
+}
+
 template <class F>
 void LunexManager::Guarded(F&& call) {
     try {
         call();
     } catch (const std::exception& e) {
-        auto [message, stackTrace] = Describe(e);
+        auto [message, stackTrace] = DescribeError(e);
         Logger()->ErrorFormat("LUA: {0}\n {1}", message, stackTrace);
     }
 }
@@ -369,7 +368,7 @@ void LunexManager::Dispose() {
             luaEnv_->Dispose();
             luaEnv_ = nullptr;
         } catch (const std::exception& e) {
-            auto [message, stackTrace] = Describe(e);
+            auto [message, stackTrace] = DescribeError(e);
             Engine::Debug::LogError(Runtime::Format("LUA: {0}\n {1}", message, stackTrace));
         }
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/singletons/MonoSingleton.h"
@@ -92,6 +93,9 @@ public:
     static std::shared_ptr<LunexManager> GetInstance() { return Instance().Lock(); }
     static bool GetIsInit() { return IsInit; }
     static void SetIsInit(bool value) { IsInit = value; }
+    // The message and Lua stack trace (empty for errors that did not come from Lua) of an error a
+    // call into scripts raised, as the guarded calls log them.
+    static std::pair<std::string, std::string> DescribeError(const std::exception& e);
 
 private:
     // Calls the function "GameBase.<name>" with the arguments, guarded; skipped when missing.
