@@ -20,6 +20,10 @@
 #include "framework/package/TessaloomLoader.h"
 #include "hostbridge/HostBridgeHooks.h"
 #include "hostbridge/events/NativePluginEventHandler.h"
+#include "modules/devtools/AirTest.h"
+#include "modules/devtools/DVOptions.h"
+#include "platform/automation/AutomationManager.h"
+#include "platform/console/ConsoleOptions.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/host/DesktopHost.h"
@@ -51,10 +55,7 @@ protected:
                   "application.moduleName=Game\napplication.project_name=test\nisCopyBuildInModule=false\n");
         const fs::path apk = Harness().PackagePath() / "base.apk";
         fs::create_directories(apk.parent_path());
-        ASSERT_EQ(std::system(("cd '" + (Harness().Root() / "apk").string() + "' && zip -q -r '" +
-                               apk.string() + "' .")
-                                  .c_str()),
-                  0);
+        ZipPackage();
         Engine::Application::SetDataPath(apk.string());
         Engine::Application::SetPackageDataPath("jar:file://" + apk.string() + "!/assets");
 
@@ -103,6 +104,15 @@ protected:
         Orbina::HostBridge::HostBridgeHooks::Reset();
     }
 
+    // (Re)builds the installed package from the folder "apk".
+    void ZipPackage() {
+        const fs::path apk = Harness().PackagePath() / "base.apk";
+        ASSERT_EQ(std::system(("cd '" + (Harness().Root() / "apk").string() + "' && zip -q -r '" +
+                               apk.string() + "' .")
+                                  .c_str()),
+                  0);
+    }
+
     void StartHost(const char* settings) {
         host = Host::DesktopHost::Create(Host::HostSettings::Parse(settings));
         host->SetRecording(true);
@@ -139,6 +149,29 @@ TEST_F(LauncherTest, BundleRunWithoutEngineProtocolReachesTheEntryScene) {
         askedForSplash = askedForSplash || call.member == "startSplash";
     }
     EXPECT_TRUE(askedForSplash);
+    // Outside debug mode there are no developer options; without "airtest.json" no listener.
+    EXPECT_FALSE(DVOptions::Current());
+    EXPECT_TRUE(Console::ConsoleOptions::Categories().empty());
+    EXPECT_FALSE(Orbina::Modules::AirTest::Instance());
+}
+
+TEST_F(LauncherTest, DebugRunMakesTheDeveloperOptionsAndAnAutomationPackageItsListener) {
+    WriteFile(Harness().Root() / "apk/assets/airtest.json", "{}");
+    ZipPackage();
+    Automation::AutomationSettings::Port = 0;
+    StartHost(R"({"debug": true})");
+    Engine::SceneManager::LoadScene("_Initialization");
+    ASSERT_TRUE(Harness().StepUntil([&] { return InEntryScene(); }, 300));
+    ASSERT_TRUE(DVOptions::Current());
+    const auto switches = Console::ConsoleOptions::Switches(DVOptions::kPackageConfigCategory);
+    ASSERT_EQ(switches.size(), 1u);
+    EXPECT_EQ(switches[0].label, DVOptions::kIgnoreMD5CheckLabel);
+    // Made in the first scene, the listener is still there in the entry scene.
+    const auto& listener = Orbina::Modules::AirTest::Instance();
+    ASSERT_TRUE(listener);
+    EXPECT_TRUE(listener->IsListening());
+    EXPECT_TRUE(HasLog("Startup"));
+    EXPECT_EQ(Orbina::Log::LogManager::Default()->Level(), Orbina::Log::Level::ALL);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "hostbridge/events/NativePluginEventHandler.h"
 #include "hostbridge/native/NativeAndroid.h"
 #include "hostbridge/native/NativeProtocol.h"
+#include "modules/devtools/AirTest.h"
+#include "modules/devtools/DVOptions.h"
 #include "platform/crash/CrashlensAgent.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
@@ -178,9 +180,14 @@ Runtime::Task<> InitializationLoader::Launch() {
         Crash::CrashlensAgent::SetDebugMode(false);
         Crash::CrashlensAgent::Start();
         StreamingAssets::TessaloomLoader::Initialize();
+        // Outside the host's debug mode the developer options do not exist.
+        if (App::Info::IsDebug) {
+            DVOptions::OnStartup();
+        }
         const int defaultLevel = App::Info::IsDebug ? 0 : 2;
         Log::LogManager::Default()->SetLevel(
             static_cast<Log::Level>(App::AppConfig::App()->GetInt("logLevel", defaultLevel)));
+        Modules::AirTest::Startup();
         auto manager = MakeManager ? MakeManager() : nullptr;
         if (Global::isBundle) {
             Global::LaunchProcedure = std::make_shared<BundleLaunchProcedure>(manager);
