@@ -3,6 +3,7 @@
 #include "physics/api/HYAPIBody.h"
 #include "physics/api/HYNativeBuffers.h"
 #include "physics/components/HYColors.h"
+#include "physics/components/HYFixture.h"
 #include "physics/components/HYManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
@@ -19,7 +20,15 @@ void HYBody::Initialise(HYManager& manager) {
     ThingPtr = HYAPIBody::CreateBody(manager.worldPtr, static_cast<std::int32_t>(BodyType), position.x,
                                      position.y, 0.0f, LinearDamping, AngularDamping, AllowSleep,
                                      FixedRotation, IsBullet, GravityScale, myIndex_);
+    for (const auto& fixture : GetComponents<HYFixture>())
+        fixture->Initialise(*this);
     Initialised = true;
+}
+
+std::int32_t HYBody::AddFixture(HYFixture& fixture) {
+    const std::int32_t index = fixturesIndex++;
+    myFixtures[index] = Engine::Ref<HYFixture>(&fixture);
+    return index;
 }
 
 bool HYBody::shouldUpdate() const {

@@ -19,6 +19,7 @@
 namespace Orbina::Physics {
 
 class HYManager;
+class HYFixture;
 
 class HYBody : public HYThing {
 public:
@@ -38,12 +39,18 @@ public:
     Engine::Vector3 StartRotationInWorld;
     float diff = 0.0f;
     std::int32_t fixturesIndex = 0;
+    // The body's fixtures by fixture index.
+    std::map<std::int32_t, Engine::Ref<HYFixture>> myFixtures;
     Handler listener;
 
     std::int32_t myIndex() const { return myIndex_; }
     void SetmyIndex(std::int32_t index) { myIndex_ = index; }
 
+    // Creates the native body, then every fixture component of the object in component order.
     void Initialise(HYManager& manager);
+    // Stores the fixture under the next fixture index and returns that index.
+    std::int32_t AddFixture(HYFixture& fixture);
+    void RemoveFixture(std::int32_t index) { myFixtures.erase(index); }
     float GetDiff() const { return diff; }
     bool shouldUpdate() const;
     void HYmanUpdate(float x, float y, float ang);
@@ -94,6 +101,7 @@ ORBINA_TYPE(HYBody, "Orbina.Physics.HYBody", "orbina_physics_components") {
     ORBINA_METHOD(RegisterHandler);
     ORBINA_METHOD(UnRegisterHandler);
     ORBINA_METHOD(DeleteBody);
+    ORBINA_METHOD(RemoveFixture);
 }
 
 } // namespace Orbina::Physics

@@ -20,6 +20,7 @@
 #include "modules/touch/TouchEvent.h"
 #include "modules/touch/TouchMerge.h"
 #include "physics/components/HYColors.h"
+#include "physics/components/HYFixture.h"
 #include "physics/components/HYManager.h"
 #include "physics/components/HYRayCaster.h"
 #include "platform/engine/GameObject.h"
@@ -44,6 +45,14 @@ TEST_F(LuaReachabilityTest, EveryListedClassAndMemberIsReachableFromLua) {
     audio->defaultClip = std::make_shared<Engine::AudioClip>(1, 1000, 1000);
     audio->_masterAudioMixer = Engine::Audio::AudioMixer::Create("Mixer", {"Master", "Master/Music"});
     audioObject->SetActive(true);
+    // Physics components on an object of their own, for the rows of their instance members.
+    auto physicsObject = Engine::GameObject::Create("physics");
+    env->Global().Set("physicsBox", physicsObject->AddComponent<Orbina::Physics::HYFixtureBox>().Lock());
+    env->Global().Set("physicsChain",
+                      physicsObject->AddComponent<Orbina::Physics::HYFixtureChainShape>().Lock());
+    env->Global().Set("physicsCircle",
+                      physicsObject->AddComponent<Orbina::Physics::HYFixtureCircle>().Lock());
+    env->Global().Set("physicsPoly", physicsObject->AddComponent<Orbina::Physics::HYFixturePoly>().Lock());
     for (const auto& row : Rows()) {
         // Finds the class, the instance (when the row names one) and each member on either.
         const std::string chunk = R"(
