@@ -1,0 +1,131 @@
+// The exact calls that scenes make into the physics library, read from its recording build: the
+// manager's start-up order, a box fixture's shape and fixture calls, a step and the end.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "physics/api/HYNativeLibrary.h"
+#include "physics/components/HYBody.h"
+#include "physics/components/HYFixture.h"
+#include "physics/components/HYManager.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/Transform.h"
+#include "support/EngineHarness.h"
+
+using namespace Orbina::Physics;
+
+namespace {
+
+class CallTrace : public Orbina::Testing::EngineTest {
+protected:
+    void SetUp() override {
+        if (HYNativeLibrary::IsLoaded() && HYNativeLibrary::LibraryPath() != PHYSICS_RECORDING_LIBRARY)
+            GTEST_SKIP() << "the binding opened another library in this process";
+        HYNativeLibrary::SetLibraryPath(PHYSICS_RECORDING_LIBRARY);
+        library_ = dlopen(PHYSICS_RECORDING_LIBRARY, RTLD_NOW);
+        ASSERT_NE(library_, nullptr) << dlerror();
+        text_ = reinterpret_cast<const char* (*)()>(dlsym(library_, "LfRecording_Text"));
+        clear_ = reinterpret_cast<void (*)()>(dlsym(library_, "LfRecording_Clear"));
+        ASSERT_TRUE(text_ && clear_);
+        clear_();
+        Engine::Time::SetFixedDeltaTime(1.0f / 60.0f);
+    }
+    void TearDown() override {
+        if (library_)
+            dlclose(library_);
+    }
+
+    // The calls recorded since the last Take, one per line.
+    std::vector<std::string> Take() {
+        std::vector<std::string> lines;
+        std::istringstream in(text_());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        clear_();
+        return lines;
+    }
+    bool AnyCall() const { return *text_() != '\0'; }
+
+    std::shared_ptr<HYBody> Body(Engine::Vector3 position, HYBodyTypes type) {
+        auto object = Engine::GameObject::Create("body").Lock();
+        object->Transform()->SetPosition(position);
+        auto body = object->AddComponent<HYBody>().Lock();
+        body->BodyType = type;
+        return body;
+    }
+    std::shared_ptr<HYManager> Manager(bool contacts) {
+        managerObject_ = Engine::GameObject::Create("HYManager").Lock();
+        managerObject_->SetActive(false);
+        auto manager = managerObject_->AddComponent<HYManager>().Lock();
+        manager->UseContactListener = contacts;
+        return manager;
+    }
+    void Wake() { managerObject_->SetActive(true); }
+
+    std::shared_ptr<Engine::GameObject> managerObject_;
+
+private:
+    void* library_ = nullptr;
+    const char* (*text_)() = nullptr;
+    void (*clear_)() = nullptr;
+};
+
+} // namespace
+
+TEST_F(CallTrace, ABoxFixtureFromStartUpToTheEnd) {
+    auto body = Body({3, 4, 0}, HYBodyTypes::Dynamic);
+    auto box = body->GameObject()->AddComponent<HYFixtureBox>().Lock();
+    box->pointsList = nullptr; // made from Size when the fixture is built
+    box->Size = {2, 1};
+    Manager(true);
+    Wake();
+    EXPECT_EQ(Take(), (std::vector<std::string>{
+                          "CreateWorld(0, -9.81) -> h1",
+                          "SetContactListener(h1) -> h2",
+                          "CreateBody(h1, 1, 3, 4, 0, 0.1, 0.1, true, false, false, 1, 0) -> h3",
+                          "GetPolygonShapeDef([4, -1, 0.5, -1, -0.5, 1, -0.5, 1, 0.5]) -> h4",
+                          "AddFixture(h3, 0, h4, 1, 0.1, 0.2, false, 0) -> h5",
+                          "SetFixtureFilterData(h5, 0, 1, 65535)",
+                      }));
+
+    // One fixed step: the step with the manager's own time step, the contacts, the poses.
+    ASSERT_TRUE(Harness().StepUntil([&] { return AnyCall(); }, 10));
+    EXPECT_EQ(Take(), (std::vector<std::string>{
+                          "StepWithParticleIterations(h1, 0.016666668, 6, 2, 2) -> 0.016666668",
+                          "UpdateContactListener(h2) -> buffer",
+                          "GetAllBodyInfo([h3], 1) -> buffer",
+                      }));
+
+    Engine::Object::DestroyImmediate(Engine::Ref<Engine::GameObject>(managerObject_));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"End(h1) -> 1"}));
+}
+
+TEST_F(CallTrace, StartUpCreatesBodiesInFindOrderEachWithItsFixturesInComponentOrder) {
+    auto first = Body({0, 0, 0}, HYBodyTypes::Static);
+    auto circle = first->GameObject()->AddComponent<HYFixtureCircle>().Lock();
+    auto edge = first->GameObject()->AddComponent<HYFixtureChainShape>().Lock();
+    *edge->pointsList = {{0, 0, 0}, {1, 0, 0}};
+    edge->categoryBits = 2;
+    auto later = Body({1, 1, 0}, HYBodyTypes::Kinematic);
+    later->SpawnOnPlay = false;
+    auto second = Body({0, 2, 0}, HYBodyTypes::Dynamic);
+    second->FixedRotation = true;
+    Manager(false);
+    Wake();
+    EXPECT_EQ(Take(), (std::vector<std::string>{
+                          "CreateWorld(0, -9.81) -> h1",
+                          "CreateBody(h1, 0, 0, 0, 0, 0.1, 0.1, true, false, false, 1, 0) -> h2",
+                          "GetCircleShapeDef(0.25, 0, 0) -> h3",
+                          "AddFixture(h2, 1, h3, 1, 0.1, 0.2, false, 0) -> h4",
+                          "SetFixtureFilterData(h4, 0, 1, 65535)",
+                          "GetEdgeShapeDef(0, 0, 1, 0) -> h5",
+                          "AddFixture(h2, 2, h5, 1, 0.1, 0.2, false, 1) -> h6",
+                          "SetFixtureFilterData(h6, 0, 2, 65535)",
+                          "CreateBody(h1, 1, 0, 2, 0, 0.1, 0.1, true, true, false, 1, 1) -> h7",
+                      }));
+}
