@@ -18,6 +18,8 @@ PACKAGES=(
   rapidjson-dev nlohmann-json3-dev
   # download engine: HTTP client, test and benchmark peers
   libcurl4-openssl-dev nginx aria2 curl
+  # developer file client: a logging FTP server and WebDAV (PROPFIND) for nginx
+  python3-pyftpdlib libnginx-mod-http-dav-ext
   # localisation and audio tests: Unicode's Arabic data, WAV files and their lengths
   unicode-data sox espeak-ng
 )

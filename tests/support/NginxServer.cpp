@@ -84,6 +84,10 @@ NginxServer::NginxServer(Options options) : options_(options) {
     prefix_ = pattern;
     std::filesystem::create_directories(FilesDir());
     std::filesystem::create_directories(prefix_ / "temp");
+    if (options_.webdav) {
+        std::filesystem::create_directories(DavDir());
+        std::ofstream(prefix_ / "htpasswd") << options_.davUser << ":{PLAIN}" << options_.davPassword << "\n";
+    }
     if (options_.tls) {
         const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + prefix_.string() +
                                     "/key.pem' -out '" + CertFile().string() +
@@ -125,10 +129,14 @@ bool NginxServer::TryStart(int port) {
     } else {
         conf << "master_process off;\n";
     }
+    if (options_.webdav) {
+        conf << "load_module /usr/lib/nginx/modules/ngx_http_dav_ext_module.so;\n";
+    }
     conf << "daemon off;\npid " << p << "/nginx.pid;\nerror_log " << p << "/error.log warn;\n"
          << "events { worker_connections 512; }\n"
          << "http {\n"
-         << "  log_format dl '$request_method|$uri|$status|$http_range|$http_if_range|$body_bytes_sent';\n"
+         << "  log_format dl '$request|$uri|$status|$http_range|$http_if_range|$body_bytes_sent|"
+         << "$http_authorization|$http_depth';\n"
          << "  access_log " << p << "/access.log dl;\n"
          << "  client_body_temp_path " << p << "/temp/body;\n  proxy_temp_path " << p << "/temp/proxy;\n"
          << "  fastcgi_temp_path " << p << "/temp/fastcgi;\n  uwsgi_temp_path " << p << "/temp/uwsgi;\n"
@@ -152,6 +160,17 @@ bool NginxServer::TryStart(int port) {
          << "    location = /hops/0 { default_type text/plain; return 200 \"arrived\"; }\n";
     for (int hop = 1; hop <= 12; ++hop) {
         conf << "    location = /hops/" << hop << " { return 302 /hops/" << hop - 1 << "; }\n";
+    }
+    if (options_.webdav) {
+        conf << "    location /dav/ { root " << p
+             << "; dav_methods PUT DELETE MKCOL; dav_ext_methods PROPFIND OPTIONS;"
+             << " client_max_body_size 0; auth_basic dav; auth_basic_user_file " << p << "/htpasswd; }\n"
+             << "    location ~ ^/davmoved/(.*)$ { return 301 /dav/$1/; }\n"
+             << "    location ~ ^/davrelative/(.*)$ { absolute_redirect off; return 301 /dav/$1/; }\n"
+             << "    location /davelsewhere/ { return 302 http://127.0.0.2:" << port << "/dav/; }\n"
+             << "    location ~ ^/davloop/(.*)$ { return 302 /davloop/$1x; }\n"
+             << "    location /davpost/ { alias " << files << "/; error_page 405 =200 $uri; auth_basic dav;"
+             << " auth_basic_user_file " << p << "/htpasswd; }\n";
     }
     if (options_.tls) {
         tlsPort_ = FreePort();
@@ -269,16 +288,19 @@ std::vector<AccessEntry> NginxServer::AccessLog() const {
             }
             start = bar + 1;
         }
-        if (parts.size() != 6) {
+        if (parts.size() != 8) {
             continue;
         }
         AccessEntry entry;
-        entry.method = parts[0];
+        // The request line as the client sent it: an internal redirect does not change its method.
+        entry.method = parts[0].substr(0, parts[0].find(' '));
         entry.uri = parts[1];
         entry.status = std::atoi(parts[2].c_str());
         entry.range = Field(parts[3]);
         entry.ifRange = Field(parts[4]);
         entry.bytes = std::atoll(parts[5].c_str());
+        entry.authorization = Field(parts[6]);
+        entry.depth = Field(parts[7]);
         entries.push_back(entry);
     }
     return entries;

@@ -14,7 +14,13 @@
 //   /tohttps/   a redirect to /tohttp/ on the TLS server (with the tls option)
 // With the tls option a second server on its own port speaks TLS with a self-signed certificate
 // for 127.0.0.1 (CertFile()): /files/ as above, /tohttp/ a redirect to /files/ over plain http.
-// The access log records each request's method, URI, status, Range, If-Range and body bytes.
+// With the webdav option, /dav/ is a WebDAV share of DavDir() (PUT, DELETE, MKCOL, PROPFIND) behind
+// Basic authentication with the options' login, and around it:
+//   /davmoved/<name>  a 301 to /dav/<name>/ (absolute)    /davrelative/<name>  the same, relative
+//   /davelsewhere/    a 302 to /dav/ on 127.0.0.2           /davloop/<s>  a 302 to /davloop/<s>x, forever
+//   /davpost/         FilesDir() answering POST too, behind the same login
+// The access log records each request's method, URI, status, Range, If-Range, body bytes,
+// Authorization and Depth.
 
 #include <sys/types.h>
 
@@ -32,6 +38,8 @@ struct AccessEntry {
     std::string range;   // empty when none was sent
     std::string ifRange; // empty when none was sent
     std::int64_t bytes = 0;
+    std::string authorization; // empty when none was sent
+    std::string depth;         // empty when none was sent
 };
 
 class NginxServer {
@@ -45,6 +53,10 @@ public:
         std::int64_t stallAfter = 64 * 1024;
         // Also serve TLS on a port of its own.
         bool tls = false;
+        // Also serve the WebDAV share /dav/, with this login.
+        bool webdav = false;
+        std::string davUser = "dev";
+        std::string davPassword = "Pw0123456789abcd";
     };
 
     NginxServer();
@@ -63,6 +75,8 @@ public:
     const std::filesystem::path& Prefix() const { return prefix_; }
     // The folder every location serves.
     std::filesystem::path FilesDir() const { return prefix_ / "files"; }
+    // The folder behind /dav/ (with the webdav option).
+    std::filesystem::path DavDir() const { return prefix_ / "dav"; }
     // Writes a file of `size` bytes (a fixed pseudo-random pattern from `seed`) into FilesDir().
     std::filesystem::path WriteFile(const std::string& name, std::int64_t size, std::uint32_t seed = 1) const;
 
