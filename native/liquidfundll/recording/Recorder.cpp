@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -24,7 +25,11 @@ std::string HandleText(const void* handle) {
 }
 
 std::string FloatText(float value) {
-    char text[32];
+    char text[48];
+    if (value == std::trunc(value) && std::fabs(value) < 1e9f) {
+        std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value));
+        return text;
+    }
     for (int precision = 1; precision <= 9; ++precision) {
         std::snprintf(text, sizeof text, "%.*g", precision, static_cast<double>(value));
         if (std::strtof(text, nullptr) == value)

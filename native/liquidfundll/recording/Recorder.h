@@ -1,8 +1,8 @@
 // The recording library's log: one line per call into the library, in call order, such as
 //   CreateBody(h1, 1, 3, 4, 0, 0.1, 0.1, true, false, false, 1, 0) -> h2
-// Floats are written in their shortest exact form, bools as true and false, vertex and index
-// arrays in full ([n, ...]), handle arrays as their handles; a handle is h<k>, k counting the
-// distinct handles in the order the log first met them (0 stays 0); result buffers are "buffer".
+// Floats are written in their shortest exact form (whole numbers without exponent), bools as true and false,
+// vertex and index arrays in full ([n, ...]), handle arrays as their handles; a handle is h<k>, k counting
+// the distinct handles in the order the log first met them (0 stays 0); result buffers are "buffer".
 #pragma once
 
 #include <cstdint>

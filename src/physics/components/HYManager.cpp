@@ -3,11 +3,13 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 
 #include "physics/api/HYAPIBody.h"
 #include "physics/api/HYAPIUtility.h"
 #include "physics/api/HYAPIWorld.h"
 #include "physics/api/HYNativeBuffers.h"
+#include "physics/components/HYJoint.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
@@ -52,6 +54,17 @@ void HYManager::Awake() {
     }
     if (DebugMessages)
         Engine::Debug::Log(std::to_string(found.size()) + " Bodies created");
+
+    // Gear joints last: they take the native joints of two others.
+    const auto joints = Engine::Object::FindObjectsOfType<HYJoint>();
+    for (const auto& joint : joints) {
+        if (auto j = joint.Lock(); j && typeid(*j) != typeid(HYJointGear))
+            j->Initialise(*this);
+    }
+    for (const auto& joint : joints) {
+        if (auto j = joint.Lock(); j && typeid(*j) == typeid(HYJointGear))
+            j->Initialise(*this);
+    }
 }
 
 void HYManager::FixedUpdate() {

@@ -21,6 +21,7 @@
 #include "modules/touch/TouchMerge.h"
 #include "physics/components/HYColors.h"
 #include "physics/components/HYFixture.h"
+#include "physics/components/HYJoint.h"
 #include "physics/components/HYManager.h"
 #include "physics/components/HYRayCaster.h"
 #include "platform/engine/GameObject.h"
@@ -53,6 +54,18 @@ TEST_F(LuaReachabilityTest, EveryListedClassAndMemberIsReachableFromLua) {
     env->Global().Set("physicsCircle",
                       physicsObject->AddComponent<Orbina::Physics::HYFixtureCircle>().Lock());
     env->Global().Set("physicsPoly", physicsObject->AddComponent<Orbina::Physics::HYFixturePoly>().Lock());
+    namespace P = Orbina::Physics;
+    env->Global().Set("physicsDistance", physicsObject->AddComponent<P::HYJointDistance>().Lock());
+    env->Global().Set("physicsFriction", physicsObject->AddComponent<P::HYJointFriction>().Lock());
+    env->Global().Set("physicsGear", physicsObject->AddComponent<P::HYJointGear>().Lock());
+    env->Global().Set("physicsMouse", physicsObject->AddComponent<P::HYJointMouse>().Lock());
+    env->Global().Set("physicsPrismatic", physicsObject->AddComponent<P::HYJointPrismatic>().Lock());
+    env->Global().Set("physicsPulley", physicsObject->AddComponent<P::HYJointPulley>().Lock());
+    env->Global().Set("physicsRevolute", physicsObject->AddComponent<P::HYJointRevolute>().Lock());
+    env->Global().Set("physicsRope", physicsObject->AddComponent<P::HYJointRope>().Lock());
+    env->Global().Set("physicsWeld", physicsObject->AddComponent<P::HYJointWeld>().Lock());
+    env->Global().Set("physicsWheel", physicsObject->AddComponent<P::HYJointWheel>().Lock());
+    env->Global().Set("physicsMouseTarget", physicsObject->AddComponent<P::MouseJointTarget>().Lock());
     for (const auto& row : Rows()) {
         // Finds the class, the instance (when the row names one) and each member on either.
         const std::string chunk = R"(

@@ -2,79 +2,21 @@
 // manager's start-up order, a box fixture's shape and fixture calls, a step and the end.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "physics/api/HYNativeLibrary.h"
+#include "RecordedScene.h"
 #include "physics/components/HYBody.h"
 #include "physics/components/HYFixture.h"
+#include "physics/components/HYJoint.h"
 #include "physics/components/HYManager.h"
 #include "platform/engine/GameObject.h"
-#include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
-#include "support/EngineHarness.h"
 
 using namespace Orbina::Physics;
 
 namespace {
-
-class CallTrace : public Orbina::Testing::EngineTest {
-protected:
-    void SetUp() override {
-        if (HYNativeLibrary::IsLoaded() && HYNativeLibrary::LibraryPath() != PHYSICS_RECORDING_LIBRARY)
-            GTEST_SKIP() << "the binding opened another library in this process";
-        HYNativeLibrary::SetLibraryPath(PHYSICS_RECORDING_LIBRARY);
-        library_ = dlopen(PHYSICS_RECORDING_LIBRARY, RTLD_NOW);
-        ASSERT_NE(library_, nullptr) << dlerror();
-        text_ = reinterpret_cast<const char* (*)()>(dlsym(library_, "LfRecording_Text"));
-        clear_ = reinterpret_cast<void (*)()>(dlsym(library_, "LfRecording_Clear"));
-        ASSERT_TRUE(text_ && clear_);
-        clear_();
-        Engine::Time::SetFixedDeltaTime(1.0f / 60.0f);
-    }
-    void TearDown() override {
-        if (library_)
-            dlclose(library_);
-    }
-
-    // The calls recorded since the last Take, one per line.
-    std::vector<std::string> Take() {
-        std::vector<std::string> lines;
-        std::istringstream in(text_());
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        clear_();
-        return lines;
-    }
-    bool AnyCall() const { return *text_() != '\0'; }
-
-    std::shared_ptr<HYBody> Body(Engine::Vector3 position, HYBodyTypes type) {
-        auto object = Engine::GameObject::Create("body").Lock();
-        object->Transform()->SetPosition(position);
-        auto body = object->AddComponent<HYBody>().Lock();
-        body->BodyType = type;
-        return body;
-    }
-    std::shared_ptr<HYManager> Manager(bool contacts) {
-        managerObject_ = Engine::GameObject::Create("HYManager").Lock();
-        managerObject_->SetActive(false);
-        auto manager = managerObject_->AddComponent<HYManager>().Lock();
-        manager->UseContactListener = contacts;
-        return manager;
-    }
-    void Wake() { managerObject_->SetActive(true); }
-
-    std::shared_ptr<Engine::GameObject> managerObject_;
-
-private:
-    void* library_ = nullptr;
-    const char* (*text_)() = nullptr;
-    void (*clear_)() = nullptr;
-};
-
+using CallTrace = PhysicsTesting::RecordedScene;
 } // namespace
 
 TEST_F(CallTrace, ABoxFixtureFromStartUpToTheEnd) {
@@ -105,7 +47,7 @@ TEST_F(CallTrace, ABoxFixtureFromStartUpToTheEnd) {
     EXPECT_EQ(Take(), (std::vector<std::string>{"End(h1) -> 1"}));
 }
 
-TEST_F(CallTrace, StartUpCreatesBodiesInFindOrderEachWithItsFixturesInComponentOrder) {
+TEST_F(CallTrace, StartUpCreatesBodiesInFindOrderEachWithItsFixturesThenTheJoints) {
     auto first = Body({0, 0, 0}, HYBodyTypes::Static);
     auto circle = first->GameObject()->AddComponent<HYFixtureCircle>().Lock();
     auto edge = first->GameObject()->AddComponent<HYFixtureChainShape>().Lock();
@@ -115,6 +57,9 @@ TEST_F(CallTrace, StartUpCreatesBodiesInFindOrderEachWithItsFixturesInComponentO
     later->SpawnOnPlay = false;
     auto second = Body({0, 2, 0}, HYBodyTypes::Dynamic);
     second->FixedRotation = true;
+    auto weld = Engine::GameObject::Create("weld").Lock()->AddComponent<HYJointWeld>().Lock();
+    weld->BodyA = first->GameObject().Lock();
+    weld->BodyB = second->GameObject().Lock();
     Manager(false);
     Wake();
     EXPECT_EQ(Take(), (std::vector<std::string>{
@@ -127,5 +72,6 @@ TEST_F(CallTrace, StartUpCreatesBodiesInFindOrderEachWithItsFixturesInComponentO
                           "AddFixture(h2, 2, h5, 1, 0.1, 0.2, false, 1) -> h6",
                           "SetFixtureFilterData(h6, 0, 2, 65535)",
                           "CreateBody(h1, 1, 0, 2, 0, 0.1, 0.1, true, true, false, 1, 1) -> h7",
+                          "CreateWeldJoint(h1, h2, h7, 0, 0, 0, -2, false) -> h8",
                       }));
 }
