@@ -33,6 +33,7 @@ EXTERNAL = [
     (re.compile(r"zip\.h$|zipconf\.h$"), {"PkgConfig::LIBZIP"}),
     (re.compile(r"openssl/"), {"OpenSSL::Crypto", "OpenSSL::SSL"}),
     (re.compile(r"png\.h$"), {"PNG::PNG"}),
+    (re.compile(r"jpeglib\.h$"), {"JPEG::JPEG"}),
     (re.compile(r"(lua|lualib|lauxlib)\.h(pp)?$"), {"orbina_lua54", "PkgConfig::ORBINA_LUA54"}),
     (re.compile(r"box2d/"), {"box2d::box2d"}),
     (re.compile(r"rapidjson/"), {"${ORBINA_RAPIDJSON_INCLUDE}", "${RAPIDJSON_HEADERS}"}),

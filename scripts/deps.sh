@@ -9,7 +9,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
-  zlib1g-dev libpng-dev libbox2d-dev libzip-dev libssl-dev libcurl4-openssl-dev
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev libbox2d-dev libzip-dev libssl-dev libcurl4-openssl-dev
   liblua5.4-dev lua-cjson-dev
   # Arabic letter shaping and ordering
   libfribidi-dev

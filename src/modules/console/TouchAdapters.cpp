@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "foundation/reflection/AccessExtensions.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Debug.h"
-#include "platform/engine/ui/Camera.h"
 
 namespace Orbina::Modules::DVDebugger {
 namespace {

@@ -15,6 +15,11 @@ struct LayerMask {
     static std::string LayerToName(int layer);
     // Names a layer ("" unnames it); a number outside 0-31 is an ArgumentOutOfRangeException.
     static void SetLayerName(int layer, const std::string& name);
+    // The mask bit of a layer number, taken modulo 32 as a shift count is (33 gives layer 1's bit,
+    // -1 layer 31's).
+    static constexpr int LayerBit(int layer) {
+        return static_cast<int>(1u << (static_cast<unsigned>(layer) & 31u));
+    }
 };
 
 } // namespace Engine

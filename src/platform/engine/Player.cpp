@@ -7,6 +7,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/CoroutineRunner.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/FrameScratch.h"
@@ -91,6 +92,7 @@ void Player::Step(float deltaSeconds) {
     RunHooks(Phase::Audio);
     RunHooks(Phase::Tween);
     ObjectLifecycle::RunLateUpdate();
+    Camera::RenderAll();
     RunHooks(Phase::Rendering);
     CoroutineRunner::Instance().RunEndOfFrame();
     ObjectLifecycle::ProcessPendingDestroys(Time::TimeSinceStart());

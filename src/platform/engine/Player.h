@@ -2,8 +2,8 @@
 // The frame loop. One frame runs, in this order:
 //   frame timers; scene operations asked for in earlier frames; fixed steps (0..n: FixedUpdate,
 //   fixed-step routines, FixedStep hooks); Input hooks; Start; Update; next-frame routines;
-//   Animation hooks; the audio sources' clocks; Audio and Tween hooks; LateUpdate; Rendering hooks;
-//   end-of-frame routines; pending destroys; the main-thread queue.
+//   Animation hooks; the audio sources' clocks; Audio and Tween hooks; LateUpdate; every camera's render
+//   (Camera::RenderAll); Rendering hooks; end-of-frame routines; pending destroys; the main-thread queue.
 // Fixed steps come from an accumulator of scaled time that keeps its remainder from frame to frame;
 // a frame adds at most a third of a second to it (and to DeltaTime()), which caps the steps a slow
 // frame can take. One Player exists at a time; destroying it destroys every object (OnDisable and

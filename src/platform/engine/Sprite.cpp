@@ -1,5 +1,7 @@
 #include "platform/engine/Sprite.h"
 
+#include <algorithm>
+
 #include "platform/runtime/Exceptions.h"
 
 namespace Engine {
@@ -33,6 +35,37 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture) {
     Engine::Rect rect(0.0f, 0.0f, static_cast<float>(texture->Width()),
                       static_cast<float>(texture->Height()));
     return Create(std::move(texture), rect, Vector2(0.5f, 0.5f), kDefaultPixelsPerUnit);
+}
+
+} // namespace Engine
+
+namespace Engine {
+
+std::vector<Vector2> Sprite::vertices() const {
+    const Vector2 p = PivotPixels();
+    const float k = 1.0f / pixelsPerUnit_;
+    const float x0 = -p.x * k;
+    const float y0 = -p.y * k;
+    const float x1 = (rect_.width - p.x) * k;
+    const float y1 = (rect_.height - p.y) * k;
+    return {Vector2(x0, y0), Vector2(x1, y0), Vector2(x1, y1), Vector2(x0, y1)};
+}
+
+std::vector<Vector2> Sprite::uv() const {
+    const float w = static_cast<float>(std::max(1, texture_->Width()));
+    const float h = static_cast<float>(std::max(1, texture_->Height()));
+    const float u0 = rect_.x / w;
+    const float v0 = rect_.y / h;
+    const float u1 = rect_.XMax() / w;
+    const float v1 = rect_.YMax() / h;
+    return {Vector2(u0, v0), Vector2(u1, v0), Vector2(u1, v1), Vector2(u0, v1)};
+}
+
+Engine::Bounds Sprite::bounds() const {
+    const auto v = vertices();
+    Engine::Bounds b;
+    b.SetMinMax(Vector3(v[0].x, v[0].y, 0.0f), Vector3(v[2].x, v[2].y, 0.0f));
+    return b;
 }
 
 } // namespace Engine

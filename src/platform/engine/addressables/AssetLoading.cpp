@@ -1,16 +1,14 @@
 #include "platform/engine/addressables/AssetLoading.h"
 
-#include <png.h>
-
 #include <filesystem>
 
 #include "platform/engine/AudioClip.h"
+#include "platform/engine/ImageCodec.h"
 #include "platform/engine/Sprite.h"
 #include "platform/engine/TextAsset.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/VideoClip.h"
 #include "platform/engine/addressables/ComponentFactory.h"
-#include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/TypeRegistry.h"
 
@@ -148,43 +146,12 @@ Ref<Transform> PrefabHolder() {
     return holder.Lock()->Transform();
 }
 
-struct PngImage {
-    png_image image{};
-    PngImage() { image.version = PNG_IMAGE_VERSION; }
-    ~PngImage() { png_image_free(&image); }
-};
-
 } // namespace
 
 std::shared_ptr<Texture2D> DecodePng(const std::string& bytes) {
-    PngImage png;
-    if (!png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size())) {
-        throw Runtime::FormatException(std::string("Not a PNG image: ") + png.image.message);
-    }
-    png.image.format = PNG_FORMAT_RGBA;
-    if (png.image.width > 16384 || png.image.height > 16384) {
-        throw Runtime::FormatException("The PNG image is larger than 16384 pixels on a side");
-    }
-    // The header's size is only a claim. Deflate packs at most 1032 bytes into one, and the
-    // thinnest pixels (one bit) widen 32 times into RGBA: beyond that no data could fill the image.
-    const std::uint64_t size = PNG_IMAGE_SIZE(png.image);
-    const std::uint64_t reachable = std::uint64_t{32} * 1032 * bytes.size();
-    if (size > reachable) {
-        throw Runtime::FormatException("The PNG image claims " + std::to_string(png.image.width) + " x " +
-                                       std::to_string(png.image.height) + " pixels, more than its " +
-                                       std::to_string(bytes.size()) + " bytes can hold");
-    }
-    const std::int64_t limit = Runtime::ReadLimits::MaxEntryBytes();
-    if (size > static_cast<std::uint64_t>(limit)) {
-        throw Runtime::FormatException(Runtime::ReadLimits::TooLargeMessage("decoded PNG image", limit));
-    }
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size));
-    if (!png_image_finish_read(&png.image, nullptr, pixels.data(), 0, nullptr)) {
-        throw Runtime::FormatException(std::string("Cannot decode the PNG image: ") + png.image.message);
-    }
-    auto texture =
-        std::make_shared<Texture2D>(static_cast<int>(png.image.width), static_cast<int>(png.image.height));
-    texture->LoadRawData(std::move(pixels));
+    DecodedImage image = ImageCodec::DecodePng(bytes);
+    auto texture = std::make_shared<Texture2D>(image.width, image.height);
+    texture->LoadRawData(std::move(image.rgba));
     return texture;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/Debug.h"
-#include "platform/engine/ui/Camera.h"
 #include "platform/engine/ui/ExecuteEvents.h"
 #include "platform/engine/ui/InputModules.h"
 #include "platform/engine/ui/Raycasters.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/Transform.h"
-#include "platform/engine/ui/Camera.h"
 #include "platform/engine/ui/Collider2D.h"
 #include "platform/engine/ui/RectTransform.h"
 

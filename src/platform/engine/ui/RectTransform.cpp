@@ -1,7 +1,7 @@
 #include "platform/engine/ui/RectTransform.h"
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/Transform.h"
-#include "platform/engine/ui/Camera.h"
 
 namespace Engine {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Transform.h"
-#include "platform/engine/ui/Camera.h"
 #include "platform/engine/ui/Collider2D.h"
 #include "platform/engine/ui/EventSystem.h"
 #include "platform/engine/ui/Raycasters.h"
