@@ -69,6 +69,18 @@ Runtime::Boxed ToBoxed(const Json::Value& v, const Runtime::TypeInfo& type, cons
         }
         return Runtime::Boxed(v.AsString());
     }
+    if (v.IsArray() && type.ElementType() && type.Container() && type.Container()->append) {
+        // Lists and arrays element by element (view variables, their stored texts).
+        const Runtime::ContainerOps& ops = *type.Container();
+        Runtime::Boxed list = Runtime::Boxed::Object(ops.create(), type);
+        std::size_t i = 0;
+        for (const auto& e : v.AsArray(what)) {
+            ops.append(list.ObjectAddress(),
+                       ToBoxed(e, *type.ElementType(), what + "[" + std::to_string(i) + "]"));
+            ++i;
+        }
+        return list;
+    }
     if (v.IsObject() && type.Kind() == Runtime::TypeKind::Record) {
         Runtime::Boxed instance = type.CreateInstance();
         SetMembers(instance, type, v, what);

@@ -7,6 +7,8 @@
 //     "position": [0, 1, 0], "rotation": [0, 90, 0] (Euler degrees), "scale": [1, 1, 1],
 //     "components": [ { "type": "<registered full name>", "fields": { "speed": 2 } } ],
 //     "children": [ <object descriptions> ] }
+// Field values are numbers, texts, booleans, enumeration names, objects for record members and
+// arrays for list and array members.
 // A prefab file (".prefab") holds one object description; a scene file (".scene") holds
 // { "roots": [ <object descriptions> ] }.
 

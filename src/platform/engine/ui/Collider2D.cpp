@@ -4,8 +4,13 @@
 #include <cmath>
 
 #include "platform/engine/Transform.h"
+#include "platform/engine/ui/MouseEvents.h"
 
 namespace Engine {
+
+void Collider2D::OnEnable() {
+    MouseEvents::EnsureHooked();
+}
 
 Vector3 Collider2D::WorldCentre() const {
     const auto t = Transform().Lock();

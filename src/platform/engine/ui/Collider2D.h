@@ -14,6 +14,8 @@ public:
 
     virtual Engine::Bounds bounds() const = 0;
     virtual bool OverlapPoint(const Vector2& point) const;
+    // Enabled colliders receive the mouse messages (MouseEvents.h).
+    void OnEnable() override;
 
 protected:
     // The collider's centre in world space.
