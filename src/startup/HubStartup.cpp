@@ -6,6 +6,7 @@
 #include "foundation/app/info/AppConfig.h"
 #include "foundation/app/info/Info.h"
 #include "foundation/logging/LogManager.h"
+#include "framework/behaviours/GameObjectExtension.h"
 #include "framework/launcher/Launcher.h"
 #include "framework/lua/LunexHooks.h"
 #include "framework/package/TessaloomLoader.h"
@@ -151,8 +152,8 @@ void HubStartup::InstallHooks() {
         return Modules::SubAppSys::SubAppInfo::CurrentModuleKey;
     };
     Modules::SubAppSys::SubAppLuaLoaders::Fill(lua);
-    // No object keeps Lua data on this hub yet, so there is none to release.
     lua.DeleteAllLuaData = [] {
+        Framework::Lunexs::GameObjectExtension::DeleteAllLuaData();
     };
     lua.GetKeyDown = [](int keyCode) {
         return PressedKeys().count({Engine::Time::FrameCount(), keyCode}) != 0;

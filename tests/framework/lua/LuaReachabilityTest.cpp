@@ -7,6 +7,8 @@
 
 #include "LuaHostFixture.h"
 #include "LuaReachability.h"
+#include "framework/behaviours/GameObjectExtension.h"
+#include "framework/behaviours/LuaBehaviour.h"
 #include "framework/resources/AddressablesManager.h"
 #include "framework/ui/SceneManager.h"
 #include "framework/ui/UIEventTrigger.h"
