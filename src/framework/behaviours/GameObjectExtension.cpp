@@ -9,6 +9,7 @@ namespace Orbina::Framework::Lunexs {
 
 namespace {
 
+using Views::FileNameWithoutExtension;
 using Views::LuaTableBehaviour;
 
 const GameObjectExtension::GameObjectPtr& Checked(const GameObjectExtension::GameObjectPtr& go) {
@@ -23,15 +24,6 @@ std::shared_ptr<R> RelayOf(const GameObjectExtension::GameObjectPtr& go) {
     if (auto relay = Checked(go)->template GetComponent<R>().Lock())
         return relay;
     return go->template AddComponent<R>().Lock();
-}
-
-std::string FileNameWithoutExtension(const std::string& path) {
-    std::string name = path;
-    const auto slash = name.find_last_of("/\\");
-    if (slash != std::string::npos)
-        name = name.substr(slash + 1);
-    const auto dot = name.find_last_of('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 bool Matches(const LuaTableBehaviour& b, const GameObjectExtension::Name& name) {

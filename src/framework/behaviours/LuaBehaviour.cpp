@@ -11,9 +11,6 @@
 
 namespace Orbina::Framework::Lunexs::Views {
 
-namespace {
-
-// The last element of a path without its last extension.
 std::string FileNameWithoutExtension(const std::string& path) {
     std::string name = path;
     const auto slash = name.find_last_of("/\\");
@@ -22,8 +19,6 @@ std::string FileNameWithoutExtension(const std::string& path) {
     const auto dot = name.find_last_of('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
-
-} // namespace
 
 std::shared_ptr<Lua::LuaEnv> CurrentLuaEnv() {
     auto host = LunexManager::Instance().Lock();

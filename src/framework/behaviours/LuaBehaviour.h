@@ -35,6 +35,8 @@ public:
 
 // The Lua host's machine, where instances are built; InvalidOperationException when there is none.
 std::shared_ptr<Lua::LuaEnv> CurrentLuaEnv();
+// The last element of a path (slash or backslash separated) without its last extension.
+std::string FileNameWithoutExtension(const std::string& path);
 
 template <class T>
 class TLuaBehaviour : public Engine::Behaviour, public ILuaExtendable {
