@@ -23,6 +23,7 @@ namespace Engine {
 namespace {
 
 Player* g_current = nullptr;
+std::uint64_t g_lastSerial = 0;
 
 // A step is taken when the accumulator holds the fixed delta up to this fraction of it, so that
 // deltas which add up to whole steps are not a rounding error short of them.
@@ -43,6 +44,7 @@ Player::Player() {
     Runtime::SetUnobservedTaskExceptionHandler([](std::exception_ptr error) { Debug::LogException(error); });
     quitHandler_ = Runtime::Delegate<void()>([this] { quitRequested_.store(true); });
     Application::QuitRequested().Add(quitHandler_);
+    serial_ = ++g_lastSerial;
     g_current = this;
 }
 

@@ -10,6 +10,7 @@
 // OnDestroy), uninstalls the main-thread context and forgets the hooks.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,9 @@ public:
 
     // The Player that exists now, or null.
     static Player* Current();
+    // A number of this Player's own, never given to another one in the process: libraries that
+    // add phase hooks lazily tell a new Player from the one they hooked into.
+    std::uint64_t Serial() const { return serial_; }
 
     // Runs one frame that lasted `deltaSeconds` (negative counts as 0). Does nothing after quit.
     void Step(float deltaSeconds);
@@ -82,6 +86,7 @@ private:
     double accumulator_ = 0.0;
     std::atomic<bool> quitRequested_{false};
     bool quit_ = false;
+    std::uint64_t serial_ = 0;
     Runtime::Delegate<void()> quitHandler_;
 };
 
