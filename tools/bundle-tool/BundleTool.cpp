@@ -45,6 +45,9 @@ std::string TypeOf(const std::string& file) {
     if (ends(".mp4") || ends(".webm") || ends(".mov")) {
         return "VideoClip";
     }
+    if (ends(".anim")) {
+        return "AnimationClip";
+    }
     if (ends(".prefab")) {
         return "GameObject";
     }

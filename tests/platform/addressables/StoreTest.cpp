@@ -17,6 +17,7 @@
 #include "platform/engine/addressables/AssetBundle.h"
 #include "platform/engine/addressables/ComponentFactory.h"
 #include "platform/engine/addressables/ContentCatalogData.h"
+#include "platform/engine/animation/AnimationClip.h"
 #include "platform/runtime/TypeRegistry.h"
 
 namespace StoreTesting {
@@ -57,6 +58,8 @@ protected:
         WriteFile(Src() / "main/Assets/Main/Audio/click.wav", Wav(2, 8000, 4000));
         WriteFile(Src() / "main/Assets/Main/Video/intro.mp4", std::string("VIDEO\0DATA", 10));
         WriteFile(Src() / "main/Assets/Main/Prefabs/Hero.prefab", kHero);
+        WriteFile(Src() / "main/Assets/Main/Anim/walk.anim",
+                  R"({"length": 1.5, "loop": true, "events": [{"time": 0.5, "functionName": "DoAction"}]})");
         WriteFile(Src() / "scenes/Assets/Main/Scenes/Level1.scene", kLevel);
         WriteFile(Src() / "labels.json",
                   R"({ "Assets/Main/Lua/": ["lua"], "Assets/Main/Lua/Boot.lua.bytes": ["boot"],
@@ -119,6 +122,16 @@ TEST_F(StoreTest, LoadsEachAssetKindThroughFrames) {
     auto any = Load<Object>("Assets/Main/Audio/click.wav");
     ASSERT_EQ(any.Status(), AsyncOperationStatus::Succeeded);
     EXPECT_NE(std::dynamic_pointer_cast<AudioClip>(any.Result()), nullptr);
+
+    auto walk = Load<Object>("Assets/Main/Anim/walk.anim");
+    ASSERT_EQ(walk.Status(), AsyncOperationStatus::Succeeded);
+    auto animation = std::dynamic_pointer_cast<AnimationClip>(walk.Result());
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->Name(), "walk");
+    EXPECT_FLOAT_EQ(animation->length(), 1.5f);
+    EXPECT_TRUE(animation->isLooping());
+    ASSERT_EQ(animation->Markers().size(), 1u);
+    EXPECT_EQ(animation->Markers()[0].functionName, "DoAction");
 }
 
 TEST_F(StoreTest, FolderBundlesLoadLikeZipBundles) {

@@ -10,7 +10,8 @@
 // A key names an address or a label of a loaded locator. A key that no locator knows for the asked
 // type fails the load (Status Failed, OperationException an InvalidKeyException whose message is
 // "No asset found for the key \"<key>\" (type <type>): it is in none of the loaded catalogs.").
-// Asset types: TextAsset, Texture2D, Sprite, AudioClip, VideoClip, GameObject (a prefab: a
+// Asset types: TextAsset, Texture2D, Sprite, AudioClip, VideoClip, AnimationClip (a ".anim" clip
+// description, see AnimationClip.h), GameObject (a prefab: a
 // template for Object::Instantiate, itself in no scene and never woken), Object (any of them).
 // Bundles and catalogs are read only from the installed package, the persistent data folder and
 // the cache folder (see ContentLocations.h); any other location fails its load with an

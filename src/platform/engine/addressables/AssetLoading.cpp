@@ -9,6 +9,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/engine/VideoClip.h"
 #include "platform/engine/addressables/ComponentFactory.h"
+#include "platform/engine/animation/AnimationClip.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/TypeRegistry.h"
 
@@ -184,6 +185,8 @@ std::shared_ptr<Object> LoadBundledAsset(const AssetBundle& bundle, const std::s
         asset = AudioClip::FromWav(bytes);
     } else if (type == "VideoClip") {
         asset = std::make_shared<VideoClip>(std::move(bytes));
+    } else if (type == "AnimationClip") {
+        asset = AnimationClip::FromJson(bytes);
     } else if (type == "GameObject") {
         asset = BuildPrefab(Json::Parse(bytes));
         return asset; // named by its description

@@ -3,7 +3,7 @@
 // labels) to locations (IResourceLocator, ResourceLocationMap).
 //
 // Resource types are named by text, as catalogs store them: "Object", "TextAsset", "Texture2D",
-// "Sprite", "AudioClip", "VideoClip", "GameObject", "Scene" and "AssetBundle".
+// "Sprite", "AudioClip", "VideoClip", "AnimationClip", "GameObject", "Scene" and "AssetBundle".
 
 #include <cstdint>
 #include <map>
@@ -19,6 +19,7 @@ class Texture2D;
 class Sprite;
 class AudioClip;
 class VideoClip;
+class AnimationClip;
 class GameObject;
 } // namespace Engine
 
@@ -42,6 +43,8 @@ constexpr std::string_view AssetTypeName() {
         return "AudioClip";
     } else if constexpr (std::is_same_v<T, VideoClip>) {
         return "VideoClip";
+    } else if constexpr (std::is_same_v<T, AnimationClip>) {
+        return "AnimationClip";
     } else if constexpr (std::is_same_v<T, GameObject>) {
         return "GameObject";
     } else if constexpr (std::is_same_v<T, SceneInstance>) {
