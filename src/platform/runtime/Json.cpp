@@ -6,9 +6,12 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <system_error>
 
 #include "platform/runtime/Exceptions.h"
 
@@ -97,6 +100,74 @@ struct BoxedTree {
     static Node FromMap(Map&& m) { return Node::NewDictionary(std::move(m)); }
 };
 
+// The power of ten of the first nonzero digit of a JSON number that is not zero: its order of
+// magnitude. Long exponents are clamped; only the sign of the answer is used.
+long long DecimalOrder(std::string_view n) {
+    std::size_t i = (!n.empty() && n[0] == '-') ? 1 : 0;
+    long long intDigits = 0;
+    long long firstNonZero = -1; // index among all significand digits
+    long long digit = 0;
+    for (; i < n.size() && n[i] >= '0' && n[i] <= '9'; ++i, ++intDigits, ++digit)
+        if (firstNonZero < 0 && n[i] != '0')
+            firstNonZero = digit;
+    if (i < n.size() && n[i] == '.')
+        for (++i; i < n.size() && n[i] >= '0' && n[i] <= '9'; ++i, ++digit)
+            if (firstNonZero < 0 && n[i] != '0')
+                firstNonZero = digit;
+    long long exp = 0;
+    if (i < n.size() && (n[i] == 'e' || n[i] == 'E')) {
+        ++i;
+        bool negative = i < n.size() && n[i] == '-';
+        if (i < n.size() && (n[i] == '-' || n[i] == '+'))
+            ++i;
+        for (; i < n.size() && n[i] >= '0' && n[i] <= '9'; ++i)
+            exp = std::min(exp * 10 + (n[i] - '0'), 1'000'000LL);
+        if (negative)
+            exp = -exp;
+    }
+    return intDigits - 1 - firstNonZero + exp;
+}
+
+// Numbers arrive as their text and are converted here, correctly rounded: whole numbers written
+// without fraction or exponent as integers while they fit 64 bits, anything else as a double. A
+// magnitude below the smallest double reads as a zero of its sign; above the largest it is refused.
+// (RapidJSON's own full-precision conversion counts the leading zeros of a zero significand on
+// inputs like "0e111", which is undefined behaviour.)
+enum class NumberRead { Ok, TooBig };
+
+template <class Tree>
+NumberRead ReadNumber(std::string_view n, typename Tree::Node& out) {
+    const char* first = n.data();
+    const char* last = n.data() + n.size();
+    const bool negative = !n.empty() && n[0] == '-';
+    if (n.find_first_of(".eE") == std::string_view::npos) {
+        if (negative) {
+            std::int64_t v = 0;
+            if (auto r = std::from_chars(first, last, v); r.ec == std::errc() && r.ptr == last) {
+                out = Tree::Integer(v);
+                return NumberRead::Ok;
+            }
+        } else {
+            std::uint64_t v = 0;
+            if (auto r = std::from_chars(first, last, v); r.ec == std::errc() && r.ptr == last) {
+                out = Tree::Unsigned(v);
+                return NumberRead::Ok;
+            }
+        }
+    }
+    double d = 0;
+    auto r = std::from_chars(first, last, d);
+    if (r.ec == std::errc::result_out_of_range) {
+        if (DecimalOrder(n) >= 0)
+            return NumberRead::TooBig;
+        d = negative ? -0.0 : 0.0;
+    } else if (r.ec != std::errc() || r.ptr != last) {
+        return NumberRead::TooBig; // not reached: the reader has checked the grammar
+    }
+    out = Tree::Real(d);
+    return NumberRead::Ok;
+}
+
 template <class Tree>
 class Builder {
 public:
@@ -110,7 +181,14 @@ public:
     bool Int64(std::int64_t i) { return Put(Tree::Integer(i)); }
     bool Uint64(std::uint64_t u) { return Put(Tree::Unsigned(u)); }
     bool Double(double d) { return Put(Tree::Real(d)); }
-    bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return false; } // not asked for
+    bool RawNumber(const Ch* s, rapidjson::SizeType n, bool) {
+        Node v;
+        if (ReadNumber<Tree>(std::string_view(s, n), v) == NumberRead::TooBig) {
+            tooBig_ = true;
+            return false;
+        }
+        return Put(std::move(v));
+    }
     bool String(const Ch* s, rapidjson::SizeType n, bool) { return Put(Tree::Text(s, n)); }
     bool Key(const Ch* s, rapidjson::SizeType n, bool) {
         frames_.back().key.assign(s, n);
@@ -130,6 +208,7 @@ public:
     }
 
     bool TooDeep() const { return tooDeep_; }
+    bool TooBig() const { return tooBig_; }
     Node Take() { return std::move(root_); }
 
 private:
@@ -163,13 +242,14 @@ private:
     std::vector<Frame> frames_;
     Node root_;
     bool tooDeep_ = false;
+    bool tooBig_ = false;
 };
 
 template <class Tree>
 typename Tree::Node Read(std::string_view text) {
     // Bytes from 0x80 up are taken as they are, as the writer writes them: a catalog built from a
     // file name that is not UTF-8 reads back.
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::MemoryStream in(text.data(), text.size());
     rapidjson::Reader reader;
     Builder<Tree> builder;
@@ -177,6 +257,8 @@ typename Tree::Node Read(std::string_view text) {
     if (!result) {
         if (builder.TooDeep())
             SyntaxError(result.Offset(), "nesting deeper than 256 levels");
+        if (builder.TooBig())
+            SyntaxError(result.Offset(), Reason(rapidjson::kParseErrorNumberTooBig));
         SyntaxError(result.Offset(), Reason(result.Code()));
     }
     // The stream reads a NUL byte as the end of the text; anything from there on is trailing text.

@@ -35,6 +35,8 @@ TEST(Json, MalformedTextIsRefusedNamingTheOffsetOfTheFirstError) {
         {"NaN", "offset 0: not a JSON value"},
         {"1.", "offset 2: bad number"},
         {"1e400", "offset 0: number out of range"},
+        {"[0, 1.8e308]", "offset 4: number out of range"},
+        {"-1797693134862315799999e288", "offset 0: number out of range"},
         {"\"a", "offset 2: unterminated string"},
         {"\"\\x\"", "offset 1: bad escape"},
         {"\"a\tb\"", "offset 2: bad escape or control character"},
@@ -89,6 +91,44 @@ TEST(Json, BoxedReadingKeepsWholeNumbersWhole) {
     EXPECT_EQ(
         Runtime::Json::WriteBoxed(v),
         R"({"i":42,"big":4294967296,"huge":18446744073709551615,"d":1.0,"neg":-7,"s":"x","l":[],"o":null})");
+}
+
+TEST(Json, NumbersReadCorrectlyRounded) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        // A zero significand with an exponent past the fast range (found by fuzzing: undefined
+        // behaviour inside the conversion).
+        {"0e111", 0.0},
+        {"-0.000e300", -0.0},
+        {"0.0e-999999999999", 0.0},
+        {"0.30000000000000004", 0.30000000000000004},
+        {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+        {"4.9e-324", std::numeric_limits<double>::denorm_min()},
+        {"2.5e-324", std::numeric_limits<double>::denorm_min()},
+        {"2.4e-324", 0.0},
+        {"-1e-400", -0.0},
+        {"0.000001e-330", 0.0},
+        {"9007199254740993", 9007199254740992.0},
+        {"-9223372036854775809", -9223372036854775808.0},
+        {"123456789012345678901234567890", 1.2345678901234568e29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        double got = Runtime::Json::Parse(c.text).AsNumber();
+        EXPECT_EQ(got, c.value);
+        EXPECT_EQ(std::signbit(got), std::signbit(c.value));
+        EXPECT_EQ(Runtime::Json::ParseBoxed(c.text).ToDouble(), c.value);
+    }
+    const Boxed v =
+        Runtime::Json::ParseBoxed(R"({"min": -9223372036854775808, "over": 18446744073709551616, "z": -0})");
+    const Runtime::BoxedDictionary& d = *v.AsDictionary();
+    EXPECT_EQ(d.At("min").Kind(), BoxedKind::Int64);
+    EXPECT_EQ(d.At("min").RawInt64(), std::numeric_limits<long long>::min());
+    EXPECT_EQ(d.At("over").Kind(), BoxedKind::Double);
+    EXPECT_EQ(d.At("z").Kind(), BoxedKind::Int32);
 }
 
 TEST(Json, BoxedWritingRefusesWhatJsonCannotHold) {
