@@ -45,6 +45,11 @@ EngineHarness::~EngineHarness() {
     std::filesystem::remove_all(root_, ec);
 }
 
+void EngineHarness::RestartPlayer() {
+    player_.reset();
+    player_ = std::make_unique<Engine::Player>();
+}
+
 void EngineHarness::Step(float delta) {
     player_->Step(delta);
 }

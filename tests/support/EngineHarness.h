@@ -36,6 +36,8 @@ public:
     EngineHarness& operator=(const EngineHarness&) = delete;
 
     Engine::Player& Player() { return *player_; }
+    // Destroys the Player (as the engine's end does) and makes a fresh one.
+    void RestartPlayer();
 
     void Step(float delta = kDefaultDelta);
     void StepFrames(int frames, float delta = kDefaultDelta);

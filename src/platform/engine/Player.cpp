@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "platform/engine/Application.h"
 #include "platform/engine/AudioSource.h"
@@ -49,6 +50,13 @@ Player::Player() {
 }
 
 Player::~Player() {
+    // Stop hooks may add further stop hooks; those run too.
+    while (!stopHooks_.empty()) {
+        auto hooks = std::exchange(stopHooks_, {});
+        for (auto& hook : hooks) {
+            ObjectLifecycle::Guard(hook);
+        }
+    }
     Application::QuitRequested().Remove(quitHandler_);
     SceneManager::UnloadAll();
     ObjectLifecycle::Reset();
@@ -192,6 +200,13 @@ int Player::AddPhaseHook(Phase phase, std::function<void()> hook) {
     int id = nextHookId_++;
     hooks_[phase].push_back({id, std::make_shared<const std::function<void()>>(std::move(hook))});
     return id;
+}
+
+void Player::AddStopHook(std::function<void()> hook) {
+    if (!hook) {
+        throw Runtime::ArgumentNullException("hook");
+    }
+    stopHooks_.push_back(std::move(hook));
 }
 
 bool Player::RemovePhaseHook(int id) {

@@ -6,8 +6,8 @@
 //   (Camera::RenderAll); Rendering hooks; end-of-frame routines; pending destroys; the main-thread queue.
 // Fixed steps come from an accumulator of scaled time that keeps its remainder from frame to frame;
 // a frame adds at most a third of a second to it (and to DeltaTime()), which caps the steps a slow
-// frame can take. One Player exists at a time; destroying it destroys every object (OnDisable and
-// OnDestroy), uninstalls the main-thread context and forgets the hooks.
+// frame can take. One Player exists at a time; destroying it runs its stop hooks, destroys every
+// object (OnDisable and OnDestroy), uninstalls the main-thread context and forgets the hooks.
 
 #include <atomic>
 #include <cstdint>
@@ -66,6 +66,10 @@ public:
     // added; an exception is logged and the frame goes on. Returns an id for RemovePhaseHook.
     int AddPhaseHook(Phase phase, std::function<void()> hook);
     bool RemovePhaseHook(int id);
+    // Calls `hook` once when this Player is destroyed, first, while its objects, scenes and
+    // main-thread context still exist (in the order added; an exception is logged): work that can
+    // only end through this Player's frames ends there instead of waiting forever.
+    void AddStopHook(std::function<void()> hook);
 
     MainThreadContext& Context() { return *context_; }
 
@@ -82,6 +86,7 @@ private:
 
     std::shared_ptr<MainThreadContext> context_;
     std::map<Phase, std::vector<Hook>> hooks_;
+    std::vector<std::function<void()>> stopHooks_;
     int nextHookId_ = 1;
     double accumulator_ = 0.0;
     std::atomic<bool> quitRequested_{false};

@@ -1,5 +1,6 @@
 // The store against catalogs the bundle tool builds at test time.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -453,6 +454,43 @@ TEST_F(StoreTest, ReleasingARunningLoadEndsItAndLiveOperationsAreListed) {
     EXPECT_THROW(task.Result(), Runtime::OperationCanceledException);
     EXPECT_TRUE(ResourceManager::AssetOperationCache().empty());
     StepFrames(2);
+}
+
+// Awaits the scene load as the launcher does; `alive` lives as long as the routine's frame.
+Runtime::Task<> AwaitScene(AsyncOperationHandle<SceneInstance> load, std::shared_ptr<int> alive,
+                           std::string* outcome) {
+    try {
+        co_await load.Task();
+        *outcome = "loaded";
+    } catch (const std::exception& e) {
+        *outcome = e.what();
+    }
+    (void)alive;
+}
+
+TEST_F(StoreTest, ASceneLoadStillRunningWhenTheEngineStopsFailsAndLetsItsAwaiterGo) {
+    LoadMain();
+    auto scene = Addressables::LoadSceneAsync("Assets/Main/Scenes/Level1.scene");
+    auto asset = Addressables::LoadAssetAsync<TextAsset>("Assets/Main/Lua/Util.lua.bytes");
+    auto alive = std::make_shared<int>(0);
+    std::weak_ptr<int> frame = alive;
+    std::string outcome;
+    auto waiting = AwaitScene(scene, std::move(alive), &outcome);
+    ASSERT_FALSE(scene.IsDone());
+    ASSERT_FALSE(asset.IsDone());
+
+    Harness().RestartPlayer();
+    EXPECT_EQ(scene.Status(), AsyncOperationStatus::Failed);
+    EXPECT_THAT(outcome,
+                ::testing::HasSubstr("The engine stopped before \"Scene Assets/Main/Scenes/Level1.scene\""));
+    EXPECT_TRUE(waiting.IsCompleted());
+    EXPECT_TRUE(frame.expired()) << "the awaiting routine's frame is gone";
+    // A load that WaitForCompletion can finish is left running.
+    EXPECT_FALSE(asset.IsDone());
+    asset.WaitForCompletion();
+    EXPECT_EQ(asset.Status(), AsyncOperationStatus::Succeeded);
+    Addressables::Release(scene);
+    Addressables::Release(asset);
 }
 
 TEST_F(StoreTest, UnloadUnusedAssetsDropsObjectsNoLoadHolds) {

@@ -149,6 +149,31 @@ TEST_F(PlayerTest, HooksCanBeRemovedAndTheirExceptionsAreLogged) {
     EXPECT_TRUE(HasLog("hook broke", LogType::Exception));
 }
 
+TEST_F(PlayerTest, StopHooksRunFirstWhenThePlayerGoes) {
+    auto go = GameObject::Create("a");
+    go->AddComponent<Recorder>(calls, "a");
+    Step();
+    calls->clear();
+    auto& player = Harness().Player();
+    player.AddStopHook([this, &player] {
+        calls->push_back(std::string("stop1 sees a: ") + (GameObject::Find("a") ? "yes" : "no"));
+        calls->push_back(std::string("main thread set: ") +
+                         (Runtime::MainThread::IsMainThread() ? "yes" : "no"));
+        player.AddStopHook([this] { calls->push_back("stop3, added by stop1"); });
+    });
+    player.AddStopHook([] { throw Runtime::InvalidOperationException("stop hook broke"); });
+    player.AddStopHook([this] { calls->push_back("stop2"); });
+    EXPECT_THROW(player.AddStopHook(nullptr), Runtime::ArgumentNullException);
+    Harness().RestartPlayer();
+    EXPECT_THAT(*calls, ElementsAre("stop1 sees a: yes", "main thread set: yes", "stop2",
+                                    "stop3, added by stop1", "a.OnDisable", "a.OnDestroy"));
+    EXPECT_TRUE(HasLog("stop hook broke", LogType::Exception));
+    // The new Player has none of them.
+    calls->clear();
+    Harness().RestartPlayer();
+    EXPECT_TRUE(calls->empty());
+}
+
 TEST_F(PlayerTest, FocusPauseAndQuitReachBehaviours) {
     auto go = GameObject::Create("a");
     go->AddComponent<Recorder>(calls, "a");

@@ -63,6 +63,10 @@ public:
 
     // Advances every running operation once (the Player's per-frame call).
     static void Update();
+    // Fails every running operation that only the frame loop can finish (scene loads, which
+    // WaitForCompletion cannot end), so that whoever awaits one resumes instead of holding it, and
+    // itself, forever. The Player's stop hook; loads that WaitForCompletion can finish keep running.
+    static void EndFrameBound();
     // Runs `op` and what it waits for to its end now.
     static void Complete(const std::shared_ptr<OperationBase>& op);
 

@@ -159,6 +159,7 @@ void EnsureHooked() {
     }
     auto token = std::make_shared<HookToken>();
     player->AddPhaseHook(Phase::Input, [token] { ResourceManager::Update(); });
+    player->AddStopHook([] { ResourceManager::EndFrameBound(); });
     state.hookedPlayer = player;
 }
 
@@ -889,6 +890,22 @@ void ResourceManager::Update() {
         }
     }
     state.pending.RemoveIf([](const auto& op) { return op->IsReleased() || op->IsDone(); });
+}
+
+void ResourceManager::EndFrameBound() {
+    auto running = State().pending.Snapshot();
+    for (const auto& op : running) {
+        if (op->IsReleased() || op->IsDone() || op->SupportsWaitForCompletion()) {
+            continue;
+        }
+        try {
+            op->Fail(std::make_exception_ptr(Runtime::InvalidOperationException(
+                "The engine stopped before \"" + op->DebugName() + "\" finished")));
+        } catch (...) {
+            Debug::LogException(std::current_exception());
+        }
+    }
+    State().pending.RemoveIf([](const auto& op) { return op->IsReleased() || op->IsDone(); });
 }
 
 void ResourceManager::Complete(const std::shared_ptr<OperationBase>& op) {
