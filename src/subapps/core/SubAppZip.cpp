@@ -44,7 +44,7 @@ bool IsSymlinkEntry(zip_t* archive, zip_uint64_t index) {
 }
 
 struct PlannedEntry {
-    zip_uint64_t index = 0;
+    std::size_t index = 0;
     std::vector<std::string> parts;
     bool folder = false;
 };
@@ -86,37 +86,98 @@ std::optional<std::vector<std::string>> SubAppZip::EntryParts(std::string_view n
     return parts;
 }
 
-void SubAppZip::ExtractAll(const std::string& archivePath, const std::string& destDir) {
+struct SubAppZip::Reader::Impl {
+    std::string path;
+    std::unique_ptr<zip_t, ArchiveCloser> archive;
+    std::vector<char> buffer;
+    // The folder of the previous file, reused while entries stay in one folder below one root.
+    std::string openRoot;
+    std::vector<std::string> openFolder;
+    Runtime::FileDescriptor folderFd;
+};
+
+SubAppZip::Reader::Reader(const std::string& archivePath) : impl_(std::make_unique<Impl>()) {
+    impl_->path = archivePath;
     int error = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &error));
-    if (!archive) {
+    impl_->archive.reset(zip_open(archivePath.c_str(), ZIP_RDONLY, &error));
+    if (!impl_->archive) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, error);
         const std::string text = zip_error_strerror(&ze);
         zip_error_fini(&ze);
         Fail(archivePath, "cannot open the archive: " + text);
     }
+}
+
+SubAppZip::Reader::~Reader() = default;
+
+std::size_t SubAppZip::Reader::Count() const {
+    const zip_int64_t count = zip_get_num_entries(impl_->archive.get(), 0);
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+std::string SubAppZip::Reader::Name(std::size_t index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(impl_->archive.get(), index, ZIP_FL_ENC_GUESS, &st) != 0 ||
+        !(st.valid & ZIP_STAT_NAME))
+        Fail(impl_->path, "cannot read entry " + std::to_string(index));
+    return st.name;
+}
+
+bool SubAppZip::Reader::IsSymlink(std::size_t index) const {
+    return IsSymlinkEntry(impl_->archive.get(), index);
+}
+
+void SubAppZip::Reader::ExtractTo(std::size_t index, const std::string& destDir,
+                                  const std::vector<std::string>& parts) const {
+    if (parts.empty())
+        Fail(impl_->path, "entry " + std::to_string(index) + " names no file");
+    Impl& d = *impl_;
+    std::vector<std::string> folderParts(parts.begin(), parts.end() - 1);
+    if (!d.folderFd || d.openRoot != destDir || folderParts != d.openFolder) {
+        d.folderFd = Runtime::OpenDirectoryBeneath(destDir, folderParts, true);
+        d.openRoot = destDir;
+        d.openFolder = std::move(folderParts);
+    }
+    const std::string& fileName = parts.back();
+    std::unique_ptr<zip_file_t, EntryCloser> in(zip_fopen_index(d.archive.get(), index, 0));
+    if (!in)
+        Fail(d.path, "cannot read \"" + fileName + "\": " + zip_strerror(d.archive.get()));
+    Runtime::FileDescriptor out(::openat(d.folderFd.Get(), fileName.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!out)
+        Fail(d.path, "cannot write \"" + fileName + "\": " + std::strerror(errno));
+    if (d.buffer.empty())
+        d.buffer.resize(kBufferSize);
+    while (true) {
+        const zip_int64_t n = zip_fread(in.get(), d.buffer.data(), d.buffer.size());
+        if (n < 0)
+            Fail(d.path, "cannot read \"" + fileName + "\": " + zip_file_strerror(in.get()));
+        if (n == 0)
+            break;
+        WriteAll(out.Get(), d.buffer.data(), static_cast<std::size_t>(n), d.path, fileName);
+    }
+}
+
+void SubAppZip::ExtractAll(const std::string& archivePath, const std::string& destDir) {
+    Reader reader(archivePath);
 
     // Check every name first: a refused archive leaves the destination as it was.
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const std::size_t count = reader.Count();
     std::vector<PlannedEntry> plan;
-    plan.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_GUESS, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            Fail(archivePath, "cannot read entry " + std::to_string(i));
-        const std::string name = st.name;
+    plan.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = reader.Name(i);
         auto parts = EntryParts(name);
         if (!parts)
             Fail(archivePath, "refusing the entry \"" + name + "\": its name leaves the destination folder");
-        if (IsSymlinkEntry(archive.get(), index))
+        if (reader.IsSymlink(i))
             Fail(archivePath, "refusing the entry \"" + name + "\": it is a symbolic link");
         const bool folder = name.back() == '/';
         if (parts->empty() && !folder)
             Fail(archivePath, "refusing the entry \"" + name + "\": it names no file");
-        plan.push_back(PlannedEntry{index, std::move(*parts), folder});
+        plan.push_back(PlannedEntry{i, std::move(*parts), folder});
     }
 
     std::error_code ec;
@@ -124,35 +185,12 @@ void SubAppZip::ExtractAll(const std::string& archivePath, const std::string& de
     if (ec)
         Fail(archivePath, "cannot create " + destDir + ": " + ec.message());
 
-    std::vector<char> buffer(kBufferSize);
-    // The folder of the previous file, reused while entries stay in one folder.
-    std::vector<std::string> openFolder;
-    Runtime::FileDescriptor folderFd;
     for (const PlannedEntry& entry : plan) {
-        std::vector<std::string> folderParts(entry.parts.begin(),
-                                             entry.folder ? entry.parts.end() : entry.parts.end() - 1);
-        if (!folderFd || folderParts != openFolder) {
-            folderFd = Runtime::OpenDirectoryBeneath(destDir, folderParts, true);
-            openFolder = std::move(folderParts);
-        }
-        if (entry.folder)
+        if (entry.folder) {
+            Runtime::OpenDirectoryBeneath(destDir, entry.parts, true);
             continue;
-        const std::string& fileName = entry.parts.back();
-        std::unique_ptr<zip_file_t, EntryCloser> in(zip_fopen_index(archive.get(), entry.index, 0));
-        if (!in)
-            Fail(archivePath, "cannot read \"" + fileName + "\": " + zip_strerror(archive.get()));
-        Runtime::FileDescriptor out(::openat(folderFd.Get(), fileName.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (!out)
-            Fail(archivePath, "cannot write \"" + fileName + "\": " + std::strerror(errno));
-        while (true) {
-            const zip_int64_t n = zip_fread(in.get(), buffer.data(), buffer.size());
-            if (n < 0)
-                Fail(archivePath, "cannot read \"" + fileName + "\": " + zip_file_strerror(in.get()));
-            if (n == 0)
-                break;
-            WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(n), archivePath, fileName);
         }
+        reader.ExtractTo(entry.index, destDir, entry.parts);
     }
 }
 

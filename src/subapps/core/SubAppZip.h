@@ -5,6 +5,8 @@
 // then written below the destination folder through link-free folder descriptors, never through a
 // link that is already there.
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,31 @@ public:
     // and the entry for a refused entry, an archive that does not open or read, and a write that
     // fails; the archive file itself is left as it is.
     static void ExtractAll(const std::string& archivePath, const std::string& destDir);
+
+    // An open archive read entry by entry, for callers that decide per entry what to write (and
+    // may skip the entries ExtractAll would refuse). One thread at a time.
+    class Reader {
+    public:
+        // Runtime::IOException naming the archive when it does not open.
+        explicit Reader(const std::string& archivePath);
+        ~Reader();
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+
+        std::size_t Count() const;
+        // The entry's name as stored; IOException when the entry cannot be read.
+        std::string Name(std::size_t index) const;
+        bool IsSymlink(std::size_t index) const;
+        // Writes the entry's bytes to the file `parts` names below destDir (an existing folder),
+        // making the folders on the way and replacing a file already there, through link-free
+        // folder descriptors. `parts` come from EntryParts and name a file. IOException on failure.
+        void ExtractTo(std::size_t index, const std::string& destDir,
+                       const std::vector<std::string>& parts) const;
+
+    private:
+        struct Impl;
+        std::unique_ptr<Impl> impl_;
+    };
 };
 
 } // namespace Orbina::SubAppSys
