@@ -94,6 +94,17 @@ std::vector<BoolOption> ConsoleOptions::Switches(const std::string& category) {
     return found;
 }
 
+bool ConsoleOptions::SetButtonTitle(const std::string& category, const std::string& label,
+                                    std::string title) {
+    auto& list = State().actions;
+    auto it = Find(list, category, label);
+    if (it == list.end()) {
+        return false;
+    }
+    it->buttonTitle = std::move(title);
+    return true;
+}
+
 bool ConsoleOptions::Press(const std::string& category, const std::string& label) {
     auto& list = State().actions;
     auto it = Find(list, category, label);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/TypeRegistry.h"
+
 namespace Console {
 
 struct ActionOption {
@@ -38,11 +40,21 @@ public:
     static std::vector<std::string> Categories();
     static std::vector<ActionOption> Actions(const std::string& category);
     static std::vector<BoolOption> Switches(const std::string& category);
+    // Sets the title of the action's button; false when there is none of that label.
+    static bool SetButtonTitle(const std::string& category, const std::string& label, std::string title);
     // Runs the action; false when there is none of that label.
     static bool Press(const std::string& category, const std::string& label);
     // Flips the switch; false when there is none of that label.
     static bool Toggle(const std::string& category, const std::string& label);
     static void Clear();
 };
+
+// The definition scripts get back when they add a button.
+ORBINA_TYPE(ActionOption, "Console.ActionOption", "orbina_console") {
+    ORBINA_FIELD(label);
+    ORBINA_FIELD(category);
+    ORBINA_FIELD(priority);
+    ORBINA_FIELD(buttonTitle);
+}
 
 } // namespace Console
