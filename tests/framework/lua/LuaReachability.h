@@ -379,6 +379,11 @@ inline const std::vector<Row>& Rows() {
          "",
          {"onEnterTransitionFinish", "onExitTransitionStart", "OnEnterTransitionFinish",
           "OnExitTransitionStart"}},
+        // The debug console's adapter for scripts.
+        {"Orbina.Modules.DVDebugger.DVDebuggerManager", "", {"Init", "FromMethod"}},
+        {"Console.ActionOption",
+         "CS.Orbina.Modules.DVDebugger.DVDebuggerManager.FromMethod('Reachable', function() end)",
+         {"label", "category", "priority", "buttonTitle"}},
         {"Orbina.Modules.Touch.TouchManager", "", {"BindTouch", "UnbindTouch", "AwakeTouch", "SleepTouch"}},
         {"Orbina.Modules.Touch.TouchEvent",
          "CS.Orbina.Modules.Touch.TouchEvent()",

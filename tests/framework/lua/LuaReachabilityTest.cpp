@@ -16,6 +16,7 @@
 #include "hostbridge/events/CustomEventListener.h"
 #include "hostbridge/native/NativeProtocol.h"
 #include "modules/audio/AudioManager.h"
+#include "modules/devtools/DVDebuggerManager.h"
 #include "modules/localization/ArabicSupport.h"
 #include "modules/localization/LocalizationHelper.h"
 #include "modules/touch/OrbinaInputModule.h"

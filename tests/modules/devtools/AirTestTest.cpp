@@ -12,7 +12,10 @@
 #include <string>
 
 #include "../../framework/lua/LuaHostFixture.h"
+#include "modules/devtools/DVDebuggerManager.h"
 #include "platform/automation/AutomationManager.h"
+#include "platform/console/ConsoleOptions.h"
+#include "platform/console/DebugConsole.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/SceneManager.h"
 
@@ -113,6 +116,24 @@ TEST_F(AirTestTest, AFailingHandlerIsLoggedAndTheNextCommandStillArrives) {
     EXPECT_EQ(Got(), "good");
     EXPECT_EQ(CountLog("LUA: "), 1);
     EXPECT_EQ(CountLog("handler broke"), 1);
+}
+
+TEST_F(AirTestTest, ScriptsAddConsoleButtonsThatCallThemBack) {
+    BootScripts();
+    Env()->DoString(R"(
+        local manager = CS.Orbina.Modules.DVDebugger.DVDebuggerManager
+        manager.Init()
+        local option = manager.FromMethod("Lua button", function() got = "pressed" end)
+        category = option.category
+        manager.FromMethod("Sorted", function() end, "Tools", 3)
+    )");
+    EXPECT_EQ(Env()->Global().Get<std::string>("category"), "Default");
+    ASSERT_TRUE(Console::ConsoleOptions::Press("Default", "Lua button"));
+    EXPECT_EQ(Got(), "pressed");
+    const auto tools = Console::ConsoleOptions::Actions("Tools");
+    ASSERT_EQ(tools.size(), 1u);
+    EXPECT_EQ(tools[0].priority, 3);
+    EXPECT_TRUE(Console::DebugConsole::Current());
 }
 
 } // namespace
