@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "devtools/webdav/WebDavClient.h"
 #include "foundation/app/AppHooks.h"
 #include "foundation/app/info/AppConfig.h"
 #include "foundation/app/info/Info.h"
@@ -15,6 +16,7 @@
 #include "hostbridge/native/NativeProtocol.h"
 #include "hostbridge/native/NativeUtility.h"
 #include "modules/audio/AudioManager.h"
+#include "modules/devtools/DVOptions.h"
 #include "net/Default/OBServerDataRequest.h"
 #include "net/Request.h"
 #include "platform/crash/CrashlensAgent.h"
@@ -194,6 +196,21 @@ void HubStartup::PressKey(int keyCode) {
     keys.insert({frame, keyCode});
 }
 
+void HubStartup::ApplyDeveloperSettings() {
+    const auto app = App::AppConfig::App();
+    auto login = [&](const char* userKey,
+                     const char* passwordKey) -> std::optional<DevTools::WebDavClient::Credential> {
+        const std::string user = app->GetString(userKey).value_or("");
+        const std::string password = app->GetString(passwordKey).value_or("");
+        if (user.empty() || password.empty())
+            return std::nullopt;
+        return DevTools::WebDavClient::Credential{user, password};
+    };
+    DVOptions::PackageServerBase = app->GetString("devPackageServer").value_or("");
+    DevTools::WebDavClient::SetCredential(login("devFtpUser", "devFtpPassword"));
+    DevTools::WebDavClient::SetDownloadCredential(login("devDownloadUser", "devDownloadPassword"));
+}
+
 void HubStartup::Boot(const std::filesystem::path& basePackage) {
     if (!std::filesystem::is_regular_file(basePackage)) {
         throw Runtime::FileNotFoundException("No package archive at \"" + basePackage.string() + "\"");
@@ -204,6 +221,7 @@ void HubStartup::Boot(const std::filesystem::path& basePackage) {
     StreamingAssets::TessaloomLoader::ReInitialize();
     App::AppConfig::ReSet();
     InstallHooks();
+    ApplyDeveloperSettings();
     Engine::SceneManager::RegisterScene(kFirstScene, [](Engine::Scene&) {
         auto boot = Engine::GameObject::Create("Boot Scene");
         boot->AddComponent<BeginingScene>();

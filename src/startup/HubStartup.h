@@ -28,6 +28,11 @@ public:
     // The hook members left empty, as "<Hooks>.<member>".
     static std::vector<std::string> MissingHooks();
 
+    // The developer package server's base URL and its two logins from the configuration's
+    // "application" keys "devPackageServer", "devFtpUser" and "devFtpPassword", "devDownloadUser"
+    // and "devDownloadPassword"; a login missing either part stays unset. None has a default.
+    static void ApplyDeveloperSettings();
+
     // The key input of the headless hub: a key pressed now counts as gone down in this frame.
     static void PressKey(int keyCode);
 };

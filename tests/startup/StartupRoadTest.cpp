@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "../../tools/bundle-tool/BundleTool.h"
+#include "devtools/webdav/WebDavClient.h"
 #include "foundation/logging/LogManager.h"
 #include "foundation/scheduler/Bootstrapper.h"
 #include "framework/addressable/CatalogKit.h"
@@ -15,6 +16,7 @@
 #include "framework/lua/LunexManager.h"
 #include "hostbridge/events/NativePluginEventHandler.h"
 #include "modules/audio/AudioManager.h"
+#include "modules/devtools/DVOptions.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/host/DesktopHost.h"
@@ -155,6 +157,24 @@ TEST_F(StartupRoadTest, LogLevelDefaultsToInfoOutsideDebugMode) {
     Start(R"({"debug": false})");
     ASSERT_TRUE(Harness().StepUntil([] { return BeginingScene::isGamePlaySceneLoadFished; }, 60));
     EXPECT_EQ(Orbina::Log::LogManager::Default()->Level(), Orbina::Log::Level::INFO);
+}
+
+TEST_F(StartupRoadTest, TheDeveloperServerAndLoginsComeFromTheConfiguration) {
+    Start(R"({"debug": true})", "application.moduleName=Main\napplication.project_name=sample\napplication."
+                                "devPackageServer=ftp://127.0.0.1/pkgs/\n"
+                                "application.devFtpUser=dev\napplication.devFtpPassword=Abcdefgh12345678\n"
+                                "application.devDownloadUser=dl\n");
+    EXPECT_EQ(DVOptions::PackageServerBase, "ftp://127.0.0.1/pkgs/");
+    const auto ftp = Orbina::DevTools::WebDavClient::CurrentCredential();
+    ASSERT_TRUE(ftp);
+    EXPECT_EQ(ftp->user, "dev");
+    EXPECT_EQ(ftp->password, "Abcdefgh12345678");
+    // A login without its password stays unset.
+    EXPECT_FALSE(Orbina::DevTools::WebDavClient::CurrentDownloadCredential());
+    ASSERT_TRUE(Harness().StepUntil([] { return BeginingScene::isGamePlaySceneLoadFished; }, 60));
+    // Debug mode: the developer options exist, reading the same server.
+    ASSERT_TRUE(DVOptions::Current());
+    EXPECT_EQ(DVOptions::Current()->packageServer(), "ftp://127.0.0.1/pkgs/sample/android");
 }
 
 TEST_F(StartupRoadTest, TheLauncherInAnotherSceneStartsADevelopmentRunThatLoadsNoEntryScene) {

@@ -344,6 +344,14 @@ void WebDavClient::SetDownloadCredential(std::optional<Credential> credential) {
     TheSettings().download = std::move(credential);
 }
 
+std::optional<WebDavClient::Credential> WebDavClient::CurrentCredential() {
+    return FtpCredential();
+}
+
+std::optional<WebDavClient::Credential> WebDavClient::CurrentDownloadCredential() {
+    return DownloadCredential();
+}
+
 std::string WebDavClient::GetAuth(const std::string& user, const std::string& password) {
     return "Basic " + Runtime::ToBase64String(user + ":" + password);
 }

@@ -78,6 +78,8 @@ public:
 
     static void SetCredential(std::optional<Credential> credential);
     static void SetDownloadCredential(std::optional<Credential> credential);
+    static std::optional<Credential> CurrentCredential();
+    static std::optional<Credential> CurrentDownloadCredential();
 
     // "Basic " and the Base64 of the UTF-8 bytes of user + ":" + password.
     static std::string GetAuth(const std::string& user, const std::string& password);
