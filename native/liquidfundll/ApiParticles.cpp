@@ -322,7 +322,6 @@ void DeleteParticlesInGroup(LfHandle particleGroupPointer) {
     if (!g)
         return;
     g->system->DestroyGroupParticles(g);
-    Registry::Remove(g->handle);
 }
 
 void JoinParticleGroups(LfHandle particleSystemPointer, LfHandle groupAPointer, LfHandle groupBPointer) {
@@ -332,10 +331,19 @@ void JoinParticleGroups(LfHandle particleSystemPointer, LfHandle groupAPointer, 
     if (!s || !a || !b || a == b || a->system != s || b->system != s)
         return;
     s->JoinGroups(a, b);
+    // b's handle, and those joined into b before, now name the merged group and end with it.
+    std::vector<uintptr_t> joined = std::move(b->aliases);
+    joined.push_back(b->handle);
+    for (uintptr_t h : joined) {
+        if (h != b->handle)
+            if (auto* earlier = Registry::Get<GroupAlias>(Registry::AsHandle(h)))
+                earlier->target = a->handle;
+        a->aliases.push_back(h);
+    }
     auto alias = std::make_unique<GroupAlias>();
     alias->target = a->handle;
     alias->worldHandle = b->worldHandle;
-    Registry::Replace(b->handle, std::move(alias)); // b's handle now names the merged group
+    Registry::Replace(b->handle, std::move(alias)); // b itself goes
 }
 
 float* GetParticleGroupPosition(LfHandle particleGroupPointer) {

@@ -235,13 +235,18 @@ ParticleGroup* ParticleSystem::CreateGroup(uint32_t particleFlags, uint32_t grou
     auto g = std::make_unique<ParticleGroup>();
     ParticleGroup* raw = g.get();
     raw->system = this;
-    raw->id = static_cast<int32_t>(groups.size());
+    // A slot freed by a group that ended holds no particle any more: it is used again.
+    auto slot = std::find(groups.begin(), groups.end(), nullptr);
+    raw->id = static_cast<int32_t>(slot - groups.begin());
     raw->groupFlags = groupFlags;
     raw->strength = strength;
     raw->userData = ud;
     raw->transform = xf;
     raw->needsDepth = (groupFlags & kSolidGroup) != 0;
-    groups.push_back(raw);
+    if (slot == groups.end())
+        groups.push_back(raw);
+    else
+        *slot = raw;
     raw->worldHandle = world->handle;
     world->owned.push_back(Registry::Add(std::move(g)));
 
@@ -279,17 +284,32 @@ void ParticleSystem::DestroyGroupParticles(ParticleGroup* g) {
         if (group[i] == g->id) {
             flags[i] |= kZombieParticle;
             allFlags |= kZombieParticle;
-            group[i] = -1;
         }
-    ForgetGroup(g);
+    EndGroup(g);
 }
 
-void ParticleSystem::ForgetGroup(ParticleGroup* g) {
+void ParticleSystem::EndGroup(ParticleGroup* g) {
     for (int32_t i = 0; i < Count(); ++i)
         if (group[i] == g->id)
             group[i] = -1;
     if (g->id >= 0 && g->id < static_cast<int32_t>(groups.size()))
         groups[g->id] = nullptr;
+    std::vector<uintptr_t> gone = std::move(g->aliases);
+    gone.push_back(g->handle);
+    for (uintptr_t h : gone)
+        Registry::Remove(h); // g itself goes last
+}
+
+// A group whose particles are all gone ends with them, as in LiquidFun, so that groups made and
+// emptied again and again (a spawner pouring into a drain) take no memory for good.
+void ParticleSystem::EndEmptyGroups() {
+    std::vector<uint8_t> used(groups.size(), 0);
+    for (int32_t g : group)
+        if (g >= 0 && g < static_cast<int32_t>(used.size()))
+            used[static_cast<size_t>(g)] = 1;
+    for (size_t id = 0; id < groups.size(); ++id)
+        if (groups[id] && !used[id])
+            EndGroup(groups[id]);
 }
 
 // Spring and barrier pairs between neighbours closer than a diameter; elastic triads from each
@@ -472,6 +492,7 @@ void ParticleSystem::RemoveZombies() {
                   proxies.end());
     contacts.clear();
     bodyContacts.clear();
+    EndEmptyGroups();
 }
 
 void ParticleSystem::UpdateProxies() {

@@ -71,9 +71,11 @@ struct ParticleGroup : Object {
     b2Vec2 center{0, 0}, linearVelocity{0, 0};
     float angularVelocity = 0.0f, mass = 0.0f, inertia = 0.0f;
     bool needsDepth = false;
+    std::vector<uintptr_t> aliases; // the handles of the groups joined into this one
 };
 
-// After a join the second group's handle stays usable and names the merged group.
+// After a join the second group's handle stays usable and names the merged group; it ends with
+// that group.
 struct GroupAlias : Object {
     static constexpr Kind kKind = Kind::GroupAlias;
     GroupAlias() : Object(Kind::GroupAlias) {}
@@ -132,8 +134,11 @@ public:
                                float strength, float angularVelocity, const b2Vec2& linearVelocity,
                                const Color& c, float stride, float lifetime, int32_t userData);
     void JoinGroups(ParticleGroup* a, ParticleGroup* b);
+    // Destroys the group's particles and ends the group.
     void DestroyGroupParticles(ParticleGroup* g);
-    void ForgetGroup(ParticleGroup* g); // the group object is going away
+    // The group's handle, and those joined into it, name nothing from now on; its particles no
+    // longer belong to a group.
+    void EndGroup(ParticleGroup* g);
     std::vector<int32_t> Members(const ParticleGroup* g) const;
     b2Vec2 GroupVelocity(const ParticleGroup* g) const;
     void ApplyForce(int32_t i, const b2Vec2& f) { force[i] += f; }
@@ -175,6 +180,7 @@ private:
 
     uint64_t CellKey(const b2Vec2& p) const;
     void RemoveZombies();
+    void EndEmptyGroups();
     void UpdateProxies();
     void FindContacts();
     void FindBodyContacts();

@@ -1,6 +1,8 @@
 #include "Objects.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace lf {
 namespace {
@@ -42,7 +44,22 @@ Object* Registry::Find(const void* handle) {
 }
 
 void Registry::Remove(uintptr_t handle) {
-    S().objects.erase(handle);
+    State& s = S();
+    auto it = s.objects.find(handle);
+    if (it == s.objects.end())
+        return;
+    // What a world owns leaves the world's list with it, so that objects made and released again
+    // and again (shapes, spawned groups, deleted bodies) take no memory for good.
+    if (const uintptr_t owner = it->second->worldHandle; owner != 0 && owner != handle) {
+        auto w = s.objects.find(owner);
+        if (w != s.objects.end() && w->second->kind == Kind::World) {
+            std::vector<uintptr_t>& owned = static_cast<World*>(w->second.get())->owned;
+            auto at = std::find(owned.rbegin(), owned.rend(), handle);
+            if (at != owned.rend())
+                owned.erase(std::next(at).base());
+        }
+    }
+    s.objects.erase(it);
 }
 
 void Registry::Replace(uintptr_t handle, std::unique_ptr<Object> object) {

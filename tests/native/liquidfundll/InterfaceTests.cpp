@@ -2,6 +2,7 @@
 // stale handles give.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <fstream>
 #include <regex>
@@ -222,6 +223,54 @@ TEST(Interface, AJoinedGroupsSecondHandleNamesTheMergedGroup) {
     EXPECT_EQ(GetparticleGroupCount(a), 0);
     StepWithParticleIterations(world, kStep, 6, 2, 1);
     EXPECT_EQ(GetNumberOfParticles(system), 0);
+    End(world);
+}
+
+TEST(Interface, AGroupEmptiedByDestructionEndsWithTheHandlesJoinedIntoIt) {
+    LfHandle world = CreateWorld(0, 0);
+    LfHandle system = CreateParticleSystem(world, 0.1f, 1, 1, 0);
+    LfHandle a = WaterBlock(system, 0, 0, 1, 1);
+    LfHandle b = WaterBlock(system, 1.1f, 0, 2, 1);
+    LfHandle kept = WaterBlock(system, 5, 0, 6, 1);
+    JoinParticleGroups(system, a, b);
+    std::vector<float> all{4, -1, -10, 3, -10, 3, 0.5f, -1, 0.5f};
+    LfHandle lower = GetPolygonShapeDef(all.data());
+    DestroyParticlesInShape(system, lower, 0, 0, 0, 0);
+    StepWithParticleIterations(world, kStep, 6, 2, 1);
+    // Only the lower half is gone: the merged group lives on.
+    EXPECT_GT(GetparticleGroupCount(b), 0);
+    DestroyParticlesInShape(system, lower, 0, 1, 0, 0);
+    StepWithParticleIterations(world, kStep, 6, 2, 1);
+    EXPECT_EQ(GetparticleGroupCount(a), 0);
+    EXPECT_EQ(GetparticleGroupCount(b), 0);
+    JoinParticleGroups(system, kept, a); // names nothing: no effect
+    EXPECT_GT(GetparticleGroupCount(kept), 0);
+    ReleaseShape(lower);
+    End(world);
+}
+
+TEST(Interface, GroupsPouredAndDrainedOverAndOverTakeNoMoreMemory) {
+    LfHandle world = CreateWorld(0, -10);
+    LfHandle system = CreateParticleSystem(world, 0.1f, 1, 1, 0);
+    std::vector<float> drain{4, -20, -20, 20, -20, 20, 20, -20, 20};
+    LfHandle everything = GetPolygonShapeDef(drain.data());
+    LfHandle last = nullptr;
+    auto cycle = [&] {
+        LfHandle group = WaterBlock(system, 0, 0, 0.5f, 0.5f);
+        if (last)
+            JoinParticleGroups(system, last, group);
+        last = group;
+        StepWithParticleIterations(world, kStep, 6, 2, 1);
+        DestroyParticlesInShape(system, everything, 0, 0, 0, 0);
+        StepWithParticleIterations(world, kStep, 6, 2, 1);
+    };
+    for (int i = 0; i < 200; ++i)
+        cycle();
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 2000; ++i)
+        cycle();
+    EXPECT_LE(mallinfo2().uordblks, before + 4096);
+    ReleaseShape(everything);
     End(world);
 }
 
