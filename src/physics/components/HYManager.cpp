@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "physics/api/HYAPIBody.h"
+#include "physics/api/HYAPIParticleSystems.h"
 #include "physics/api/HYAPIUtility.h"
 #include "physics/api/HYAPIWorld.h"
 #include "physics/api/HYNativeBuffers.h"
@@ -25,6 +26,12 @@ std::int32_t HYManager::AddBody(HYBody& body) {
 HYBody* HYManager::FindBody(std::int32_t index) const {
     auto it = allBodies.find(index);
     return it == allBodies.end() ? nullptr : it->second.Get();
+}
+
+HYParticleSystem* HYManager::FindParticleSystem(std::int32_t index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= ParticleSystems.size())
+        return nullptr;
+    return ParticleSystems[static_cast<std::size_t>(index)].Get();
 }
 
 void HYManager::Awake() {
@@ -65,6 +72,24 @@ void HYManager::Awake() {
         if (auto j = joint.Lock(); j && typeid(*j) == typeid(HYJointGear))
             j->Initialise(*this);
     }
+
+    ParticleSystems = Engine::Object::FindObjectsOfType<HYParticleSystem>();
+    if (ParticleSystems.empty())
+        return;
+    for (std::size_t i = 0; i < ParticleSystems.size(); ++i) {
+        if (auto system = ParticleSystems[i].Lock())
+            system->Initialise(worldPtr, DebugMessages, static_cast<std::int32_t>(i));
+    }
+    if (OverrideParticleIterations) {
+        m_particleIterations = ParticleIterationsOverride;
+        return;
+    }
+    auto first = ParticleSystems.front().Lock();
+    m_particleIterations = HYAPIParticleSystems::GetParticleIterations(
+        std::sqrt(Gravity.x * Gravity.x + Gravity.y * Gravity.y), first->ParticleRadius, TimeStep);
+    if (DebugMessages)
+        Engine::Debug::Log("Recommended number of particle iterations is " +
+                           std::to_string(m_particleIterations));
 }
 
 void HYManager::FixedUpdate() {

@@ -10,6 +10,7 @@
 
 #include "physics/components/HYBody.h"
 #include "physics/components/HYContactListener.h"
+#include "physics/components/HYParticleSystem.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/EngineTypes.h"
 #include "platform/engine/Vector2.h"
@@ -31,6 +32,8 @@ public:
     NativeHandle worldPtr = nullptr;
     std::map<std::int32_t, Engine::Ref<HYBody>> allBodies;
     std::int32_t bodiesIndex = 0;
+    // Every particle system found at start-up; a system's place here is its index.
+    std::vector<Engine::Ref<HYParticleSystem>> ParticleSystems;
 
     std::shared_ptr<HYContactListener> ContactListener() const { return contactListener_; }
     void SetContactListener(std::shared_ptr<HYContactListener> listener) {
@@ -41,6 +44,8 @@ public:
     void RemoveBody(std::int32_t index) { allBodies.erase(index); }
     // The registered body of that index, or null.
     HYBody* FindBody(std::int32_t index) const;
+    // The particle system of that index in ParticleSystems, or null.
+    HYParticleSystem* FindParticleSystem(std::int32_t index) const;
 
     void Awake() override;
     void FixedUpdate() override;

@@ -2,6 +2,7 @@
 // manager's start-up order, a box fixture's shape and fixture calls, a step and the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "physics/components/HYFixture.h"
 #include "physics/components/HYJoint.h"
 #include "physics/components/HYManager.h"
+#include "physics/components/HYParticleGroup.h"
+#include "physics/components/HYParticleSystem.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
 
@@ -74,4 +77,41 @@ TEST_F(CallTrace, StartUpCreatesBodiesInFindOrderEachWithItsFixturesThenTheJoint
                           "CreateBody(h1, 1, 0, 2, 0, 0.1, 0.1, true, true, false, 1, 1) -> h7",
                           "CreateWeldJoint(h1, h2, h7, 0, 0, 0, -2, false) -> h8",
                       }));
+}
+
+TEST_F(CallTrace, ParticleSystemsStartAfterTheBodiesAndPourTheirGroupsWithClampedColours) {
+    auto manager = Manager(false);
+    auto system = managerObject_->AddComponent<HYParticleSystem>().Lock();
+    system->ParticleAmountLimit = 50;
+    system->DestroyByAgeAllowed = false;
+    auto groupObject = Engine::GameObject::Create("group").Lock();
+    groupObject->Transform()->SetPosition({1, 2, 0});
+    auto group = groupObject->AddComponent<HYParticleGroupCircle>().Lock();
+    group->_Color = {2.0f, 0.5f, -1.0f, 1.0f};
+    group->UserData = 3;
+    group->Stride = 0.05f;
+    group->LifeTime = 4;
+    group->Strenght = 0.5f;
+    Wake();
+    const auto calls = Take();
+    ASSERT_EQ(calls.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.end() - 1),
+              (std::vector<std::string>{
+                  "CreateWorld(0, -9.81) -> h1",
+                  "CreateParticleSystem(h1, 0.1, 0.6, 1, 0) -> h2",
+                  "SetDestructionByAge(h2, false)",
+                  "SetMaxParticleCount(h2, 50)",
+                  "SetParticleSystemIndex(h2, 0)",
+                  "GetCircleShapeDef(0.25, 1, 2) -> h3",
+                  "CreateParticleGroup(h2, 0, 0, 0, 0.5, 0, 0, 0, h3, 255, 127, 0, 255, 0.05, 4, 3) -> h4",
+                  "ReleaseShape(h3) -> 1",
+              }));
+    EXPECT_EQ(calls.back().rfind("GetParticleIterations(9.81, 0.1, 0.016666668) -> ", 0), 0u) << calls.back();
+
+    // The system reads back the columns switched on at each fixed step.
+    ASSERT_TRUE(Harness().StepUntil([&] { return system->Particles.has_value(); }, 10));
+    const auto step = Take();
+    EXPECT_NE(std::find(step.begin(), step.end(),
+                        "GetParticlesDetails(h2, true, true, false, false, false, false) -> buffer"),
+              step.end());
 }
