@@ -30,7 +30,8 @@ public:
     bool HasLaunch = false;
 
     // Adds to the spawns owed and, unless one is already running, starts a spawning routine.
-    void StartSpawning(std::int32_t counts = 0);
+    void StartSpawning(std::int32_t counts);
+    void StartSpawning() { StartSpawning(0); }
     // Stops every spawning routine of this component.
     void StopSpawning();
     // The spawning routine: a burst of the owed spawns, or a loop at the rate.
@@ -77,7 +78,8 @@ ORBINA_TYPE(HYSpawner, "Orbina.Physics.HYSpawner", "orbina_physics_components") 
     ORBINA_FIELD(IsLoop);
     ORBINA_FIELD(launchCounts);
     ORBINA_FIELD(HasLaunch);
-    ORBINA_METHOD(StartSpawning);
+    t.Method<static_cast<void (HYSpawner::*)()>(&HYSpawner::StartSpawning)>("StartSpawning");
+    t.Method<static_cast<void (HYSpawner::*)(std::int32_t)>(&HYSpawner::StartSpawning)>("StartSpawning");
     ORBINA_METHOD(StopSpawning);
 }
 

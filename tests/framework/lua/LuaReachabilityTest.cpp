@@ -22,11 +22,22 @@
 #include "modules/touch/OrbinaInputModule.h"
 #include "modules/touch/TouchEvent.h"
 #include "modules/touch/TouchMerge.h"
+#include "physics/components/DeleteBodyOnContact.h"
+#include "physics/components/HYAccelerators.h"
+#include "physics/components/HYAimer.h"
 #include "physics/components/HYColors.h"
+#include "physics/components/HYDrawParticleSystem.h"
 #include "physics/components/HYFixture.h"
 #include "physics/components/HYJoint.h"
 #include "physics/components/HYManager.h"
+#include "physics/components/HYParticle.h"
+#include "physics/components/HYParticleDestroyer.h"
+#include "physics/components/HYParticleGroup.h"
+#include "physics/components/HYParticleMaterial.h"
+#include "physics/components/HYParticleSystem.h"
 #include "physics/components/HYRayCaster.h"
+#include "physics/components/HYSpawner.h"
+#include "physics/components/RaycasterPoint.h"
 #include "platform/engine/GameObject.h"
 #include "platform/lua/LuaEnv.h"
 #include "subapps/core/SubAppInfo.h"
@@ -69,6 +80,21 @@ TEST_F(LuaReachabilityTest, EveryListedClassAndMemberIsReachableFromLua) {
     env->Global().Set("physicsWeld", physicsObject->AddComponent<P::HYJointWeld>().Lock());
     env->Global().Set("physicsWheel", physicsObject->AddComponent<P::HYJointWheel>().Lock());
     env->Global().Set("physicsMouseTarget", physicsObject->AddComponent<P::MouseJointTarget>().Lock());
+    // Particle systems, groups, drawers and behaviours on an object of their own.
+    auto particleObject = Engine::GameObject::Create("particles");
+    env->Global().Set("particleSystem", particleObject->AddComponent<P::HYParticleSystem>().Lock());
+    env->Global().Set("particleBox", particleObject->AddComponent<P::HYParticleGroupBox>().Lock());
+    env->Global().Set("particleCircle", particleObject->AddComponent<P::HYParticleGroupCircle>().Lock());
+    env->Global().Set("particlePoly", particleObject->AddComponent<P::HYParticleGroupPoly>().Lock());
+    env->Global().Set("particleDrawer", particleObject->AddComponent<P::HYDrawParticleSystem>().Lock());
+    env->Global().Set("physicsTarget", particleObject->AddComponent<P::HYTarget>().Lock());
+    env->Global().Set("bodyAccelerator", particleObject->AddComponent<P::HYBodyAccelerator>().Lock());
+    env->Global().Set("particleAccelerator", particleObject->AddComponent<P::HYParticleAccelerator>().Lock());
+    env->Global().Set("particleDestroyer", particleObject->AddComponent<P::HYParticleDestroyer>().Lock());
+    env->Global().Set("particleSpawner", particleObject->AddComponent<P::HYParticleSpawner>().Lock());
+    env->Global().Set("prefabSpawner", particleObject->AddComponent<P::HYPrefabSpawner>().Lock());
+    env->Global().Set("bodyDeleter", particleObject->AddComponent<P::DeleteBodyOnContact>().Lock());
+    env->Global().Set("raycasterPoint", particleObject->AddComponent<P::RaycasterPoint>().Lock());
     for (const auto& row : Rows()) {
         // Finds the class, the instance (when the row names one) and each member on either.
         const std::string chunk = R"(
@@ -178,3 +204,28 @@ TEST_F(LuaReachabilityTest, EveryObjectAnswersTheAccessOperationsByName) {
 }
 
 } // namespace
+
+TEST_F(LuaReachabilityTest, ScriptsDriveSpawnersAndListenToDestroyers) {
+    namespace P = Orbina::Physics;
+    auto object = Engine::GameObject::Create("spawner");
+    auto spawner = object->AddComponent<P::HYParticleSpawner>().Lock();
+    spawner->IsLoop = false;
+    auto destroyer = object->AddComponent<P::HYParticleDestroyer>().Lock();
+    Env()->Global().Set("spawner", spawner);
+    Env()->Global().Set("destroyer", destroyer);
+    auto r = Env()->DoString(R"(
+        spawner:StartSpawning()
+        spawner:StartSpawning(3)
+        destroyer:SetDestroyListener(function(counts) heard = counts end)
+        return spawner.launchCounts, spawner.HasLaunch
+    )");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].ToInt32(), 0); // a burst spends what is owed at once
+    EXPECT_FALSE(r[1].ToBoolean());
+    ASSERT_TRUE(destroyer->listener);
+    destroyer->listener({4, 1, 2, 1});
+    auto heard = Env()->DoString("return heard[0], heard[3]"); // destroyed, then acid
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].ToInt32(), 4);
+    EXPECT_EQ(heard[1].ToInt32(), 1);
+}
