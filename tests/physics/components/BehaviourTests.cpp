@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ParticleScene.h"
 #include "physics/api/HYAPIBody.h"
 #include "physics/api/HYAPIParticleGroups.h"
 #include "physics/api/HYAPIParticleSystems.h"
@@ -26,27 +27,16 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
-#include "support/EngineHarness.h"
 
 using namespace Orbina::Physics;
 
 namespace {
 
-class BehaviourScene : public Orbina::Testing::EngineTest {
+class BehaviourScene : public PhysicsTesting::ParticleScene {
 protected:
     void SetUp() override {
-        Engine::Time::SetFixedDeltaTime(1.0f / 60.0f);
-        root_ = Engine::GameObject::Create("scene").Lock();
-        root_->SetActive(false);
-        manager_ = Child("HYManager")->AddComponent<HYManager>().Lock();
+        PhysicsTesting::ParticleScene::SetUp();
         manager_->Gravity = {0, 0};
-    }
-
-    std::shared_ptr<Engine::GameObject> Child(const char* name, Engine::Vector3 position = {}) {
-        auto object = Engine::GameObject::Create(name).Lock();
-        object->Transform()->SetParent(root_->Transform());
-        object->Transform()->SetPosition(position);
-        return object;
     }
 
     // A box fixture of that size: the body's shape, or a behaviour's query shape.
@@ -69,22 +59,9 @@ protected:
         return Child("target", position)->AddComponent<HYTarget>().Lock();
     }
 
-    std::shared_ptr<HYParticleSystem> System() {
-        return Child("system")->AddComponent<HYParticleSystem>().Lock();
-    }
-
-    // Wakes the scene and runs its first frame, in which the components start.
-    void Wake() {
-        root_->SetActive(true);
-        Step();
-    }
-
     std::int32_t ParticleCount(const HYParticleSystem& system) {
         return HYAPIParticleSystems::GetNumberOfParticles(system.GetPtr());
     }
-
-    std::shared_ptr<Engine::GameObject> root_;
-    std::shared_ptr<HYManager> manager_;
 };
 
 Engine::Vector2 Velocity(const HYBody& body) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ParticleScene.h"
 #include "physics/api/HYAPIFixture.h"
 #include "physics/api/HYAPIParticleGroups.h"
 #include "physics/api/HYAPIParticleSystems.h"
@@ -20,7 +21,6 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
-#include "support/EngineHarness.h"
 
 using namespace Orbina::Physics;
 
@@ -35,28 +35,8 @@ public:
     }
 };
 
-class ParticleScene : public Orbina::Testing::EngineTest {
+class ParticleScene : public PhysicsTesting::ParticleScene {
 protected:
-    void SetUp() override {
-        Engine::Time::SetFixedDeltaTime(1.0f / 60.0f);
-        // Everything is placed under one inactive root; waking it starts the manager.
-        root_ = Engine::GameObject::Create("scene").Lock();
-        root_->SetActive(false);
-        manager_ = Child("HYManager")->AddComponent<HYManager>().Lock();
-    }
-
-    std::shared_ptr<Engine::GameObject> Child(const char* name, Engine::Vector3 position = {},
-                                              const std::shared_ptr<Engine::GameObject>& parent = nullptr) {
-        auto object = Engine::GameObject::Create(name).Lock();
-        object->Transform()->SetParent((parent ? parent : root_)->Transform());
-        object->Transform()->SetPosition(position);
-        return object;
-    }
-
-    std::shared_ptr<HYParticleSystem> System(const char* name = "system") {
-        return Child(name)->AddComponent<HYParticleSystem>().Lock();
-    }
-
     template <class Kind>
     std::shared_ptr<Kind> Group(Engine::Vector3 position, std::int32_t system = 0,
                                 std::int32_t userData = 0) {
@@ -65,16 +45,6 @@ protected:
         group->UserData = userData;
         return group;
     }
-
-    // Wakes the scene (the manager starts) and runs its first frame, in which the components
-    // start; fixed steps reach them from the next frame on.
-    void Wake() {
-        root_->SetActive(true);
-        Step();
-    }
-
-    std::shared_ptr<Engine::GameObject> root_;
-    std::shared_ptr<HYManager> manager_;
 };
 
 } // namespace
