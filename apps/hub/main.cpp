@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -15,8 +16,10 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/engine/ScreenCapture.h"
 #include "platform/engine/Time.h"
 #include "platform/host/DesktopHost.h"
+#include "platform/runtime/AtomicFile.h"
 #include "startup/HubStartup.h"
 
 namespace {
@@ -32,6 +35,8 @@ struct Options {
     std::optional<double> backAt;
     bool realtime = false;
     Engine::LogType logLevel = Engine::LogType::Log;
+    fs::path screenshot;
+    std::optional<int> screenshotAt;
 };
 
 constexpr const char* kUsage =
@@ -49,6 +54,8 @@ constexpr const char* kUsage =
     "  --pace fast|realtime   fast (default): frames run back to back; realtime: at the target\n"
     "                         frame rate\n"
     "  --log-level LEVEL      all (default), warning or error: the lowest engine log lines shown\n"
+    "  --screenshot FILE.png  write a PNG of the screen after the frame of --screenshot-at\n"
+    "  --screenshot-at N      the frame whose screen --screenshot writes (default: the last frame run)\n"
     "  --help                 this text\n";
 
 [[noreturn]] void Fail(const std::string& error) {
@@ -99,6 +106,10 @@ Options ParseArgs(int argc, char** argv) {
                 Fail("--pace takes fast or realtime, not \"" + pace + "\"");
             }
             options.realtime = pace == "realtime";
+        } else if (arg == "--screenshot") {
+            options.screenshot = value();
+        } else if (arg == "--screenshot-at") {
+            options.screenshotAt = static_cast<int>(Number(arg, value(), true));
         } else if (arg == "--log-level") {
             const std::string level = value();
             if (level == "all") {
@@ -123,6 +134,9 @@ Options ParseArgs(int argc, char** argv) {
     if (!options.hostSettings.empty() && !fs::is_regular_file(options.hostSettings)) {
         Fail("no host settings file at " + options.hostSettings.string());
     }
+    if (options.screenshotAt && options.screenshot.empty()) {
+        Fail("--screenshot-at needs --screenshot");
+    }
     if (!options.frames && !options.seconds) {
         options.seconds = 10;
     }
@@ -145,6 +159,14 @@ int Rank(Engine::LogType type) {
     default:
         return 0;
     }
+}
+
+// Writes the screen as the last frame left it.
+void WriteScreenshot(const fs::path& path) {
+    const auto png = Engine::ScreenCapture::CaptureScreenshotAsTexture()->EncodeToPNG();
+    Runtime::WriteFileAtomically(fs::absolute(path).string(), std::span<const std::uint8_t>(png));
+    Engine::Debug::Log("screen written to " + path.string() + " at frame " +
+                       std::to_string(Engine::Time::FrameCount()));
 }
 
 } // namespace
@@ -183,6 +205,7 @@ int main(int argc, char** argv) {
                 Orbina::Startup::HubStartup::PressKey(Orbina::Framework::Lunexs::LunexHooks::kBackKeyCode);
             }
         });
+        bool screenshotWritten = false;
         for (int frame = 0; !player.HasQuit(); ++frame) {
             const double gameTime = frame * interval.count();
             if (options.frames && frame >= *options.frames) {
@@ -192,10 +215,18 @@ int main(int argc, char** argv) {
                 break;
             }
             player.Step(player.FrameInterval());
+            if (!options.screenshot.empty() && !screenshotWritten && options.screenshotAt &&
+                frame + 1 >= *options.screenshotAt) {
+                WriteScreenshot(options.screenshot);
+                screenshotWritten = true;
+            }
             if (options.realtime) {
                 next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
                 std::this_thread::sleep_until(next);
             }
+        }
+        if (!options.screenshot.empty() && !screenshotWritten) {
+            WriteScreenshot(options.screenshot);
         }
         Engine::Application::Quit();
         player.Step(player.FrameInterval());

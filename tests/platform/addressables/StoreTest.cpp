@@ -9,7 +9,9 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/AudioClip.h"
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Renderer.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Sprite.h"
 #include "platform/engine/TextAsset.h"
@@ -46,6 +48,10 @@ const char* kHero = R"({ "name": "Hero", "position": [1, 2, 3],
 const char* kLevel = R"({ "roots": [ { "name": "Floor" },
   { "name": "Wheel", "components": [ { "type": "StoreTesting.Spinner", "fields": { "speed": 9 } } ] } ] })";
 
+const char* kEye = R"({ "name": "Eye", "tag": "MainCamera", "components": [ { "type": "Vireo.Camera",
+  "fields": { "orthographicSize": 3, "clearFlags": "SolidColor", "backgroundColor": { "r": 1, "g": 0.5, "b": 0, "a": 1 } } },
+  { "type": "Vireo.SpriteRenderer", "fields": { "sortingOrder": 4, "flipX": true } } ] })";
+
 class StoreTest : public Orbina::Testing::EngineTest {
 protected:
     fs::path Src() { return Harness().Root() / "src"; }
@@ -61,6 +67,7 @@ protected:
         WriteFile(Src() / "main/Assets/Main/Prefabs/Hero.prefab", kHero);
         WriteFile(Src() / "main/Assets/Main/Anim/walk.anim",
                   R"({"length": 1.5, "loop": true, "events": [{"time": 0.5, "functionName": "DoAction"}]})");
+        WriteFile(Src() / "main/Assets/Main/Prefabs/Eye.prefab", kEye);
         WriteFile(Src() / "scenes/Assets/Main/Scenes/Level1.scene", kLevel);
         WriteFile(Src() / "labels.json",
                   R"({ "Assets/Main/Lua/": ["lua"], "Assets/Main/Lua/Boot.lua.bytes": ["boot"],
@@ -84,6 +91,25 @@ protected:
         return h;
     }
 };
+
+TEST_F(StoreTest, DescriptionsNameTheEnginesCameraAndRenderers) {
+    LoadMain();
+    auto prefab = Load<GameObject>("Assets/Main/Prefabs/Eye.prefab");
+    ASSERT_EQ(prefab.Status(), AsyncOperationStatus::Succeeded)
+        << Runtime::ExceptionText(prefab.OperationException());
+    auto eye = Object::Instantiate(Ref<GameObject>(prefab.Result())).Lock();
+    auto camera = eye->GetComponent<Camera>().Lock();
+    ASSERT_TRUE(camera);
+    EXPECT_FLOAT_EQ(camera->orthographicSize, 3.0f);
+    EXPECT_EQ(camera->clearFlags, CameraClearFlags::SolidColor);
+    EXPECT_EQ(camera->backgroundColor, Color(1.0f, 0.5f, 0.0f, 1.0f));
+    auto sprite = eye->GetComponent<SpriteRenderer>().Lock();
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->sortingOrder, 4);
+    EXPECT_TRUE(sprite->flipX);
+    Step();
+    EXPECT_EQ(RenderTexture::ScreenTarget()->PixelAt(0, 0), Color32(255, 128, 0, 255));
+}
 
 TEST_F(StoreTest, LoadsEachAssetKindThroughFrames) {
     LoadMain();

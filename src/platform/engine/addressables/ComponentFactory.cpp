@@ -3,12 +3,30 @@
 #include <map>
 #include <mutex>
 
+#include "platform/engine/Camera.h"
+#include "platform/engine/MeshFilter.h"
+#include "platform/engine/Renderer.h"
+
 namespace Engine::AddressableAssets {
 
 namespace {
 
+template <class T>
+ComponentFactory::Adder AdderOf() {
+    return [](GameObject& go) -> ComponentFactory::Added {
+        auto c = go.AddComponent<T>().Lock();
+        return ComponentFactory::Added{c, std::static_pointer_cast<void>(c)};
+    };
+}
+
+// The engine's own components that descriptions may name.
 std::map<std::string, ComponentFactory::Adder>& Adders() {
-    static std::map<std::string, ComponentFactory::Adder> adders;
+    static std::map<std::string, ComponentFactory::Adder> adders = {
+        {"Vireo.Camera", AdderOf<Camera>()},
+        {"Vireo.SpriteRenderer", AdderOf<SpriteRenderer>()},
+        {"Vireo.MeshFilter", AdderOf<MeshFilter>()},
+        {"Vireo.MeshRenderer", AdderOf<MeshRenderer>()},
+    };
     return adders;
 }
 
