@@ -11,7 +11,11 @@
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Color.h"
+#include "platform/engine/Coroutine.h"
 #include "platform/engine/EngineTypes.h"
+#include "platform/engine/Font.h"
+#include "platform/engine/Material.h"
+#include "platform/engine/Sprite.h"
 
 namespace Engine {
 
@@ -56,21 +60,63 @@ public:
     float matchWidthOrHeight = 0.0f;
 };
 
+// A graphic shows `color` times the colour of its canvas renderer; the colour cross-fades change
+// only the latter, so `color` stays what scripts set.
 class Graphic : public Behaviour {
 public:
+    Graphic() = default;
+    // A copy has the fields, not a cross-fade in progress.
+    Graphic(const Graphic& other);
+
     bool raycastTarget = true;
     Engine::Color color{1.0f, 1.0f, 1.0f, 1.0f};
 
     Ref<RectTransform> rectTransform() const { return GetComponent<RectTransform>(); }
     // The nearest canvas at or above the graphic.
     Ref<Canvas> canvas() const { return GetComponentInParent<Canvas>(); }
+
+    // The material set, or the default UI material (shader "UI/Default") shared by all graphics.
+    std::shared_ptr<Material> material() const;
+    void SetMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
+    static std::shared_ptr<Material> defaultGraphicMaterial();
+    // What the graphic draws: the material's main texture here; images and raw images override.
+    virtual std::shared_ptr<Texture> mainTexture() const;
+
+    // The canvas renderer's colour (white until a cross-fade changes it).
+    Engine::Color canvasRendererColor() const { return rendererColor_; }
+    // The colour shown: color times the canvas renderer's colour.
+    Engine::Color shownColor() const { return color * rendererColor_; }
+    // Fades the canvas renderer's colour to `targetColor` over `duration` seconds (unscaled time
+    // with ignoreTimeScale), alpha included only with useAlpha. A duration of 0 or less, or a
+    // graphic on an inactive object, takes the colour at once. A new fade replaces a running one.
+    void CrossFadeColor(const Engine::Color& targetColor, float duration, bool ignoreTimeScale,
+                        bool useAlpha);
+    void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
+
+private:
+    Coroutine Fade(Engine::Color from, Engine::Color to, float duration, bool ignoreTimeScale);
+
+    std::shared_ptr<Material> material_;
+    Engine::Color rendererColor_{1.0f, 1.0f, 1.0f, 1.0f};
+    CoroutineHandle fade_;
 };
 
-class Image : public Graphic {};
-class RawImage : public Graphic {};
+class Image : public Graphic {
+public:
+    std::shared_ptr<Engine::Sprite> sprite;
+    std::shared_ptr<Texture> mainTexture() const override;
+};
+class RawImage : public Graphic {
+public:
+    std::shared_ptr<Texture> texture;
+    Rect uvRect{0.0f, 0.0f, 1.0f, 1.0f};
+    std::shared_ptr<Texture> mainTexture() const override;
+};
 class Text : public Graphic {
 public:
     std::string text;
+    std::shared_ptr<Font> font;
+    int fontSize = 14;
 };
 
 ORBINA_TYPE(RectTransform, "Vireo.RectTransform", "Vireo.UIModule") {
@@ -88,16 +134,26 @@ ORBINA_TYPE(Canvas, "Vireo.Canvas", "Vireo.UIModule") {
 ORBINA_TYPE(Graphic, "Vireo.UI.Graphic", "Vireo.UI") {
     t.Base<Object>();
     ORBINA_FIELD(raycastTarget);
+    ORBINA_FIELD(color);
+    t.Property<&Graphic::material, &Graphic::SetMaterial>("material");
+    t.Property<&Graphic::mainTexture>("mainTexture");
+    ORBINA_METHOD(CrossFadeColor);
+    ORBINA_METHOD(CrossFadeAlpha);
 }
 ORBINA_TYPE(Image, "Vireo.UI.Image", "Vireo.UI") {
     t.Base<Graphic>();
+    ORBINA_FIELD(sprite);
 }
 ORBINA_TYPE(RawImage, "Vireo.UI.RawImage", "Vireo.UI") {
     t.Base<Graphic>();
+    ORBINA_FIELD(texture);
+    ORBINA_FIELD(uvRect);
 }
 ORBINA_TYPE(Text, "Vireo.UI.Text", "Vireo.UI") {
     t.Base<Graphic>();
     ORBINA_FIELD(text);
+    ORBINA_FIELD(font);
+    ORBINA_FIELD(fontSize);
 }
 
 } // namespace Engine
