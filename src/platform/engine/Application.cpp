@@ -1,5 +1,7 @@
 #include "platform/engine/Application.h"
 
+#include "platform/engine/DeviceCamera.h"
+
 #include <array>
 #include <atomic>
 #include <filesystem>
@@ -163,6 +165,14 @@ bool Application::IsQuitRequested() {
 Runtime::Event<>& Application::QuitRequested() {
     static Runtime::Event<> event;
     return event;
+}
+
+bool Application::HasUserAuthorization(UserAuthorization mode) {
+    return UserAuthorizations::Has(mode);
+}
+
+std::shared_ptr<AsyncOperation> Application::RequestUserAuthorization(UserAuthorization mode) {
+    return UserAuthorizations::Request(mode);
 }
 
 } // namespace Engine

@@ -109,6 +109,9 @@ ORBINA_TYPE(SystemLanguage, "Vireo.SystemLanguage", "Vireo.CoreModule") {
     ORBINA_ENUM_VALUE(Unknown);
 }
 
+enum class UserAuthorization;
+class AsyncOperation;
+
 class Application {
 public:
     using LogEvent =
@@ -163,6 +166,10 @@ public:
 
     // Requests the end of the application: IsQuitRequested() turns true and QuitRequested() is
     // raised (the player ends its loop).
+    // The user's permissions (see UserAuthorizations for the device's scripted answers).
+    static bool HasUserAuthorization(UserAuthorization mode);
+    static std::shared_ptr<AsyncOperation> RequestUserAuthorization(UserAuthorization mode);
+
     static void Quit();
     static bool IsQuitRequested();
     static Runtime::Event<>& QuitRequested();
