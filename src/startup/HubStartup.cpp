@@ -132,7 +132,7 @@ void HubStartup::InstallHooks() {
         Net::Default::OBServerDataRequest::HandleMessageCallback(json);
     };
     bridge.GetAge = [] {
-        return SubAppSys::SubAppSysUtility::GetAge4Umeng();
+        return Modules::SubAppSys::SubAppSysUtility::GetAge4Umeng();
     };
     bridge.InstantiateTip = [](const std::string& address) {
         return InstantiateFromStore(address);

@@ -13,4 +13,12 @@ ORBINA_TYPE(Task<>, "System.Threading.Tasks.Task", "orbina_runtime") {
     ORBINA_GETTER(IsCanceled);
     ORBINA_GETTER(IsCompletedSuccessfully);
 }
+// A task of a bool: scripts also read its value once it has ended (reading it earlier waits).
+ORBINA_TYPE(Task<bool>, "System.Threading.Tasks.Task`1[System.Boolean]", "orbina_runtime") {
+    ORBINA_GETTER(IsCompleted);
+    ORBINA_GETTER(IsFaulted);
+    ORBINA_GETTER(IsCanceled);
+    ORBINA_GETTER(IsCompletedSuccessfully);
+    ORBINA_GETTER(Result);
+}
 } // namespace Runtime

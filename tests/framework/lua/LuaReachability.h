@@ -268,6 +268,18 @@ inline const std::vector<Row>& Rows() {
         // Localisation: language choice and codes, and Arabic text for display.
         // The sub-app system: the running sub-app's key.
         {"Orbina.Modules.SubAppSys.SubAppInfo", "", {"CurrentModuleKey"}},
+        // The host's module records and the sub-app system's host services.
+        {"Orbina.Modules.SubAppSys.SubAppSysUtility",
+         "",
+         {"ShowToast", "ShowVerify", "GetAge4Umeng", "GetSDAvailableSizeByte", "GetSharedPreferences",
+          "SetSharedPreferences", "SetSubModuleInfo", "SetSubModuleInfos", "MergeSubModuleInfo",
+          "ModuleEnter", "ModuleExit", "IsNeedCopyBuildInModule", "CopyBuildInModule", "OpenCocosData"}},
+        {"Orbina.Modules.SubAppSys.StorageData",
+         "CS.Orbina.Modules.SubAppSys.StorageData()",
+         {"storageInfos", "GetStorageInfo", "AddStorageInfo", "JionPath"}},
+        {"Orbina.Modules.SubAppSys.StorageData.StorageInfo",
+         "CS.Orbina.Modules.SubAppSys.StorageData.StorageInfo()",
+         {"id", "name", "timestamp", "iconPath", "subpkgPath", "subsoundPath", "parent", "isOpen", "Merge"}},
         {"Orbina.Modules.Localization.LocalizationHelper",
          "",
          {"Code", "OnSelectedLocaleChanged", "InitGameLanguage", "SetSelectedCode", "GetSelectedCode",

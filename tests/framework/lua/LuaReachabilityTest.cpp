@@ -41,6 +41,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/lua/LuaEnv.h"
 #include "subapps/core/SubAppInfo.h"
+#include "subapps/core/SubAppSysUtility.h"
 
 namespace {
 
