@@ -39,7 +39,8 @@ std::string TypeOf(const std::string& file) {
     if (ends(".png")) {
         return "Texture2D";
     }
-    if (ends(".wav")) {
+    // Audio clips; the engine reads WAV data, whatever the address's extension.
+    if (ends(".wav") || ends(".mp3")) {
         return "AudioClip";
     }
     if (ends(".mp4") || ends(".webm") || ends(".mov")) {
