@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/runtime/Delegate.h"
+#include "platform/runtime/TypeRegistry.h"
 
 namespace Orbina::SubAppSys {
 
@@ -31,5 +32,13 @@ public:
     // The disposable side: stops the run and forgets the callbacks.
     virtual void Dispose() = 0;
 };
+
+ORBINA_TYPE(ISubAppDownloadDetail, "Orbina.SubAppSys.ISubAppDownloadDetail", "orbina_subapps_core") {
+    ORBINA_GETTER(SubAppId);
+    ORBINA_GETTER(Progress);
+    ORBINA_GETTER(IsDone);
+    ORBINA_METHOD(Stop);
+    ORBINA_METHOD(Dispose);
+}
 
 } // namespace Orbina::SubAppSys

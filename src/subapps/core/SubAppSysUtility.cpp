@@ -85,14 +85,25 @@ std::int32_t SubAppSysUtility::GetAge4Umeng() {
 }
 
 float SubAppSysUtility::GetSDAvailableSizeByte() {
+    return static_cast<float>(GetSDAvailableBytes());
+}
+
+double SubAppSysUtility::GetSDAvailableBytes() {
     auto [ok, data] = OpenProtocol::Invoke("util/getSDAvailableSizeByte");
     if (!ok || !data || data->Raw().IsNull())
-        return -1.0f;
+        return -1.0;
     try {
-        return data->AsFloat();
+        if (!data->Raw().IsString())
+            return data->Raw().ToDouble();
+        const std::string text = *data->AsString();
+        std::size_t used = 0;
+        const double bytes = std::stod(text, &used);
+        if (used != text.size())
+            throw Runtime::FormatException("Not a number: " + text);
+        return bytes;
     } catch (const std::exception& e) {
         UtilityLog()->Warn("The host's free storage is not a number: " + data->ToString(), e);
-        return -1.0f;
+        return -1.0;
     }
 }
 

@@ -38,6 +38,9 @@ public:
     static std::int32_t GetAge4Umeng();
     // Free bytes of the host's storage; -1 when the host cannot tell.
     static float GetSDAvailableSizeByte();
+    // The same in double precision, which holds every byte count a host reports exactly (single
+    // precision cannot tell 314572799 from 314572800).
+    static double GetSDAvailableBytes();
     static std::string GetSharedPreferences(const std::string& key, const std::string& defaultValue);
     static void SetSharedPreferences(const std::string& key, const std::string& value);
 

@@ -19,6 +19,7 @@
 #include "modules/devtools/DVDebuggerManager.h"
 #include "modules/localization/ArabicSupport.h"
 #include "modules/localization/LocalizationHelper.h"
+#include "modules/subappsys/SubAppDownloadManager.h"
 #include "modules/touch/OrbinaInputModule.h"
 #include "modules/touch/TouchEvent.h"
 #include "modules/touch/TouchMerge.h"
