@@ -39,7 +39,10 @@
 #include "physics/components/HYRayCaster.h"
 #include "physics/components/HYSpawner.h"
 #include "physics/components/RaycasterPoint.h"
+#include "physics/components/counter.h"
+#include "platform/engine/AnimationCurve.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/TextMesh.h"
 #include "platform/lua/LuaEnv.h"
 #include "subapps/core/SubAppInfo.h"
 #include "subapps/core/SubAppSysUtility.h"
@@ -89,6 +92,13 @@ TEST_F(LuaReachabilityTest, EveryListedClassAndMemberIsReachableFromLua) {
     env->Global().Set("particleCircle", particleObject->AddComponent<P::HYParticleGroupCircle>().Lock());
     env->Global().Set("particlePoly", particleObject->AddComponent<P::HYParticleGroupPoly>().Lock());
     env->Global().Set("particleDrawer", particleObject->AddComponent<P::HYDrawParticleSystem>().Lock());
+    env->Global().Set("foamDrawer", particleObject->AddComponent<P::FoamWeightDrawer>().Lock());
+    env->Global().Set("threeColorDrawer",
+                      particleObject->AddComponent<P::ThreeColorFoamWeightDrawer>().Lock());
+    env->Global().Set("weightColorDrawer", particleObject->AddComponent<P::WeightAndColorDrawer>().Lock());
+    env->Global().Set("particleCounter", particleObject->AddComponent<P::counter>().Lock());
+    env->Global().Set("particleCounterColor", particleObject->AddComponent<P::countercolor>().Lock());
+    env->Global().Set("particleText", particleObject->AddComponent<Engine::TextMesh>().Lock());
     env->Global().Set("physicsTarget", particleObject->AddComponent<P::HYTarget>().Lock());
     env->Global().Set("bodyAccelerator", particleObject->AddComponent<P::HYBodyAccelerator>().Lock());
     env->Global().Set("particleAccelerator", particleObject->AddComponent<P::HYParticleAccelerator>().Lock());
