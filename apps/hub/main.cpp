@@ -11,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "PhysicsSample.h"
 #include "framework/lua/LunexHooks.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
@@ -37,6 +38,7 @@ struct Options {
     Engine::LogType logLevel = Engine::LogType::Log;
     fs::path screenshot;
     std::optional<int> screenshotAt;
+    std::optional<fs::path> physicsSample;
 };
 
 constexpr const char* kUsage =
@@ -56,6 +58,8 @@ constexpr const char* kUsage =
     "  --log-level LEVEL      all (default), warning or error: the lowest engine log lines shown\n"
     "  --screenshot FILE.png  write a PNG of the screen after the frame of --screenshot-at\n"
     "  --screenshot-at N      the frame whose screen --screenshot writes (default: the last frame run)\n"
+    "  --physics-sample PNG   run the sample physics scene instead of the hub (no package needed)\n"
+    "                         for --seconds (default 4) and write a picture of it to PNG\n"
     "  --help                 this text\n";
 
 [[noreturn]] void Fail(const std::string& error) {
@@ -110,6 +114,8 @@ Options ParseArgs(int argc, char** argv) {
             options.screenshot = value();
         } else if (arg == "--screenshot-at") {
             options.screenshotAt = static_cast<int>(Number(arg, value(), true));
+        } else if (arg == "--physics-sample") {
+            options.physicsSample = fs::path(value());
         } else if (arg == "--log-level") {
             const std::string level = value();
             if (level == "all") {
@@ -124,6 +130,12 @@ Options ParseArgs(int argc, char** argv) {
         } else {
             Fail("unknown option " + arg);
         }
+    }
+    if (options.physicsSample) {
+        if (!options.seconds) {
+            options.seconds = 4;
+        }
+        return options;
     }
     if (options.package.empty()) {
         Fail("--package is required");
@@ -181,6 +193,16 @@ int main(int argc, char** argv) {
                 std::cout << "[" << Engine::LogTypeName(type) << "] " << message << "\n";
             }
         });
+    }
+    if (options.physicsSample) {
+        try {
+            Engine::Player player;
+            PhysicsSample::Run(*options.physicsSample, *options.seconds);
+            return 0;
+        } catch (const std::exception& e) {
+            Engine::Debug::LogException(e);
+            return 1;
+        }
     }
     try {
         Engine::Application::SetPersistentDataPath((options.data / "persistent").string());
