@@ -756,6 +756,21 @@ inline const std::vector<Row>& Rows() {
         {"Orbina.Physics.HYPrefabSpawner", "prefabSpawner", {"Prefab", "StartSpawning"}},
         {"Orbina.Physics.DeleteBodyOnContact", "bodyDeleter", {}},
         {"Orbina.Physics.RaycasterPoint", "raycasterPoint", {}},
+        // Mesh effects.
+        {"Orbina.Modules.MeshSprite",
+         "meshSprite",
+         {"texture",        "meshSpriteType", "row",       "col",          "width",       "height",
+          "anchor",         "vertices",       "uvs",       "triangles",    "SetTexture",  "SetMeshData",
+          "UpdateMeshData", "SetVertices",    "SetUVs",    "SetTriangles", "GetVertices", "GetUVs",
+          "GetTriangles",   "SetSize",        "SetAnchor", "GetMesh",      "GetMaterial"}},
+        {"Orbina.Modules.MeshSpriteType", "", {"Mesh", "Triangles"}},
+        {"Orbina.Modules.Effect.EffectRipple",
+         "effectRipple",
+         {"texture", "textureScale", "gridSize", "rippleStrength", "anchor", "SetTexture", "SetAnchor",
+          "SetRippleStrength", "DoTouch"}},
+        {"Orbina.Modules.Effect.DrawTexture",
+         "drawTexture",
+         {"size", "anchor", "Draw", "Clear", "SetAnchor", "GetRenderTexture", "Release"}},
     };
     return rows;
 }

@@ -17,6 +17,9 @@
 #include "hostbridge/native/NativeProtocol.h"
 #include "modules/audio/AudioManager.h"
 #include "modules/devtools/DVDebuggerManager.h"
+#include "modules/effect/DrawTexture.h"
+#include "modules/effect/EffectRipple.h"
+#include "modules/effect/MeshSprite.h"
 #include "modules/localization/ArabicSupport.h"
 #include "modules/localization/LocalizationHelper.h"
 #include "modules/subappsys/SubAppDownloadManager.h"
@@ -107,6 +110,12 @@ TEST_F(LuaReachabilityTest, EveryListedClassAndMemberIsReachableFromLua) {
     env->Global().Set("prefabSpawner", particleObject->AddComponent<P::HYPrefabSpawner>().Lock());
     env->Global().Set("bodyDeleter", particleObject->AddComponent<P::DeleteBodyOnContact>().Lock());
     env->Global().Set("raycasterPoint", particleObject->AddComponent<P::RaycasterPoint>().Lock());
+    // Mesh effects on an object of their own.
+    auto effectObject = Engine::GameObject::Create("effects");
+    namespace E = Orbina::Modules;
+    env->Global().Set("meshSprite", effectObject->AddComponent<E::MeshSprite>().Lock());
+    env->Global().Set("effectRipple", effectObject->AddComponent<E::Effect::EffectRipple>().Lock());
+    env->Global().Set("drawTexture", effectObject->AddComponent<E::Effect::DrawTexture>().Lock());
     for (const auto& row : Rows()) {
         // Finds the class, the instance (when the row names one) and each member on either.
         const std::string chunk = R"(
