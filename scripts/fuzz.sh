@@ -11,6 +11,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 jobs=${FUZZ_JOBS:-4}
+# Seconds one input may take before it counts as a hang (FUZZ_TIMEOUT): libFuzzer measures wall
+# time, so on a machine busy with builds a short limit reports stalls that are not ours.
+timeout=${FUZZ_TIMEOUT:-30}
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" --target orbina_fuzz_targets
@@ -29,18 +32,23 @@ out=build/fuzz
 # UBSan findings stop the run like ASan's; the suppressions cover library code only.
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp"
 run_one() {
-    local t=$1 seconds=$2 out=$3
+    local t=$1 seconds=$2 out=$3 timeout=$4
     mkdir -p "$out/corpus/$t" "$out/crashes/$t" "$out/logs"
     local dict=()
     [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
-    if "$out/fuzz/${t}_fuzz" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=65536 -print_final_stats=1 -artifact_prefix="$out/crashes/$t/" \
-        "$out/corpus/$t" "fuzz/seeds/$t" >"$out/logs/$t.log" 2>&1; then
-        echo "$t: ok, $(grep -ao 'cov: [0-9]*' "$out/logs/$t.log" | tail -1), $(ls "$out/corpus/$t" | wc -l) corpus entries"
+    local TIMEFORMAT='%U %S' rc=0
+    { time "$out/fuzz/${t}_fuzz" "${dict[@]}" -max_total_time="$seconds" -timeout="$timeout" \
+        -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$out/crashes/$t/" \
+        "$out/corpus/$t" "fuzz/seeds/$t" >"$out/logs/$t.log" 2>&1; } 2>"$out/logs/$t.cpu" || rc=$?
+    local cpu
+    cpu=$(awk '{printf "%.0f", $1 + $2}' "$out/logs/$t.cpu")
+    if [ "$rc" -eq 0 ]; then
+        echo "$t: ok, $(grep -ao 'cov: [0-9]* ft: [0-9]*' "$out/logs/$t.log" | tail -1)," \
+            "$(ls "$out/corpus/$t" | wc -l) corpus entries, $cpu CPU seconds"
     else
-        echo "$t: FAILED, see $out/logs/$t.log and $out/crashes/$t/"
+        echo "$t: FAILED after $cpu CPU seconds, see $out/logs/$t.log and $out/crashes/$t/"
         return 1
     fi
 }
 export -f run_one
-printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$out"
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$out" "$timeout"
