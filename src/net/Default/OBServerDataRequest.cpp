@@ -233,7 +233,10 @@ void OBServerDataRequest::HandleMessageCallback(const std::string& text) {
     if (!entries) {
         return;
     }
-    for (const auto& [key, envelope] : *entries) {
+    for (const auto& entry : *entries) {
+        // Named, not bound: clang 14 cannot capture a structured binding in the lambda below.
+        const auto& key = entry.first;
+        const auto& envelope = entry.second;
         const auto fields = envelope.AsDictionary();
         if (!fields) {
             continue;
