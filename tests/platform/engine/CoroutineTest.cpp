@@ -434,9 +434,10 @@ Coroutine WaitsOnForever(Frames& t, bool& innerDestroyed, bool& outerDestroyed) 
 }
 
 TEST(CoroutineRunnerTest, StopAllEndsTheOwnersRoutinesWithTheirNestedOnes) {
+    // Before the runner: the routine still running at the end writes its flag when the runner goes.
+    bool innerDestroyed = false, outerDestroyed = false, otherDestroyed = false;
     Frames t;
     auto other = std::make_shared<int>(1);
-    bool innerDestroyed = false, outerDestroyed = false, otherDestroyed = false;
     CoroutineHandle mine, theirs;
     t.Step(1, 0.1, [&] {
         mine = t.runner.Start(t.owner, WaitsOnForever(t, innerDestroyed, outerDestroyed));
@@ -519,8 +520,9 @@ Coroutine ThrowsAtOnce(Frames&) {
 
 TEST(CoroutineRunnerTest, ThrowingStepIsLoggedAndEndsOnlyItsRoutine) {
     LogCapture logs;
-    Frames t;
+    // Before the runner: the routine still running at the end writes its flag when the runner goes.
     bool destroyed = false, otherDestroyed = false;
+    Frames t;
     CoroutineHandle failing, atOnce, other;
     t.Step(1, 0.1, [&] {
         failing = t.runner.Start(t.owner, ThrowsOnSecondStep(t, destroyed));
