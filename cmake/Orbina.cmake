@@ -30,15 +30,17 @@ endfunction()
 
 # orbina_test(<target> [DEPS <libs...>] [ENVIRONMENT <VAR=value...>])
 # One test executable made of every .cpp in the calling folder; each test case runs in its own
-# process under ctest, so static state never leaks from one case into the next.
+# process under ctest, so static state never leaks from one case into the next. Each case carries
+# its executable's name as a label (ctest -L '^download_tests$').
 function(orbina_test target)
     cmake_parse_arguments(ARG "" "" "DEPS;ENVIRONMENT" ${ARGN})
     orbina_own_sources(srcs)
     add_executable(${target} ${srcs})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} orbina_test_support GTest::gmock GTest::gtest_main)
     if(ARG_ENVIRONMENT)
-        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "${ARG_ENVIRONMENT}")
+        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${target}
+                             ENVIRONMENT "${ARG_ENVIRONMENT}")
     else()
-        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${target})
     endif()
 endfunction()
