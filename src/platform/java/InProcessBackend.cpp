@@ -6,14 +6,6 @@ namespace Java {
 
 namespace {
 
-std::string ArgumentDescriptor(std::span<const Runtime::Boxed> args, JavaType result) {
-    std::vector<JavaType> types;
-    types.reserve(args.size());
-    for (const Runtime::Boxed& a : args)
-        types.push_back(ArgumentType(a));
-    return MethodDescriptor(types, result);
-}
-
 bool ParamsMatch(const std::vector<JavaType>& params, std::span<const Runtime::Boxed> args) {
     if (params.size() != args.size())
         return false;
@@ -41,9 +33,7 @@ Runtime::Boxed MemberTable::Invoke(const std::string& owner, bool isStatic, std:
         return m.name == name && m.result == result && ParamsMatch(m.params, args);
     });
     if (it == methods_.end())
-        throw JavaException("java.lang.NoSuchMethodError: no " + std::string(isStatic ? "static " : "") +
-                            "method \"" + std::string(name) + ArgumentDescriptor(args, result) +
-                            "\" in class " + owner);
+        throw JavaException(NoSuchMethodText(owner, isStatic, name, CallDescriptor(args, result)));
     try {
         return it->body(args);
     } catch (const JavaException&) {
@@ -58,9 +48,7 @@ Runtime::Boxed MemberTable::Read(const std::string& owner, bool isStatic, std::s
     auto it = std::find_if(fields_.begin(), fields_.end(),
                            [&](const FieldDef& f) { return f.name == name && f.type == type; });
     if (it == fields_.end())
-        throw JavaException("java.lang.NoSuchFieldError: no " + std::string(isStatic ? "static " : "") +
-                            "field \"" + std::string(name) + "\" of type " + std::string(Descriptor(type)) +
-                            " in class " + owner);
+        throw JavaException(NoSuchFieldText(owner, isStatic, name, type));
     try {
         return it->get();
     } catch (const JavaException&) {

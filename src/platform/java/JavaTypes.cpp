@@ -62,4 +62,24 @@ bool Matches(const Runtime::Boxed& value, JavaType type) {
     return ArgumentType(value) == type;
 }
 
+std::string CallDescriptor(std::span<const Runtime::Boxed> args, JavaType result) {
+    std::vector<JavaType> types;
+    types.reserve(args.size());
+    for (const Runtime::Boxed& a : args)
+        types.push_back(ArgumentType(a));
+    return MethodDescriptor(types, result);
+}
+
+std::string NoSuchMethodText(std::string_view owner, bool isStatic, std::string_view name,
+                             std::string_view descriptor) {
+    return "java.lang.NoSuchMethodError: no " + std::string(isStatic ? "static " : "") + "method \"" +
+           std::string(name) + std::string(descriptor) + "\" in class " + std::string(owner);
+}
+
+std::string NoSuchFieldText(std::string_view owner, bool isStatic, std::string_view name, JavaType type) {
+    return "java.lang.NoSuchFieldError: no " + std::string(isStatic ? "static " : "") + "field \"" +
+           std::string(name) + "\" of type " + std::string(Descriptor(type)) + " in class " +
+           std::string(owner);
+}
+
 } // namespace Java

@@ -38,4 +38,12 @@ JavaType ArgumentType(const Runtime::Boxed& value);
 // True when `value` can be passed where `type` is expected.
 bool Matches(const Runtime::Boxed& value, JavaType type);
 
+// The descriptor of a call with these arguments and this result, as a lookup asks for it.
+std::string CallDescriptor(std::span<const Runtime::Boxed> args, JavaType result);
+// The texts every backend raises for a member it does not have, e.g.
+// "java.lang.NoSuchMethodError: no static method \"twice(I)V\" in class com.example.Util".
+std::string NoSuchMethodText(std::string_view owner, bool isStatic, std::string_view name,
+                             std::string_view descriptor);
+std::string NoSuchFieldText(std::string_view owner, bool isStatic, std::string_view name, JavaType type);
+
 } // namespace Java
