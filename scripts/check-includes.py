@@ -39,6 +39,7 @@ EXTERNAL = [
     (re.compile(r"rapidjson/"), {"${ORBINA_RAPIDJSON_INCLUDE}", "${RAPIDJSON_HEADERS}"}),
     (re.compile(r"gtest/|gmock/"), {"GTest::gtest", "GTest::gmock", "GTest::gtest_main"}),
     (re.compile(r"benchmark/"), {"benchmark::benchmark"}),
+    (re.compile(r"^(jni|jvmti)\.h$"), {"JNI::JNI", "JNI::JVM"}),
 ]
 
 KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "STATIC", "SHARED", "MODULE", "OBJECT", "UNKNOWN", "IMPORTED",

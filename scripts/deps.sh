@@ -22,6 +22,8 @@ PACKAGES=(
   python3-pyftpdlib libnginx-mod-http-dav-ext
   # localisation and audio tests: Unicode's Arabic data, WAV files and their lengths
   unicode-data sox espeak-ng
+  # the Java bridge's JNI backend and the Java host it is tested against
+  openjdk-17-jdk-headless
 )
 
 # One dpkg query for the whole list: a package that is unknown to dpkg prints no line at all.

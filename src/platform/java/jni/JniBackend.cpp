@@ -1,0 +1,640 @@
+#include "platform/java/jni/JniBackend.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "platform/java/Bridge.h"
+#include "platform/java/JavaObject.h"
+#include "platform/runtime/Text.h"
+
+namespace Java {
+
+namespace {
+
+using Runtime::Boxed;
+
+std::mutex& VmMutex() {
+    static std::mutex m;
+    return m;
+}
+JavaVM* g_vm = nullptr;
+
+// Detaches, when its thread ends, a thread that the backend attached.
+struct Attachment {
+    JavaVM* vm = nullptr;
+    ~Attachment() {
+        if (vm)
+            vm->DetachCurrentThread();
+    }
+};
+thread_local Attachment t_attachment;
+
+JNIEnv* CurrentEnv() {
+    JNIEnv* env = nullptr;
+    jint got = g_vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_10);
+    if (got == JNI_OK)
+        return env;
+    if (got != JNI_EDETACHED)
+        throw JavaException("java.lang.InternalError: this thread cannot use the Java VM (code " +
+                            std::to_string(got) + ")");
+    JavaVMAttachArgs args{JNI_VERSION_10, const_cast<char*>("orbina-native"), nullptr};
+    if (g_vm->AttachCurrentThread(reinterpret_cast<void**>(&env), &args) != JNI_OK)
+        throw JavaException("java.lang.InternalError: this thread could not be attached to the Java VM");
+    t_attachment.vm = g_vm;
+    return env;
+}
+
+// A local reference frame around one call: whatever the call makes locally goes with it.
+class LocalFrame {
+public:
+    explicit LocalFrame(JNIEnv* env, jint capacity = 16) : env_(env) {
+        if (env_->PushLocalFrame(capacity) != 0)
+            throw JavaException(JniBackend::TakeException(env_));
+    }
+    ~LocalFrame() { env_->PopLocalFrame(nullptr); }
+    LocalFrame(const LocalFrame&) = delete;
+    LocalFrame& operator=(const LocalFrame&) = delete;
+
+private:
+    JNIEnv* env_;
+};
+
+void ThrowIfPending(JNIEnv* env) {
+    if (env->ExceptionCheck())
+        throw JavaException(JniBackend::TakeException(env));
+}
+
+std::string ReadString(JNIEnv* env, jstring s) {
+    const jsize length = env->GetStringLength(s);
+    std::u16string units(static_cast<std::size_t>(length), u'\0');
+    env->GetStringRegion(s, 0, length, reinterpret_cast<jchar*>(units.data()));
+    return Runtime::Text::ToUtf8(units);
+}
+
+jstring MakeString(JNIEnv* env, std::string_view text) {
+    const std::u16string units = Runtime::Text::ToUtf16(text);
+    jstring s =
+        env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
+    if (!s)
+        ThrowIfPending(env);
+    return s;
+}
+
+// The reflection members the lookups of precise classes use, found once.
+struct Reflection {
+    jclass stringClass = nullptr;
+    jmethodID toString = nullptr;        // Object.toString()
+    jmethodID className = nullptr;       // Class.getName()
+    jmethodID getMethods = nullptr;      // Class.getMethods()
+    jmethodID getField = nullptr;        // Class.getField(String)
+    jmethodID methodName = nullptr;      // Method.getName()
+    jmethodID methodParams = nullptr;    // Method.getParameterTypes()
+    jmethodID methodReturn = nullptr;    // Method.getReturnType()
+    jmethodID methodModifiers = nullptr; // Method.getModifiers()
+    jmethodID fieldType = nullptr;       // Field.getType()
+    jmethodID fieldModifiers = nullptr;  // Field.getModifiers()
+    static constexpr jint kStatic = 0x0008;
+
+    void Load(JNIEnv* env) {
+        LocalFrame frame(env);
+        auto cls = [&](const char* name) {
+            jclass c = env->FindClass(name);
+            ThrowIfPending(env);
+            return c;
+        };
+        auto method = [&](jclass c, const char* name, const char* descriptor) {
+            jmethodID id = env->GetMethodID(c, name, descriptor);
+            ThrowIfPending(env);
+            return id;
+        };
+        jclass object = cls("java/lang/Object");
+        jclass klass = cls("java/lang/Class");
+        jclass reflectMethod = cls("java/lang/reflect/Method");
+        jclass reflectField = cls("java/lang/reflect/Field");
+        stringClass = static_cast<jclass>(env->NewGlobalRef(cls("java/lang/String")));
+        toString = method(object, "toString", "()Ljava/lang/String;");
+        className = method(klass, "getName", "()Ljava/lang/String;");
+        getMethods = method(klass, "getMethods", "()[Ljava/lang/reflect/Method;");
+        getField = method(klass, "getField", "(Ljava/lang/String;)Ljava/lang/reflect/Field;");
+        methodName = method(reflectMethod, "getName", "()Ljava/lang/String;");
+        methodParams = method(reflectMethod, "getParameterTypes", "()[Ljava/lang/Class;");
+        methodReturn = method(reflectMethod, "getReturnType", "()Ljava/lang/Class;");
+        methodModifiers = method(reflectMethod, "getModifiers", "()I");
+        fieldType = method(reflectField, "getType", "()Ljava/lang/Class;");
+        fieldModifiers = method(reflectField, "getModifiers", "()I");
+    }
+};
+Reflection g_reflect;
+
+std::string ClassNameOf(JNIEnv* env, jclass cls) {
+    LocalFrame frame(env);
+    auto name = static_cast<jstring>(env->CallObjectMethod(cls, g_reflect.className));
+    ThrowIfPending(env);
+    return name ? ReadString(env, name) : std::string();
+}
+
+const char* PrimitiveName(JavaType type) {
+    switch (type) {
+    case JavaType::Void:
+        return "void";
+    case JavaType::Int:
+        return "int";
+    case JavaType::Boolean:
+        return "boolean";
+    case JavaType::Float:
+        return "float";
+    case JavaType::Double:
+        return "double";
+    default:
+        return nullptr;
+    }
+}
+
+bool IsPrimitiveName(const std::string& name) {
+    static const char* const primitives[] = {"void", "int",   "boolean", "float", "double",
+                                             "long", "short", "byte",    "char"};
+    for (const char* p : primitives)
+        if (name == p)
+            return true;
+    return false;
+}
+
+// True when a value of `type` read as such fits a declared class `declared` (the class object).
+bool Fits(JNIEnv* env, jclass declared, JavaType type, const Boxed* argument) {
+    const std::string name = ClassNameOf(env, declared);
+    if (const char* primitive = PrimitiveName(type))
+        return name == primitive;
+    if (IsPrimitiveName(name))
+        return false;
+    if (type == JavaType::String) {
+        if (argument && argument->IsNull())
+            return true;
+        // A String argument goes where a String is accepted; a String result is read only from a
+        // method declared to return one.
+        return argument ? env->IsAssignableFrom(g_reflect.stringClass, declared) == JNI_TRUE
+                        : name == "java.lang.String";
+    }
+    return true; // an object: checked against the argument's class by the caller
+}
+
+jobject ObjectArgument(const Boxed& value);
+
+// A public method of `cls` of that name and staticness whose declared types take these arguments
+// and give this result, or null.
+jmethodID SearchMethod(JNIEnv* env, jclass cls, bool isStatic, std::string_view name,
+                       std::span<const Boxed> args, JavaType result) {
+    LocalFrame frame(env);
+    auto methods = static_cast<jobjectArray>(env->CallObjectMethod(cls, g_reflect.getMethods));
+    ThrowIfPending(env);
+    const jsize count = methods ? env->GetArrayLength(methods) : 0;
+    for (jsize i = 0; i < count; ++i) {
+        LocalFrame each(env);
+        jobject m = env->GetObjectArrayElement(methods, i);
+        auto mName = static_cast<jstring>(env->CallObjectMethod(m, g_reflect.methodName));
+        ThrowIfPending(env);
+        if (ReadString(env, mName) != name)
+            continue;
+        const bool mStatic = (env->CallIntMethod(m, g_reflect.methodModifiers) & Reflection::kStatic) != 0;
+        ThrowIfPending(env);
+        if (mStatic != isStatic)
+            continue;
+        auto params = static_cast<jobjectArray>(env->CallObjectMethod(m, g_reflect.methodParams));
+        ThrowIfPending(env);
+        if (env->GetArrayLength(params) != static_cast<jsize>(args.size()))
+            continue;
+        bool fits = true;
+        for (std::size_t p = 0; fits && p < args.size(); ++p) {
+            auto declared = static_cast<jclass>(env->GetObjectArrayElement(params, static_cast<jsize>(p)));
+            const JavaType kind = ArgumentType(args[p]);
+            fits = Fits(env, declared, kind, &args[p]);
+            if (fits && kind == JavaType::Object && !args[p].IsNull())
+                fits = env->IsInstanceOf(ObjectArgument(args[p]), declared) == JNI_TRUE;
+        }
+        if (!fits)
+            continue;
+        auto declaredResult = static_cast<jclass>(env->CallObjectMethod(m, g_reflect.methodReturn));
+        ThrowIfPending(env);
+        if (!Fits(env, declaredResult, result, nullptr))
+            continue;
+        return env->FromReflectedMethod(m);
+    }
+    return nullptr;
+}
+
+jfieldID SearchField(JNIEnv* env, jclass cls, bool isStatic, std::string_view name, JavaType type) {
+    LocalFrame frame(env);
+    jstring fieldName = MakeString(env, name);
+    jobject field = env->CallObjectMethod(cls, g_reflect.getField, fieldName);
+    if (env->ExceptionCheck()) { // NoSuchFieldException
+        env->ExceptionClear();
+        return nullptr;
+    }
+    const bool fStatic = (env->CallIntMethod(field, g_reflect.fieldModifiers) & Reflection::kStatic) != 0;
+    ThrowIfPending(env);
+    auto declared = static_cast<jclass>(env->CallObjectMethod(field, g_reflect.fieldType));
+    ThrowIfPending(env);
+    if (fStatic != isStatic || !Fits(env, declared, type, nullptr))
+        return nullptr;
+    return env->FromReflectedField(field);
+}
+
+// True when the exact descriptor may miss a method that the search finds: object or null values,
+// or an object result.
+bool NeedsSearch(std::span<const Boxed> args, JavaType result) {
+    if (result == JavaType::Object)
+        return true;
+    for (const Boxed& a : args)
+        if (a.IsNull() || ArgumentType(a) == JavaType::Object)
+            return true;
+    return false;
+}
+
+// The key a method is cached under: name, argument kinds (null told apart) and result. Calls with
+// object arguments depend on the objects' classes and are not cached.
+std::optional<std::string> CacheKey(std::string_view name, std::span<const Boxed> args, JavaType result) {
+    std::string key(name);
+    key += '(';
+    for (const Boxed& a : args) {
+        if (a.IsNull()) {
+            key += 'N';
+            continue;
+        }
+        const JavaType kind = ArgumentType(a);
+        if (kind == JavaType::Object)
+            return std::nullopt;
+        key += Descriptor(kind);
+    }
+    key += ')';
+    key += Descriptor(result);
+    return key;
+}
+
+jmethodID ResolveMethod(JNIEnv* env, jclass cls, bool isStatic, std::string_view name,
+                        std::span<const Boxed> args, JavaType result, const std::string& owner) {
+    const std::string descriptor = CallDescriptor(args, result);
+    const std::string methodName(name);
+    jmethodID id = isStatic ? env->GetStaticMethodID(cls, methodName.c_str(), descriptor.c_str())
+                            : env->GetMethodID(cls, methodName.c_str(), descriptor.c_str());
+    if (!id) {
+        env->ExceptionClear(); // NoSuchMethodError
+        if (NeedsSearch(args, result))
+            id = SearchMethod(env, cls, isStatic, name, args, result);
+    }
+    if (!id)
+        throw JavaException(NoSuchMethodText(owner, isStatic, name, descriptor));
+    return id;
+}
+
+jfieldID ResolveField(JNIEnv* env, jclass cls, bool isStatic, std::string_view name, JavaType type,
+                      const std::string& owner) {
+    const std::string fieldName(name);
+    const std::string descriptor(Descriptor(type));
+    jfieldID id = isStatic ? env->GetStaticFieldID(cls, fieldName.c_str(), descriptor.c_str())
+                           : env->GetFieldID(cls, fieldName.c_str(), descriptor.c_str());
+    if (!id) {
+        env->ExceptionClear(); // NoSuchFieldError
+        if (type == JavaType::Object || type == JavaType::String)
+            id = SearchField(env, cls, isStatic, name, type);
+    }
+    if (!id || type == JavaType::Void)
+        throw JavaException(NoSuchFieldText(owner, isStatic, name, type));
+    return id;
+}
+
+// One Java object, held by a global reference for as long as the peer lives.
+class JniObject final : public ObjectPeer {
+public:
+    JniObject(JNIEnv* env, jobject local) : ref_(env->NewGlobalRef(local)) {}
+    ~JniObject() override {
+        try {
+            CurrentEnv()->DeleteGlobalRef(ref_);
+        } catch (...) {
+            // The thread cannot reach the VM any more: the reference stays with the VM.
+        }
+    }
+    JniObject(const JniObject&) = delete;
+    JniObject& operator=(const JniObject&) = delete;
+
+    jobject Ref() const { return ref_; }
+
+    std::string ClassName() const override {
+        JNIEnv* env = CurrentEnv();
+        LocalFrame frame(env);
+        return ClassNameOf(env, env->GetObjectClass(ref_));
+    }
+    Runtime::Boxed Call(std::string_view method, JavaType result, std::span<const Boxed> args) override;
+    Runtime::Boxed Get(std::string_view field, JavaType type) override;
+
+private:
+    jobject ref_;
+};
+
+jobject ObjectArgument(const Boxed& value) {
+    auto handle = value.As<JavaObject>();
+    auto* object = handle ? dynamic_cast<JniObject*>(handle->Peer().get()) : nullptr;
+    if (!object)
+        throw JavaException("java.lang.IllegalArgumentException: the object does not live in this Java VM");
+    return object->Ref();
+}
+
+std::vector<jvalue> Arguments(JNIEnv* env, std::span<const Boxed> args) {
+    std::vector<jvalue> out(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const Boxed& a = args[i];
+        jvalue& v = out[i];
+        if (a.IsNull()) {
+            v.l = nullptr;
+            continue;
+        }
+        switch (ArgumentType(a)) {
+        case JavaType::Int:
+            v.i = a.ToInt32();
+            break;
+        case JavaType::Boolean:
+            v.z = a.ToBoolean() ? JNI_TRUE : JNI_FALSE;
+            break;
+        case JavaType::Float:
+            v.f = a.ToSingle();
+            break;
+        case JavaType::Double:
+            v.d = a.ToDouble();
+            break;
+        case JavaType::String:
+            v.l = MakeString(env, a.StringView());
+            break;
+        case JavaType::Object:
+            v.l = ObjectArgument(a);
+            break;
+        case JavaType::Void:
+            break;
+        }
+    }
+    return out;
+}
+
+Boxed ObjectResult(JNIEnv* env, jobject value, JavaType type) {
+    if (!value)
+        return Boxed();
+    if (type == JavaType::String)
+        return Boxed(ReadString(env, static_cast<jstring>(value)));
+    return JavaObject(std::make_shared<JniObject>(env, value)).Box();
+}
+
+// Calls `id` on `self` (an instance method) or on `cls` (a static one when self is null).
+Boxed Invoke(JNIEnv* env, jclass cls, jobject self, jmethodID id, JavaType result, const jvalue* argv) {
+    Boxed out;
+    switch (result) {
+    case JavaType::Void:
+        self ? env->CallVoidMethodA(self, id, argv) : env->CallStaticVoidMethodA(cls, id, argv);
+        break;
+    case JavaType::Int:
+        out = Boxed(static_cast<std::int32_t>(self ? env->CallIntMethodA(self, id, argv)
+                                                   : env->CallStaticIntMethodA(cls, id, argv)));
+        break;
+    case JavaType::Boolean:
+        out = Boxed((self ? env->CallBooleanMethodA(self, id, argv)
+                          : env->CallStaticBooleanMethodA(cls, id, argv)) == JNI_TRUE);
+        break;
+    case JavaType::Float:
+        out = Boxed(static_cast<float>(self ? env->CallFloatMethodA(self, id, argv)
+                                            : env->CallStaticFloatMethodA(cls, id, argv)));
+        break;
+    case JavaType::Double:
+        out = Boxed(static_cast<double>(self ? env->CallDoubleMethodA(self, id, argv)
+                                             : env->CallStaticDoubleMethodA(cls, id, argv)));
+        break;
+    case JavaType::String:
+    case JavaType::Object: {
+        jobject value =
+            self ? env->CallObjectMethodA(self, id, argv) : env->CallStaticObjectMethodA(cls, id, argv);
+        ThrowIfPending(env);
+        return ObjectResult(env, value, result);
+    }
+    }
+    ThrowIfPending(env);
+    return out;
+}
+
+Boxed ReadField(JNIEnv* env, jclass cls, jobject self, jfieldID id, JavaType type) {
+    switch (type) {
+    case JavaType::Int:
+        return Boxed(
+            static_cast<std::int32_t>(self ? env->GetIntField(self, id) : env->GetStaticIntField(cls, id)));
+    case JavaType::Boolean:
+        return Boxed((self ? env->GetBooleanField(self, id) : env->GetStaticBooleanField(cls, id)) ==
+                     JNI_TRUE);
+    case JavaType::Float:
+        return Boxed(
+            static_cast<float>(self ? env->GetFloatField(self, id) : env->GetStaticFloatField(cls, id)));
+    case JavaType::Double:
+        return Boxed(
+            static_cast<double>(self ? env->GetDoubleField(self, id) : env->GetStaticDoubleField(cls, id)));
+    case JavaType::String:
+    case JavaType::Object:
+        return ObjectResult(env, self ? env->GetObjectField(self, id) : env->GetStaticObjectField(cls, id),
+                            type);
+    case JavaType::Void:
+        break;
+    }
+    return Boxed();
+}
+
+Boxed JniObject::Call(std::string_view method, JavaType result, std::span<const Boxed> args) {
+    JNIEnv* env = CurrentEnv();
+    LocalFrame frame(env);
+    jclass cls = env->GetObjectClass(ref_);
+    jmethodID id = ResolveMethod(env, cls, false, method, args, result, ClassNameOf(env, cls));
+    const std::vector<jvalue> argv = Arguments(env, args);
+    return Invoke(env, cls, ref_, id, result, argv.data());
+}
+
+Boxed JniObject::Get(std::string_view field, JavaType type) {
+    JNIEnv* env = CurrentEnv();
+    LocalFrame frame(env);
+    jclass cls = env->GetObjectClass(ref_);
+    jfieldID id = ResolveField(env, cls, false, field, type, ClassNameOf(env, cls));
+    return ReadField(env, cls, ref_, id, type);
+}
+
+// One Java class, held by a global reference; its method and field lookups are kept.
+class JniClass final : public ClassPeer {
+public:
+    JniClass(JNIEnv* env, jclass local, std::string name)
+        : ref_(static_cast<jclass>(env->NewGlobalRef(local))), name_(std::move(name)) {}
+    ~JniClass() override {
+        try {
+            CurrentEnv()->DeleteGlobalRef(ref_);
+        } catch (...) {
+        }
+    }
+    JniClass(const JniClass&) = delete;
+    JniClass& operator=(const JniClass&) = delete;
+
+    std::string Name() const override { return name_; }
+
+    Boxed CallStatic(std::string_view method, JavaType result, std::span<const Boxed> args) override {
+        JNIEnv* env = CurrentEnv();
+        LocalFrame frame(env);
+        jmethodID id = Method(env, method, args, result);
+        const std::vector<jvalue> argv = Arguments(env, args);
+        return Invoke(env, ref_, nullptr, id, result, argv.data());
+    }
+
+    Boxed GetStatic(std::string_view field, JavaType type) override {
+        JNIEnv* env = CurrentEnv();
+        LocalFrame frame(env);
+        jfieldID id = nullptr;
+        const std::string key = std::string(field) + ':' + std::string(Descriptor(type));
+        {
+            std::lock_guard lock(mutex_);
+            if (auto it = fields_.find(key); it != fields_.end())
+                id = it->second;
+        }
+        if (!id) {
+            id = ResolveField(env, ref_, true, field, type, name_);
+            std::lock_guard lock(mutex_);
+            fields_.emplace(key, id);
+        }
+        return ReadField(env, ref_, nullptr, id, type);
+    }
+
+private:
+    jmethodID Method(JNIEnv* env, std::string_view method, std::span<const Boxed> args, JavaType result) {
+        const std::optional<std::string> key = CacheKey(method, args, result);
+        if (key) {
+            std::lock_guard lock(mutex_);
+            if (auto it = methods_.find(*key); it != methods_.end())
+                return it->second;
+        }
+        jmethodID id = ResolveMethod(env, ref_, true, method, args, result, name_);
+        if (key) {
+            std::lock_guard lock(mutex_);
+            methods_.emplace(*key, id);
+        }
+        return id;
+    }
+
+    jclass ref_;
+    std::string name_;
+    std::mutex mutex_;
+    std::map<std::string, jmethodID, std::less<>> methods_;
+    std::map<std::string, jfieldID, std::less<>> fields_;
+};
+
+void JNICALL NativeSendMessage(JNIEnv* env, jclass, jstring objectName, jstring methodName,
+                               jstring argument) {
+    if (!objectName || !methodName) {
+        if (jclass npe = env->FindClass("java/lang/NullPointerException"))
+            env->ThrowNew(npe, "the object and method names must not be null");
+        return;
+    }
+    try {
+        std::optional<std::string> text;
+        if (argument)
+            text = ReadString(env, argument);
+        Bridge::SendMessage(ReadString(env, objectName), ReadString(env, methodName), std::move(text));
+    } catch (const std::exception& e) {
+        if (jclass ise = env->FindClass("java/lang/IllegalStateException"))
+            env->ThrowNew(ise, e.what());
+    }
+}
+
+// Binds the player class's message entry when the class path has it.
+void BindMessageEntry(JNIEnv* env) {
+    LocalFrame frame(env);
+    std::string path = Bridge::kPlayerClassName;
+    for (char& c : path)
+        if (c == '.')
+            c = '/';
+    jclass player = env->FindClass(path.c_str());
+    if (!player) {
+        env->ExceptionClear();
+        return;
+    }
+    constexpr const char* kDescriptor = "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V";
+    if (!env->GetStaticMethodID(player, "SendMessage", kDescriptor)) {
+        env->ExceptionClear();
+        return;
+    }
+    JNINativeMethod entry{const_cast<char*>("SendMessage"), const_cast<char*>(kDescriptor),
+                          reinterpret_cast<void*>(&NativeSendMessage)};
+    if (env->RegisterNatives(player, &entry, 1) != 0)
+        throw JavaException(JniBackend::TakeException(env));
+}
+
+} // namespace
+
+JniBackend::JniBackend(JavaVM* vm) : vm_(vm) {}
+
+std::shared_ptr<JniBackend> JniBackend::Start(const Options& options) {
+    std::lock_guard lock(VmMutex());
+    if (!g_vm) {
+        JavaVM* vm = nullptr;
+        jsize count = 0;
+        if (JNI_GetCreatedJavaVMs(&vm, 1, &count) != JNI_OK || count == 0) {
+            std::vector<std::string> texts{"-Djava.class.path=" + options.classPath,
+                                           // The engine keeps its own signal handling (Ctrl-C, ...).
+                                           "-Xrs"};
+            texts.insert(texts.end(), options.vmOptions.begin(), options.vmOptions.end());
+            std::vector<JavaVMOption> vmOptions(texts.size());
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                vmOptions[i].optionString = texts[i].data();
+            JavaVMInitArgs init{};
+            init.version = JNI_VERSION_10;
+            init.nOptions = static_cast<jint>(vmOptions.size());
+            init.options = vmOptions.data();
+            init.ignoreUnrecognized = JNI_FALSE;
+            JNIEnv* env = nullptr;
+            const jint created = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &init);
+            if (created != JNI_OK)
+                throw JavaException("java.lang.InternalError: the Java VM could not be started (code " +
+                                    std::to_string(created) + ")");
+        }
+        g_vm = vm;
+        JNIEnv* env = CurrentEnv();
+        g_reflect.Load(env);
+        BindMessageEntry(env);
+    }
+    return std::make_shared<JniBackend>(g_vm);
+}
+
+JNIEnv* JniBackend::Env() const {
+    return CurrentEnv();
+}
+
+std::string JniBackend::TakeException(JNIEnv* env) {
+    jthrowable thrown = env->ExceptionOccurred();
+    if (!thrown)
+        return {};
+    env->ExceptionClear();
+    std::string text = "java.lang.Throwable";
+    if (g_reflect.toString) {
+        auto s = static_cast<jstring>(env->CallObjectMethod(thrown, g_reflect.toString));
+        if (env->ExceptionCheck())
+            env->ExceptionClear();
+        else if (s)
+            text = ReadString(env, s);
+        if (s)
+            env->DeleteLocalRef(s);
+    }
+    env->DeleteLocalRef(thrown);
+    return text;
+}
+
+std::shared_ptr<ClassPeer> JniBackend::FindClass(std::string_view className) {
+    JNIEnv* env = CurrentEnv();
+    LocalFrame frame(env);
+    std::string path(className);
+    for (char& c : path)
+        if (c == '.')
+            c = '/';
+    jclass cls = env->FindClass(path.c_str());
+    if (!cls) {
+        env->ExceptionClear(); // NoClassDefFoundError / ClassNotFoundException
+        return nullptr;
+    }
+    return std::make_shared<JniClass>(env, cls, std::string(className));
+}
+
+} // namespace Java
