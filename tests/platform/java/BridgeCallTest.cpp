@@ -4,10 +4,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/java/Bridge.h"
 #include "platform/java/InProcessBackend.h"
 #include "platform/java/JavaObject.h"
+#include "platform/java/JniTestSupport.h"
 
 namespace JavaTests {
 namespace {
@@ -48,7 +50,7 @@ std::shared_ptr<InProcessBackend> MakeBackend() {
                 })
         .Method("touched", {}, JavaType::Int, [counter](auto) { return Boxed(*counter); });
 
-    auto bundle = std::make_shared<InProcessObject>("android.os.Bundle");
+    auto bundle = std::make_shared<InProcessObject>("com.example.Bundle");
     bundle->Members()
         .Method("getString", {JavaType::String, JavaType::String}, JavaType::String,
                 [](auto a) { return a[0].StringView() == "channel" ? Boxed("store") : a[1]; })
@@ -59,13 +61,24 @@ std::shared_ptr<InProcessBackend> MakeBackend() {
     return backend;
 }
 
-class BridgeCallTest : public ::testing::Test {
+// The same cases run over the in-process backend and over a real Java VM whose class path holds
+// the Java counterparts of these classes (tests/platform/java/java).
+class BridgeCallTest : public ::testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override { Bridge::SetBackend(MakeBackend()); }
+    void SetUp() override {
+        if (IsJni())
+            Bridge::SetBackend(JavaTests::TestJvm());
+        else
+            Bridge::SetBackend(MakeBackend());
+    }
     void TearDown() override { Bridge::SetBackend(nullptr); }
+    static bool IsJni() { return std::string_view(GetParam()) == "Jni"; }
 };
 
-TEST_F(BridgeCallTest, StaticCallsPassAndReturnEveryValueType) {
+INSTANTIATE_TEST_SUITE_P(Backends, BridgeCallTest, ::testing::Values("Desktop", "Jni"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_P(BridgeCallTest, StaticCallsPassAndReturnEveryValueType) {
     JavaClass util("com.example.Util");
     ASSERT_TRUE(util.IsBound());
     EXPECT_EQ(util.CallStatic<int>("twice", {Boxed(21)}), 42);
@@ -79,12 +92,14 @@ TEST_F(BridgeCallTest, StaticCallsPassAndReturnEveryValueType) {
     EXPECT_EQ(util.CallStatic<std::string>("nothing"), "");
     EXPECT_EQ(util.CallStatic<std::optional<std::string>>("nothing"), std::nullopt);
 
+    // The Java class's count lives as long as the VM, which the cases of one process share.
+    const int before = util.CallStatic<int>("touched");
     util.CallStatic("touch");
     util.CallStatic("touch", {});
-    EXPECT_EQ(util.CallStatic<int>("touched"), 2);
+    EXPECT_EQ(util.CallStatic<int>("touched"), before + 2);
 }
 
-TEST_F(BridgeCallTest, StaticFieldsAreReadByType) {
+TEST_P(BridgeCallTest, StaticFieldsAreReadByType) {
     JavaClass util("com.example.Util");
     EXPECT_EQ(util.GetStatic<int>("LIMIT"), 128);
     EXPECT_EQ(util.GetStatic<std::string>("NAME"), "util");
@@ -93,7 +108,7 @@ TEST_F(BridgeCallTest, StaticFieldsAreReadByType) {
     EXPECT_THROW(util.GetStatic<int>("MISSING"), JavaException);
 }
 
-TEST_F(BridgeCallTest, MethodsAreFoundByNameArgumentsAndResultType) {
+TEST_P(BridgeCallTest, MethodsAreFoundByNameArgumentsAndResultType) {
     JavaClass util("com.example.Util");
     struct Case {
         const char* what;
@@ -109,43 +124,48 @@ TEST_F(BridgeCallTest, MethodsAreFoundByNameArgumentsAndResultType) {
         {"result asked of another type", [&] { util.CallStatic<std::string>("twice", {Boxed(1)}); },
          "\"twice(I)Ljava/lang/String;\""},
         {"a result dropped", [&] { util.CallStatic("twice", {Boxed(1)}); }, "\"twice(I)V\""},
+        // Java answers only with the declared type; the check matters for hand-written classes.
         {"a body answering another type", [&] { util.CallStatic<int>("liar"); },
          "java.lang.ClassCastException"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (IsJni() && std::string_view(c.what) == "a body answering another type")
+            continue;
         EXPECT_THAT(c.call, testing::ThrowsMessage<JavaException>(HasSubstr(c.message)));
     }
 }
 
-TEST_F(BridgeCallTest, FailuresInsideTheJavaSideReachTheCaller) {
+TEST_P(BridgeCallTest, FailuresInsideTheJavaSideReachTheCaller) {
     JavaClass util("com.example.Util");
     try {
         util.CallStatic("boom");
         FAIL() << "no exception";
     } catch (const JavaException& e) {
         EXPECT_EQ(e.Message(), "java.lang.RuntimeException: disk on fire");
-        EXPECT_TRUE(e.InnerException());
+        // The in-process body's C++ exception travels along; a Java one stays in the VM.
+        EXPECT_EQ(static_cast<bool>(e.InnerException()), !IsJni());
         EXPECT_EQ(std::string(e.TypeName()), "Java.JavaException");
     }
     EXPECT_THAT([&] { util.CallStatic("fail"); }, testing::ThrowsMessage<JavaException>(testing::StrEq(
                                                       "java.lang.IllegalStateException: closed")));
 }
 
-TEST_F(BridgeCallTest, ArgumentsWithoutAJavaTypeAreRefusedBeforeTheCall) {
+TEST_P(BridgeCallTest, ArgumentsWithoutAJavaTypeAreRefusedBeforeTheCall) {
     JavaClass util("com.example.Util");
+    const int before = util.CallStatic<int>("touched");
     for (Boxed bad : {Boxed(std::int64_t{1}), Boxed(u'x'), Boxed(std::uint8_t{1}), Boxed::NewList()}) {
         SCOPED_TRACE(bad.Type().FullName());
         EXPECT_THROW(util.CallStatic<int>("twice", {bad}), Runtime::ArgumentException);
     }
-    EXPECT_EQ(util.CallStatic<int>("touched"), 0);
+    EXPECT_EQ(util.CallStatic<int>("touched"), before);
 }
 
-TEST_F(BridgeCallTest, ObjectsCarryInstanceCallsAndFields) {
+TEST_P(BridgeCallTest, ObjectsCarryInstanceCallsAndFields) {
     JavaClass util("com.example.Util");
     JavaObject bundle = util.CallStatic<JavaObject>("bundle");
     ASSERT_FALSE(bundle.IsNull());
-    EXPECT_EQ(bundle.ClassName(), "android.os.Bundle");
+    EXPECT_EQ(bundle.ClassName(), "com.example.Bundle");
     EXPECT_EQ(bundle.Call<std::string>("getString", {Boxed("channel"), Boxed("")}), "store");
     EXPECT_EQ(bundle.Call<std::string>("getString", {Boxed("other"), Boxed("dflt")}), "dflt");
     EXPECT_EQ(bundle.Get<int>("size"), 1);
@@ -155,7 +175,7 @@ TEST_F(BridgeCallTest, ObjectsCarryInstanceCallsAndFields) {
         },
         testing::ThrowsMessage<JavaException>(
             HasSubstr("no method \"getString(Ljava/lang/String;Ljava/lang/String;)I\" in class "
-                      "android.os.Bundle")));
+                      "com.example.Bundle")));
 
     EXPECT_FALSE(util.GetStatic<JavaObject>("current").IsNull());
     // An object may be passed back as an argument.
