@@ -1,5 +1,5 @@
-// orbina-hub: runs the hub headless on an installed package with the desktop host in place of the
-// Android host. See Usage() for the options.
+// orbina-hub: runs the hub headless on an installed package with the desktop host, or the Java host
+// in a Java VM, in place of the Android host. See Usage() for the options.
 
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +20,8 @@
 #include "platform/engine/ScreenCapture.h"
 #include "platform/engine/Time.h"
 #include "platform/host/DesktopHost.h"
+#include "platform/java/Bridge.h"
+#include "platform/java/jni/JniBackend.h"
 #include "platform/runtime/AtomicFile.h"
 #include "startup/HubStartup.h"
 
@@ -30,6 +32,8 @@ namespace fs = std::filesystem;
 struct Options {
     fs::path package;
     fs::path hostSettings;
+    bool jni = false;
+    std::string classPath;
     fs::path data;
     std::optional<int> frames;
     std::optional<double> seconds;
@@ -49,6 +53,9 @@ constexpr const char* kUsage =
     "\n"
     "  --package BASE.apk     the installed package's base archive (required)\n"
     "  --host SETTINGS.json   the desktop host's settings (its defaults without it)\n"
+    "  --java-backend KIND    desktop (default): the desktop host in this process; jni: the Java\n"
+    "                         host's classes in a Java VM (needs --classpath)\n"
+    "  --classpath PATH       the Java VM's class path (folders and jars joined with ':')\n"
     "  --data DIR             the persistent and cache folders (default: <temp>/orbina-hub)\n"
     "  --frames N             stop after N frames\n"
     "  --seconds S            stop after S seconds of game time (default 10 when no --frames)\n"
@@ -96,6 +103,14 @@ Options ParseArgs(int argc, char** argv) {
             options.package = value();
         } else if (arg == "--host") {
             options.hostSettings = value();
+        } else if (arg == "--java-backend") {
+            const std::string kind = value();
+            if (kind != "desktop" && kind != "jni") {
+                Fail("--java-backend takes desktop or jni, not \"" + kind + "\"");
+            }
+            options.jni = kind == "jni";
+        } else if (arg == "--classpath") {
+            options.classPath = value();
         } else if (arg == "--data") {
             options.data = value();
         } else if (arg == "--frames") {
@@ -148,6 +163,15 @@ Options ParseArgs(int argc, char** argv) {
     }
     if (options.screenshotAt && options.screenshot.empty()) {
         Fail("--screenshot-at needs --screenshot");
+    }
+    if (options.jni && options.classPath.empty()) {
+        Fail("--java-backend jni needs --classpath");
+    }
+    if (options.jni && !options.hostSettings.empty()) {
+        Fail("--host sets the desktop host, which --java-backend jni does not run");
+    }
+    if (!options.jni && !options.classPath.empty()) {
+        Fail("--classpath is for --java-backend jni");
     }
     if (!options.frames && !options.seconds) {
         options.seconds = 10;
@@ -209,9 +233,15 @@ int main(int argc, char** argv) {
         Engine::Application::SetTemporaryCachePath((options.data / "cache").string());
 
         Engine::Player player;
-        auto host = options.hostSettings.empty() ? Host::DesktopHost::Create()
-                                                 : Host::DesktopHost::CreateFromFile(options.hostSettings);
-        host->Install();
+        std::shared_ptr<Host::DesktopHost> host;
+        if (options.jni) {
+            Java::Bridge::SetBackend(Java::JniBackend::Start({.classPath = options.classPath}));
+            Engine::Debug::Log("Java VM started, class path " + options.classPath);
+        } else {
+            host = options.hostSettings.empty() ? Host::DesktopHost::Create()
+                                                : Host::DesktopHost::CreateFromFile(options.hostSettings);
+            host->Install();
+        }
         Orbina::Startup::HubStartup::Boot(options.package);
         Engine::Debug::Log("engine started, package " + Engine::Application::PackageDataPath());
         Engine::SceneManager::LoadScene(Orbina::Startup::HubStartup::kFirstScene);
