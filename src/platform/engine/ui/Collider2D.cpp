@@ -5,6 +5,7 @@
 
 #include "platform/engine/Transform.h"
 #include "platform/engine/ui/MouseEvents.h"
+#include "platform/engine/ui/PolygonTriangulation.h"
 #include "platform/runtime/Exceptions.h"
 
 namespace Engine {
@@ -109,6 +110,20 @@ std::vector<std::vector<Vector2>> PolygonCollider2D::WorldPaths() const {
         }
     }
     return world;
+}
+
+std::shared_ptr<Mesh> PolygonCollider2D::CreateMesh(bool useBodyPosition, bool useBodyRotation) const {
+    (void)useBodyPosition;
+    (void)useBodyRotation;
+    const Triangulation region = PolygonTriangulation::Triangulate(WorldPaths());
+    std::vector<Vector3> vertices;
+    vertices.reserve(region.vertices.size());
+    for (const Vector2& p : region.vertices)
+        vertices.emplace_back(p.x, p.y, 0.0f);
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices(vertices);
+    mesh->SetTriangles(region.triangles, 0);
+    return mesh;
 }
 
 Engine::Bounds PolygonCollider2D::bounds() const {

@@ -8,6 +8,7 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Bounds.h"
 #include "platform/engine/EngineTypes.h"
+#include "platform/engine/Mesh.h"
 
 namespace Engine {
 
@@ -65,6 +66,9 @@ public:
 
     // Every path in world space, through the object's transform.
     std::vector<std::vector<Vector2>> WorldPaths() const;
+    // A new triangle mesh of the region in world space (z 0), triangulated outline by outline with
+    // its holes. There is no simulated body here, so both flags leave the mesh as it is.
+    std::shared_ptr<Mesh> CreateMesh(bool useBodyPosition, bool useBodyRotation) const;
 
 private:
     void Check(int index) const;
@@ -94,6 +98,7 @@ ORBINA_TYPE(PolygonCollider2D, "Vireo.PolygonCollider2D", "Vireo.Physics2DModule
     ORBINA_METHOD(SetPath);
     t.Property<&PolygonCollider2D::points, &PolygonCollider2D::SetPoints>("points");
     ORBINA_METHOD(GetTotalPointCount);
+    ORBINA_METHOD(CreateMesh);
 }
 
 } // namespace Engine

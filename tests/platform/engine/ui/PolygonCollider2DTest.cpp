@@ -50,3 +50,29 @@ TEST(PolygonCollider2D, BoundsAndPointsFollowTheTransformAndHoles) {
     EXPECT_FALSE(collider->OverlapPoint({10, 2}));  // in the hole
     EXPECT_FALSE(collider->OverlapPoint({13, 2}));  // outside
 }
+
+TEST(PolygonCollider2D, CreatesAWorldSpaceMeshOfItsRegion) {
+    Orbina::Testing::EngineHarness engine;
+    auto object = Engine::GameObject::Create("c").Lock();
+    object->Transform()->SetPosition({5, 1, 3});
+    auto collider = object->AddComponent<Engine::PolygonCollider2D>().Lock();
+    collider->SetpathCount(2);
+    collider->SetPath(0, {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}});
+    collider->SetPath(1, {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}});
+    const auto mesh = collider->CreateMesh(false, false);
+    ASSERT_EQ(mesh->vertexCount(), 8);
+    EXPECT_EQ(mesh->triangles().size(), 8u * 3); // 8 points and one hole: 8 triangles
+    for (const Engine::Vector3& v : mesh->vertices()) {
+        EXPECT_EQ(v.z, 0.0f);
+        EXPECT_GE(v.x, 3.0f);
+        EXPECT_LE(v.x, 7.0f);
+    }
+    double area = 0;
+    const auto& t = mesh->triangles();
+    const auto& p = mesh->vertices();
+    for (std::size_t k = 0; k < t.size(); k += 3)
+        area += ((p[t[k + 1]].x - p[t[k]].x) * (p[t[k + 2]].y - p[t[k]].y) -
+                 (p[t[k + 1]].y - p[t[k]].y) * (p[t[k + 2]].x - p[t[k]].x)) /
+                2;
+    EXPECT_NEAR(area, 12.0, 1e-5);
+}
