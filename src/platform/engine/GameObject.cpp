@@ -5,6 +5,7 @@
 #include "platform/engine/ObjectLifecycle.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Transform.h"
+#include "platform/runtime/Exceptions.h"
 
 namespace Engine {
 
@@ -44,6 +45,14 @@ void GameObject::AttachComponent(const std::shared_ptr<Component>& component, Co
         ObjectLifecycle::Register(b);
         ObjectLifecycle::Refresh(*b);
     }
+}
+
+Ref<Component> GameObject::AddComponentCopy(const Component& source) {
+    if (dynamic_cast<const Engine::Transform*>(&source) != nullptr)
+        throw Runtime::InvalidOperationException("A game object has exactly one Transform.");
+    std::shared_ptr<Component> copy = source.Clone();
+    AttachComponent(copy, source.cloner_);
+    return Ref<Component>(copy);
 }
 
 bool GameObject::ActiveInHierarchy() const {

@@ -42,6 +42,9 @@ public:
     // (Awake, then OnEnable when enabled). A second Transform cannot be added.
     template <class T, class... Args>
     Ref<T> AddComponent(Args&&... args);
+    // Adds a copy of `source` (a component of any object) made by its Clone: the copy has the
+    // source's fields, references shared, and wakes as a new component would.
+    Ref<Component> AddComponentCopy(const Component& source);
     template <class T>
     Ref<T> GetComponent() const;
     template <class T>

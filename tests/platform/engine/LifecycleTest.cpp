@@ -8,6 +8,7 @@
 #include "platform/engine/LayerMask.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Time.h"
+#include "platform/runtime/Exceptions.h"
 #include "support/EngineHarness.h"
 
 namespace EngineTests {
@@ -458,6 +459,24 @@ TEST_F(LifecycleTest, LayersAndTags) {
     go->SetLayer(32);
     EXPECT_EQ(go->Layer(), 31);
     EXPECT_TRUE(HasLog("layer needs to be in the range [0...31]", LogType::Error));
+}
+
+TEST_F(LifecycleTest, ACopiedComponentHasTheSourcesFieldsAndWakesAsANewOne) {
+    auto calls = std::make_shared<Calls>();
+    auto source = Engine::GameObject::Create("source").Lock();
+    auto original = source->AddComponent<Recorder>(calls, "a").Lock();
+    original->SetEnabled(false);
+    auto target = Engine::GameObject::Create("target").Lock();
+    calls->clear();
+    auto copy = std::dynamic_pointer_cast<Recorder>(target->AddComponentCopy(*original).Lock());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, original);
+    EXPECT_EQ(copy->Tag(), "a");
+    EXPECT_FALSE(copy->Enabled());
+    EXPECT_EQ(copy->GameObject().Lock(), target);
+    EXPECT_EQ(*calls, (Calls{"a.Awake"})); // disabled, like its source: woken, not enabled
+    EXPECT_EQ(target->GetComponents<Recorder>().size(), 1u);
+    EXPECT_THROW(target->AddComponentCopy(*source->Transform().Lock()), Runtime::InvalidOperationException);
 }
 
 } // namespace
