@@ -771,6 +771,22 @@ inline const std::vector<Row>& Rows() {
         {"Orbina.Modules.Effect.DrawTexture",
          "drawTexture",
          {"size", "anchor", "Draw", "Clear", "SetAnchor", "GetRenderTexture", "Release"}},
+        // Slicing: the manager scripts call, the slicer and its renderer.
+        {"Orbina.Modules.External.Slice2D.SliceManager", "sliceManager", {"isDebug", "Slice", "ClearSlicer"}},
+        {"Orbina.Modules.External.Slice2D.Slicer2D",
+         "slicer",
+         {"mainTexture", "layerMask", "disposed", "Slice", "Delete", "Initialize"}},
+        {"Orbina.Modules.External.Slice2D.Slicer2DComponents", "", {}},
+        {"Orbina.Modules.External.Slice2D.SliceRendererBase", "sliceRenderer", {"Render"}},
+        {"Orbina.Modules.External.Slice2D.SliceMeshRenderer",
+         "sliceRenderer",
+         {"mesh", "bounds", "SetCollider", "Render"}},
+        {"Vireo.PolygonCollider2D",
+         "sliceCollider",
+         {"pathCount", "GetPath", "SetPath", "points", "GetTotalPointCount", "CreateMesh", "isTrigger",
+          "offset"}},
+        {"Vireo.SpringJoint2D", "", {}},
+        {"Vireo.Rigidbody2D", "", {}},
     };
     return rows;
 }

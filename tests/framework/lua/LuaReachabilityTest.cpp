@@ -12,6 +12,9 @@
 #include "framework/resources/AddressablesManager.h"
 #include "framework/ui/SceneManager.h"
 #include "framework/ui/UIEventTrigger.h"
+#include "geometry/slice/SliceManager.h"
+#include "geometry/slice/SliceMeshRenderer.h"
+#include "geometry/slice/Slicer2D.h"
 #include "hostbridge/data/GamePersistHelper.h"
 #include "hostbridge/events/CustomEventListener.h"
 #include "hostbridge/native/NativeProtocol.h"
@@ -46,6 +49,7 @@
 #include "platform/engine/AnimationCurve.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/TextMesh.h"
+#include "platform/engine/ui/Joint2D.h"
 #include "platform/lua/LuaEnv.h"
 #include "subapps/core/SubAppInfo.h"
 #include "subapps/core/SubAppSysUtility.h"
@@ -116,6 +120,12 @@ TEST_F(LuaReachabilityTest, EveryListedClassAndMemberIsReachableFromLua) {
     env->Global().Set("meshSprite", effectObject->AddComponent<E::MeshSprite>().Lock());
     env->Global().Set("effectRipple", effectObject->AddComponent<E::Effect::EffectRipple>().Lock());
     env->Global().Set("drawTexture", effectObject->AddComponent<E::Effect::DrawTexture>().Lock());
+    namespace S = Orbina::Modules::External::Slice2D;
+    auto sliceObject = Engine::GameObject::Create("slice");
+    env->Global().Set("sliceManager", sliceObject->AddComponent<S::SliceManager>().Lock());
+    env->Global().Set("slicer", sliceObject->AddComponent<S::Slicer2D>().Lock());
+    env->Global().Set("sliceRenderer", sliceObject->AddComponent<S::SliceMeshRenderer>().Lock());
+    env->Global().Set("sliceCollider", sliceObject->GetComponent<Engine::PolygonCollider2D>().Lock());
     for (const auto& row : Rows()) {
         // Finds the class, the instance (when the row names one) and each member on either.
         const std::string chunk = R"(
