@@ -4,7 +4,12 @@
 
 #include "framework/behaviours/LuaBehaviour.h"
 #include "geometry/slice/Slicer2D.h"
+#include "physics/components/HYAccelerators.h"
 #include "physics/components/HYCorporeal.h"
+#include "physics/components/HYParticleDestroyer.h"
+#include "physics/components/HYParticleGroup.h" // HYSpawner.h names the group kind without defining it
+#include "physics/components/HYParticleSystem.h"
+#include "physics/components/HYSpawner.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/ui/Joint2D.h"
 
@@ -52,11 +57,19 @@ void Slicer2DComponents::Copy(Slicer2D& slicer, const Engine::Ref<Engine::GameOb
             continue;
         }
         auto copy = target->AddComponentCopy(*component).Lock();
-        // The copy is a new component: it owns no native physics object of the source's.
+        // The copy is a new component: it holds no native physics object or shape of the source's.
         if (auto thing = std::dynamic_pointer_cast<Physics::HYThing>(copy))
             thing->ThingPtr = nullptr;
         if (auto corporeal = std::dynamic_pointer_cast<Physics::HYCorporeal>(copy))
             corporeal->SubPtrs.reset();
+        if (auto accelerator = std::dynamic_pointer_cast<Physics::HYParticleAccelerator>(copy))
+            accelerator->shape = nullptr;
+        if (auto destroyer = std::dynamic_pointer_cast<Physics::HYParticleDestroyer>(copy))
+            destroyer->Shape = nullptr;
+        if (auto system = std::dynamic_pointer_cast<Physics::HYParticleSystem>(copy))
+            system->PartSysPtr = nullptr;
+        if (auto spawner = std::dynamic_pointer_cast<Physics::HYParticleSpawner>(copy))
+            spawner->lastgroup = nullptr;
         if (auto lua = std::dynamic_pointer_cast<Framework::Lunexs::Views::LuaBehaviour>(copy))
             lua->ReSetLua("");
         if (auto meshRenderer = std::dynamic_pointer_cast<Engine::MeshRenderer>(copy)) {

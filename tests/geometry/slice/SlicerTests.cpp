@@ -4,6 +4,7 @@
 
 #include "SliceScene.h"
 #include "physics/components/HYJoint.h"
+#include "physics/components/HYParticleDestroyer.h"
 #include "platform/engine/LayerMask.h"
 #include "platform/engine/ui/Joint2D.h"
 
@@ -62,6 +63,8 @@ TEST_F(Slicing, ABandCutMakesANewObjectForTheFirstPieceAndTheLastKeepsTheObject)
     spring->connectedBody = std::make_shared<Engine::Rigidbody2D>();
     auto target = object->AddComponent<Physics::MouseJointTarget>().Lock();
     target->SetEnabled(false);
+    auto destroyer = object->AddComponent<Physics::HYParticleDestroyer>().Lock();
+    destroyer->Shape = circle->ThingPtr; // stands for its query shape
 
     EXPECT_TRUE(slicer->Slice(Rect(-2, -0.25f, 2, 0.25f)));
     ASSERT_EQ(Slicers().size(), 2u);
@@ -98,6 +101,9 @@ TEST_F(Slicing, ABandCutMakesANewObjectForTheFirstPieceAndTheLastKeepsTheObject)
     auto springCopy = piece->GetComponent<Engine::SpringJoint2D>().Lock();
     ASSERT_NE(springCopy, nullptr);
     EXPECT_EQ(springCopy->connectedBody, spring->connectedBody);
+    auto destroyerCopy = piece->GetComponent<Physics::HYParticleDestroyer>().Lock();
+    ASSERT_NE(destroyerCopy, nullptr);
+    EXPECT_EQ(destroyerCopy->Shape, nullptr);
     auto targetCopy = piece->GetComponent<Physics::MouseJointTarget>().Lock();
     ASSERT_NE(targetCopy, nullptr);
     EXPECT_FALSE(targetCopy->Enabled());
