@@ -17,6 +17,7 @@
 #include "hostbridge/native/NativeUtility.h"
 #include "modules/audio/AudioManager.h"
 #include "modules/devtools/DVOptions.h"
+#include "modules/subappsys/SubAppTransition.h"
 #include "net/Default/OBServerDataRequest.h"
 #include "net/Request.h"
 #include "platform/crash/CrashlensAgent.h"
@@ -28,6 +29,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/addressables/Addressables.h"
+#include "platform/engine/ui/RectTransform.h"
 #include "platform/runtime/Exceptions.h"
 #include "subapps/BundleServerInfo.h"
 #include "subapps/BundleSubAppManager.h"
@@ -226,6 +228,15 @@ void HubStartup::Boot(const std::filesystem::path& basePackage) {
         auto boot = Engine::GameObject::Create("Boot Scene");
         boot->AddComponent<BeginingScene>();
         boot->AddComponent<InitializationLoader>().Lock()->persistentManager = MakePersistentManagers();
+    });
+    // The switch scene between two sub-apps: the switch component, with the image that shows the
+    // screen as it was when the switch began.
+    Engine::SceneManager::RegisterScene(Modules::SubAppSys::SubAppInfo::kSwitchScene, [](Engine::Scene&) {
+        auto root = Engine::GameObject::Create("ModuleSwitch");
+        auto image = Engine::GameObject::Create("Image");
+        image->Transform()->SetParent(root->Transform(), false);
+        image->AddComponent<Engine::Image>();
+        root->AddComponent<Modules::SubAppSys::SubAppTransition>();
     });
 }
 

@@ -267,7 +267,23 @@ inline const std::vector<Row>& Rows() {
          {"Invoke"}},
         // Localisation: language choice and codes, and Arabic text for display.
         // The sub-app system: the running sub-app's key.
-        {"Orbina.Modules.SubAppSys.SubAppInfo", "", {"CurrentModuleKey"}},
+        {"Orbina.Modules.SubAppSys.SubAppInfo",
+         "",
+         {"NextModuleKey", "CurrentModuleKey", "EntryScene", "ScreenTexture2D", "LoadModuleAsync",
+          "GetCapture", "GetEntryScene"}},
+        // Single server files and server requests for scripts.
+        {"Orbina.Modules.SubAppSys.ServerFileDownload",
+         "CS.Orbina.Modules.SubAppSys.ServerFileDownload.Instance",
+         {"Instance", "LuaCallBack", "DownloadItems", "RegisterCallback", "LogoutCallback", "SavePath",
+          "IsMatch", "IsExist", "GetFilePath", "GetDownloadStatus", "GetDownloadItems", "DownloadWebResource",
+          "Dispose", "GetStringMD5"}},
+        {"Orbina.Modules.SubAppSys.DownloadItem",
+         "CS.Orbina.Modules.SubAppSys.DownloadItem()",
+         {"key", "success", "errorCode", "progress", "isDone"}},
+        {"Orbina.Modules.SubAppSys.ServerResult",
+         "CS.Orbina.Modules.SubAppSys.ServerResult()",
+         {"Success", "Result"}},
+        {"Orbina.Modules.SubAppSys.ServerInfoData", "", {"RequestAsync"}},
         // The host's module records and the sub-app system's host services.
         {"Orbina.Modules.SubAppSys.SubAppSysUtility",
          "",
