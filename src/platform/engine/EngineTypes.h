@@ -101,6 +101,7 @@ ORBINA_TYPE(Color32, "Vireo.Color32", "Vireo.CoreModule") {
 ORBINA_TYPE(Scene, "Vireo.SceneManagement.Scene", "Vireo.CoreModule") {
     t.ValueType();
     ORBINA_GETTER(Name);
+    ORBINA_GETTER(Path);
     ORBINA_GETTER(Handle);
     ORBINA_GETTER(BuildIndex);
     ORBINA_GETTER(IsLoaded);

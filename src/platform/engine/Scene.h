@@ -16,6 +16,7 @@ namespace SceneDetail {
 struct SceneData {
     int handle = 0;
     std::string name;
+    std::string path;
     int buildIndex = -1;
     bool loaded = false;
     std::vector<std::shared_ptr<GameObject>> roots;
@@ -31,6 +32,9 @@ public:
     // Unique per loaded scene instance; 0 for an invalid scene.
     int Handle() const { return data_ ? data_->handle : 0; }
     const std::string& Name() const;
+    // The scene's asset path (its address for a scene of the content store); its name when it has
+    // none.
+    const std::string& Path() const;
     // Place in the registration order of the built-in scenes; -1 for scenes that are not registered
     // (the persistent scene, the scene made when objects are created before any load).
     int BuildIndex() const { return data_ ? data_->buildIndex : -1; }

@@ -37,6 +37,7 @@ public:
 struct BuiltInScene {
     std::string name;
     std::function<void(Scene&)> build;
+    std::string path;
 };
 
 struct SceneState {
@@ -130,6 +131,7 @@ bool LoadNow(const std::string& name, LoadSceneMode mode) {
     }
     auto build = entry->build;
     auto data = NewScene(name, buildIndex);
+    data->path = entry->path;
     Scene scene(data);
     auto previousActive = state.active;
     if (mode == LoadSceneMode::Single) {
@@ -170,6 +172,14 @@ const std::string& Scene::Name() const {
     return data_ ? data_->name : empty;
 }
 
+const std::string& Scene::Path() const {
+    static const std::string empty;
+    if (!data_) {
+        return empty;
+    }
+    return data_->path.empty() ? data_->name : data_->path;
+}
+
 std::vector<Ref<GameObject>> Scene::GetRootGameObjects() const {
     std::vector<Ref<GameObject>> roots;
     if (data_) {
@@ -180,7 +190,8 @@ std::vector<Ref<GameObject>> Scene::GetRootGameObjects() const {
     return roots;
 }
 
-void SceneManager::RegisterScene(const std::string& name, std::function<void(Scene&)> build) {
+void SceneManager::RegisterScene(const std::string& name, std::function<void(Scene&)> build,
+                                 const std::string& path) {
     if (name.empty()) {
         throw Runtime::ArgumentException("A scene needs a name.", "name");
     }
@@ -189,10 +200,12 @@ void SceneManager::RegisterScene(const std::string& name, std::function<void(Sce
     }
     int index = -1;
     if (FindBuiltIn(name, &index) != nullptr) {
-        State().builtIn[static_cast<std::size_t>(index)].build = std::move(build);
+        auto& entry = State().builtIn[static_cast<std::size_t>(index)];
+        entry.build = std::move(build);
+        entry.path = path;
         return;
     }
-    State().builtIn.push_back({name, std::move(build)});
+    State().builtIn.push_back({name, std::move(build), path});
 }
 
 bool SceneManager::IsRegistered(const std::string& name) {

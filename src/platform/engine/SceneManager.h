@@ -32,7 +32,9 @@ class SceneManager {
 public:
     // Registers (or replaces) a built-in scene; its build index is its place in registration order.
     // An empty name is an ArgumentException, an empty builder an ArgumentNullException.
-    static void RegisterScene(const std::string& name, std::function<void(Scene&)> build);
+    // `path` is what Scene::Path() answers for its loads (the scene's name when empty).
+    static void RegisterScene(const std::string& name, std::function<void(Scene&)> build,
+                              const std::string& path = {});
     static bool IsRegistered(const std::string& name);
 
     static void LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);

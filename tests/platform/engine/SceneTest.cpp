@@ -200,5 +200,17 @@ TEST_F(SceneTest, RegistrationChecksItsArguments) {
     EXPECT_FALSE(SceneManager::IsRegistered("x"));
 }
 
+TEST_F(SceneTest, AScenesPathIsTheOneItWasRegisteredWithOrElseItsName) {
+    SceneManager::RegisterScene(
+        "Stored", [](Scene&) {}, "Assets/Scenes/Stored.scene");
+    SceneManager::RegisterScene("Plain", [](Scene&) {});
+    SceneManager::LoadScene("Stored");
+    EXPECT_EQ(SceneManager::GetActiveScene().Path(), "Assets/Scenes/Stored.scene");
+    EXPECT_EQ(SceneManager::GetActiveScene().Name(), "Stored");
+    SceneManager::LoadScene("Plain");
+    EXPECT_EQ(SceneManager::GetActiveScene().Path(), "Plain");
+    EXPECT_EQ(Scene().Path(), "");
+}
+
 } // namespace
 } // namespace EngineTests

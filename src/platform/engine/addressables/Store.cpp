@@ -543,7 +543,8 @@ private:
                                                    "\" has the name of a built-in scene, \"" + name + "\"")));
             return;
         }
-        SceneManager::RegisterScene(name, [description](Scene&) { Detail::BuildScene(*description); });
+        SceneManager::RegisterScene(
+            name, [description](Scene&) { Detail::BuildScene(*description); }, location_->PrimaryKey());
         StoreScenes().insert(name);
         name_ = name;
         std::weak_ptr<Detail::SceneState> weak = state_;

@@ -85,6 +85,89 @@ Rect RectTransform::rect() const {
     return Rect(-pivot.x * size.x, -pivot.y * size.y, size.x, size.y);
 }
 
+namespace {
+
+// The anchors' reference point (between the anchors, at the pivot's share) in the parent's space.
+Vector2 AnchorReference(const RectTransform& r) {
+    const auto t = r.Transform().Lock();
+    const auto parent = t ? t->Parent().Lock() : nullptr;
+    const auto parentRect = parent ? parent->GetComponent<RectTransform>().Lock() : nullptr;
+    if (!parentRect) {
+        return Vector2();
+    }
+    const Rect p = parentRect->rect();
+    return Vector2(p.x + p.width * (r.anchorMin.x + (r.anchorMax.x - r.anchorMin.x) * r.pivot.x),
+                   p.y + p.height * (r.anchorMin.y + (r.anchorMax.y - r.anchorMin.y) * r.pivot.y));
+}
+
+} // namespace
+
+Vector2 RectTransform::anchoredPosition() const {
+    const auto t = Transform().Lock();
+    const Vector3 local = t ? t->LocalPosition() : Vector3();
+    const Vector2 reference = AnchorReference(*this);
+    return Vector2(local.x - reference.x, local.y - reference.y);
+}
+
+void RectTransform::SetanchoredPosition(const Vector2& value) {
+    if (const auto t = Transform().Lock()) {
+        const Vector2 reference = AnchorReference(*this);
+        t->SetLocalPosition(Vector3(reference.x + value.x, reference.y + value.y, t->LocalPosition().z));
+    }
+}
+
+Vector3 RectTransform::anchoredPosition3D() const {
+    const auto t = Transform().Lock();
+    const Vector2 a = anchoredPosition();
+    return Vector3(a.x, a.y, t ? t->LocalPosition().z : 0.0f);
+}
+
+void RectTransform::SetanchoredPosition3D(const Vector3& value) {
+    SetanchoredPosition(Vector2(value.x, value.y));
+    if (const auto t = Transform().Lock()) {
+        const Vector3 local = t->LocalPosition();
+        t->SetLocalPosition(Vector3(local.x, local.y, value.z));
+    }
+}
+
+Vector2 RectTransform::offsetMin() const {
+    const Vector2 a = anchoredPosition();
+    return Vector2(a.x - sizeDelta.x * pivot.x, a.y - sizeDelta.y * pivot.y);
+}
+
+void RectTransform::SetoffsetMin(const Vector2& value) {
+    const Vector2 current = offsetMin();
+    const Vector2 shift(value.x - current.x, value.y - current.y);
+    sizeDelta = Vector2(sizeDelta.x - shift.x, sizeDelta.y - shift.y);
+    const Vector2 a = anchoredPosition();
+    SetanchoredPosition(Vector2(a.x + shift.x * (1.0f - pivot.x), a.y + shift.y * (1.0f - pivot.y)));
+}
+
+Vector2 RectTransform::offsetMax() const {
+    const Vector2 a = anchoredPosition();
+    return Vector2(a.x + sizeDelta.x * (1.0f - pivot.x), a.y + sizeDelta.y * (1.0f - pivot.y));
+}
+
+void RectTransform::SetoffsetMax(const Vector2& value) {
+    const Vector2 current = offsetMax();
+    const Vector2 shift(value.x - current.x, value.y - current.y);
+    sizeDelta = Vector2(sizeDelta.x + shift.x, sizeDelta.y + shift.y);
+    const Vector2 a = anchoredPosition();
+    SetanchoredPosition(Vector2(a.x + shift.x * pivot.x, a.y + shift.y * pivot.y));
+}
+
+bool Canvas::isRootCanvas() const {
+    const auto t = Transform().Lock();
+    for (auto p = t ? t->Parent().Lock() : nullptr; p; p = p->Parent().Lock()) {
+        for (const auto& c : p->GetComponents<Canvas>()) {
+            if (const auto canvas = c.Lock(); canvas && canvas->Enabled()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool RectTransform::ContainsScreenPoint(const Vector2& screen, const Camera* camera) const {
     const auto t = Transform().Lock();
     if (!t) {
@@ -111,6 +194,12 @@ bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const Ref<RectTran
     const Vector3 p = t->InverseTransformPoint(Vector3(world.x, world.y, t->Position().z));
     local = Vector2(p.x, p.y);
     return true;
+}
+
+Rect RectTransformUtility::PixelAdjustRect(const Ref<RectTransform>& rect, const Ref<Canvas>& canvas) {
+    (void)canvas;
+    const auto r = rect.Lock();
+    return r ? r->rect() : Rect();
 }
 
 } // namespace Engine

@@ -20,6 +20,7 @@
 namespace Engine {
 
 class Camera;
+class Canvas;
 
 class RectTransform : public Component {
 public:
@@ -31,6 +32,19 @@ public:
     // The rectangle in local space: its size is the parent rectangle's share between the anchors
     // plus sizeDelta, its pivot at the origin.
     Rect rect() const;
+    // The pivot's place relative to the anchors' reference point in the parent's rectangle (the
+    // origin of the parent's space without a parent rectangle); the 3D form adds the local z.
+    // Writing it moves the transform's local position.
+    Vector2 anchoredPosition() const;
+    void SetanchoredPosition(const Vector2& value);
+    Vector3 anchoredPosition3D() const;
+    void SetanchoredPosition3D(const Vector3& value);
+    // The lower-left and upper-right corners relative to the anchors; writing one moves that
+    // corner only (the size and the anchored position follow).
+    Vector2 offsetMin() const;
+    void SetoffsetMin(const Vector2& value);
+    Vector2 offsetMax() const;
+    void SetoffsetMax(const Vector2& value);
     // Whether the screen point falls inside the rectangle as seen by `camera` (null: overlay).
     bool ContainsScreenPoint(const Vector2& screen, const Camera* camera) const;
 };
@@ -42,6 +56,9 @@ public:
     // there is no rectangle.
     static bool ScreenPointToLocalPointInRectangle(const Ref<RectTransform>& rect, const Vector2& screen,
                                                    const Ref<Camera>& camera, Vector2& local);
+    // The rectangle as the canvas draws it; this renderer places rectangles on whole and fractional
+    // pixels alike, so it is the rectangle itself.
+    static Rect PixelAdjustRect(const Ref<RectTransform>& rect, const Ref<Canvas>& canvas);
 };
 
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
@@ -51,6 +68,11 @@ public:
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     Ref<Camera> worldCamera;
     int sortingOrder = 0;
+    // A nested canvas sorts on its own order instead of its parent canvas's.
+    bool overrideSorting = false;
+
+    // No enabled canvas above it.
+    bool isRootCanvas() const;
 };
 
 class CanvasScaler : public Behaviour {
@@ -126,10 +148,23 @@ ORBINA_TYPE(RectTransform, "Vireo.RectTransform", "Vireo.UIModule") {
     ORBINA_FIELD(pivot);
     ORBINA_FIELD(sizeDelta);
     ORBINA_METHOD(rect);
+    using R = RectTransform;
+    t.Property<&R::anchoredPosition, &R::SetanchoredPosition>("anchoredPosition");
+    t.Property<&R::anchoredPosition3D, &R::SetanchoredPosition3D>("anchoredPosition3D");
+    t.Property<&R::offsetMin, &R::SetoffsetMin>("offsetMin");
+    t.Property<&R::offsetMax, &R::SetoffsetMax>("offsetMax");
+}
+ORBINA_TYPE(RenderMode, "Vireo.RenderMode", "Vireo.UIModule") {
+    ORBINA_ENUM_VALUE(ScreenSpaceOverlay);
+    ORBINA_ENUM_VALUE(ScreenSpaceCamera);
+    ORBINA_ENUM_VALUE(WorldSpace);
 }
 ORBINA_TYPE(Canvas, "Vireo.Canvas", "Vireo.UIModule") {
     t.Base<Object>();
     ORBINA_FIELD(sortingOrder);
+    ORBINA_FIELD(renderMode);
+    ORBINA_FIELD(overrideSorting);
+    t.Property<&Canvas::isRootCanvas>("isRootCanvas");
 }
 ORBINA_TYPE(Graphic, "Vireo.UI.Graphic", "Vireo.UI") {
     t.Base<Object>();
