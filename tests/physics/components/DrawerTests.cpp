@@ -219,3 +219,12 @@ TEST_F(Drawers, TheCounterShowsTheParticleTotalEveryHalfSecond) {
     ASSERT_TRUE(system->Particles.has_value());
     EXPECT_EQ(text->text, std::to_string(system->Particles->size()));
 }
+
+TEST_F(Drawers, WithoutParticleSystemsTheCounterShowsZero) {
+    auto label = Child("label");
+    auto text = label->AddComponent<Engine::TextMesh>().Lock();
+    label->AddComponent<counter>().Lock()->txt = text;
+    Wake();
+    StepFrames(40);
+    EXPECT_EQ(text->text, "0");
+}
