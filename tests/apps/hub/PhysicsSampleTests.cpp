@@ -17,7 +17,7 @@ class PhysicsSampleTest : public Orbina::Testing::EngineTest {};
 
 TEST_F(PhysicsSampleTest, ThePictureShowsWaterAndCratesOnTheBackground) {
     const auto png = Harness().Root() / "sample.png";
-    const std::size_t particles = PhysicsSample::Run(png, 2.0);
+    const std::size_t particles = PhysicsSample::Run(png, 1.0);
     EXPECT_GT(particles, 200u);
     std::ifstream in(png, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),

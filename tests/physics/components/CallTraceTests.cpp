@@ -81,6 +81,7 @@ TEST_F(CallTrace, StartUpCreatesBodiesInFindOrderEachWithItsFixturesThenTheJoint
 
 TEST_F(CallTrace, ParticleSystemsStartAfterTheBodiesAndPourTheirGroupsWithClampedColours) {
     auto manager = Manager(false);
+    manager->DebugMessages = false; // a debug build keeps it, and counts the particles for its log
     auto system = managerObject_->AddComponent<HYParticleSystem>().Lock();
     system->ParticleAmountLimit = 50;
     system->DestroyByAgeAllowed = false;
