@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "SliceScene.h"
+#include "framework/behaviours/LuaBehaviour.h"
+#include "framework/lua/LunexHooks.h"
+#include "framework/lua/LunexManager.h"
+#include "framework/resources/AysncLoaderManger.h"
 #include "physics/components/HYJoint.h"
 #include "physics/components/HYParticleDestroyer.h"
 #include "platform/engine/LayerMask.h"
+#include "platform/engine/TextAsset.h"
 #include "platform/engine/ui/Joint2D.h"
 
 using namespace SliceTesting;
@@ -23,6 +28,19 @@ PlanePolygon At(const PlanePolygon& local, Engine::Vector3 position) {
         out.push_back({p.x + position.x, p.y + position.y, 0});
     return out;
 }
+
+// The class of the pieces' Lua behaviours: each instance counts its own builds and starts in its
+// environment; the global "built" counts every instance built.
+const char* kPieceClass = R"(
+    local Piece = {}
+    function Piece.newWith(class, env) env.builds = 0; env.starts = 0 end
+    function Piece.awake(self)
+        self.builds = self.builds + 1
+        built = (built or 0) + 1
+    end
+    function Piece.start(self) self.starts = self.starts + 1 end
+    return Piece
+)";
 
 } // namespace
 
@@ -112,6 +130,74 @@ TEST_F(Slicing, ABandCutMakesANewObjectForTheFirstPieceAndTheLastKeepsTheObject)
     EXPECT_EQ(piece->GetComponents<Physics::HYFixtureChainShape>().size(), 1u);
     EXPECT_EQ(piece->GetComponents<Slicer2D>().size(), 1u);
     EXPECT_FALSE(piece->GetComponents<SliceMeshRenderer>().empty());
+}
+
+TEST_F(Slicing, APiecesCopiedLuaBehaviourRunsItsScriptInItsOwnEnvironment) {
+    namespace Lunexs = Orbina::Framework::Lunexs;
+    Lunexs::LunexHooks hooks;
+    hooks.IsBundle = [] {
+        return true;
+    };
+    Lunexs::LunexHooks::Install(hooks);
+    // The boot scripts, empty, so that the host's machine starts cleanly.
+    for (const char* boot :
+         {"Framework/LuaScripts/Init", "Modules/Public/Init", "Framework/LuaScripts/GameBase"})
+        Orbina::Modules::Addressable::AsyncLoader::AysncLoaderManger::Instance()->AddLuaCache(
+            std::string("Assets/GameEngine/") + boot + ".lua.bytes",
+            std::make_shared<Engine::TextAsset>("GameBase = GameBase or {}; function GameBase.Start() end"));
+    auto env = Lunexs::LunexManager::Instance().Lock()->LuaEnvInstance();
+    ASSERT_NE(env, nullptr);
+    // The test's own loader: the one module the behaviours name.
+    env->AddLoader([](std::string& module) -> std::optional<std::vector<std::uint8_t>> {
+        if (module != "Pieces.Counter")
+            return std::nullopt;
+        const std::string text = kPieceClass;
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    });
+
+    auto slicer = Sliceable(kSquare);
+    auto object = slicer->GameObject().Lock();
+    auto behaviour = object->AddComponent<Lunexs::Views::LuaBehaviour>().Lock();
+    Lunexs::Views::Variable label;
+    label.name = "label";
+    label.variableType = Lunexs::Views::VariableType::String;
+    label.dataValue = "d2luZw=="; // "wing"
+    behaviour->variables.variables.push_back(label);
+    behaviour->ReSetLua("Pieces.Counter");
+    const Lua::LuaTable own = behaviour->GetLuaTable();
+    ASSERT_TRUE(own.IsValid());
+    own.Set("builds", std::int64_t{41}); // state of the original's instance only
+
+    EXPECT_TRUE(slicer->Slice(Rect(-2, -0.25f, 2, 0.25f)));
+    std::shared_ptr<Slicer2D> made;
+    for (const auto& s : Slicers())
+        if (s != slicer)
+            made = s;
+    ASSERT_NE(made, nullptr);
+    auto piece = made->GameObject().Lock();
+    auto copy = piece->GetComponent<Lunexs::Views::LuaBehaviour>().Lock();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->script, nullptr);
+    EXPECT_NE(copy->script, behaviour->script) << "a script reference of its own";
+    EXPECT_EQ(copy->GetFileName(), "Pieces.Counter");
+
+    // The copy built its own instance from the module, with the view variables injected, bound
+    // to the piece; the original's instance is the same table with its own state.
+    const Lua::LuaTable copied = copy->GetLuaTable();
+    ASSERT_TRUE(copied.IsValid());
+    EXPECT_FALSE(copied == own);
+    EXPECT_TRUE(behaviour->GetLuaTable() == own);
+    EXPECT_EQ(copied.Get<std::int64_t>("builds"), 1);
+    EXPECT_EQ(copied.Get<std::int64_t>("starts"), 1);
+    EXPECT_EQ(copied.Get<std::string>("label"), "wing");
+    EXPECT_EQ(copied.Get<std::string>("path"), "Pieces.Counter");
+    EXPECT_EQ(copied.Get<Runtime::Boxed>("gameObject").As<Engine::GameObject>(), piece);
+    EXPECT_EQ(copied.Get<Runtime::Boxed>("monoBehaviour").As<Lunexs::Views::LuaBehaviour>(), copy);
+    EXPECT_EQ(own.Get<std::int64_t>("builds"), 41);
+    EXPECT_EQ(own.Get<std::int64_t>("starts"), 1);
+    EXPECT_EQ(own.Get<Runtime::Boxed>("gameObject").As<Engine::GameObject>(), object);
+    EXPECT_TRUE(copy->isAwake && copy->isStar);
+    Lunexs::LunexHooks::Reset();
 }
 
 TEST_F(Slicing, AClipOverTheWholeBodyDestroysItAndAnswersFalse) {
