@@ -17,10 +17,21 @@ namespace Orbina::App {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The launcher makes its manager before the launch procedure takes the engine's folders, so the
+// manager takes them itself: its root must never be made of an empty persistent folder ("/V2dApp").
+std::string DownloadedModulesRoot() {
+    SubAppManageUtil::CheckInit();
+    return SubAppManageUtil::PersistantDataPath() + "/" + SubAppManageUtil::SUB_APP_FOLDER_NAME;
+}
+
+} // namespace
+
 BundleSubAppManager::BundleSubAppManager()
     : _isTestMode(Engine::Application::IsDevelopmentBuild()), _isNativeDebug(Info::IsDebug),
       projectCode_(AppConfig::App()->GetString("project_name").value_or("")),
-      _resourceRoot(SubAppManageUtil::PersistantDataPath() + "/" + SubAppManageUtil::SUB_APP_FOLDER_NAME) {}
+      _resourceRoot(DownloadedModulesRoot()) {}
 
 void BundleSubAppManager::SetIsTestMode(bool value) {
     if (Engine::Application::IsDevelopmentBuild())

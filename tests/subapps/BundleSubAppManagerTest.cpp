@@ -56,6 +56,13 @@ TEST_F(ManagerTest, RootsOfBuiltInAndDownloadedSubApps) {
     EXPECT_EQ(manager.LoadVsersion("Main"), "2.1.0");
     for (const char* unsafe : {"", ".", "..", "a/b", "a\\b"})
         EXPECT_EQ(manager.GetSubAppResourceRoot(unsafe), "") << unsafe;
+
+    // A manager made before anything else took the engine's folders (the launcher makes its
+    // manager first) roots downloads in the engine's persistent folder, never in "/V2dApp".
+    const fs::path elsewhere = Harness().Root() / "elsewhere";
+    Engine::Application::SetPersistentDataPath(elsewhere.string());
+    BundleSubAppManager first;
+    EXPECT_EQ(first.GetSubAppResourceRoot("Dino"), elsewhere.string() + "/V2dApp/Dino");
 }
 
 TEST_F(ManagerTest, TestModeChangesOnlyInADevelopmentBuild) {
