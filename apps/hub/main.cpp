@@ -13,6 +13,8 @@
 
 #include "PhysicsSample.h"
 #include "framework/lua/LunexHooks.h"
+#include "hostbridge/events/CustomEventListener.h"
+#include "modules/subappsys/SubAppTransition.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Player.h"
@@ -23,6 +25,7 @@
 #include "platform/java/Bridge.h"
 #include "platform/java/jni/JniBackend.h"
 #include "platform/runtime/AtomicFile.h"
+#include "startup/HubConsole.h"
 #include "startup/HubStartup.h"
 
 namespace {
@@ -39,6 +42,7 @@ struct Options {
     std::optional<double> seconds;
     std::optional<double> backAt;
     bool realtime = false;
+    std::string awaitModule;
     Engine::LogType logLevel = Engine::LogType::Log;
     fs::path screenshot;
     std::optional<int> screenshotAt;
@@ -62,6 +66,9 @@ constexpr const char* kUsage =
     "  --back-at S            press the back key once, after S seconds of game time\n"
     "  --pace fast|realtime   fast (default): frames run back to back; realtime: at the target\n"
     "                         frame rate\n"
+    "  --await-module ID      do not end the run (--frames, --seconds) before the switch into the\n"
+    "                         sub-app ID has announced its entry scene; status 1 when that has not\n"
+    "                         happened within 60 seconds on the wall clock\n"
     "  --log-level LEVEL      all (default), warning or error: the lowest engine log lines shown\n"
     "  --screenshot FILE.png  write a PNG of the screen after the frame of --screenshot-at\n"
     "  --screenshot-at N      the frame whose screen --screenshot writes (default: the last frame run)\n"
@@ -125,6 +132,8 @@ Options ParseArgs(int argc, char** argv) {
                 Fail("--pace takes fast or realtime, not \"" + pace + "\"");
             }
             options.realtime = pace == "realtime";
+        } else if (arg == "--await-module") {
+            options.awaitModule = value();
         } else if (arg == "--screenshot") {
             options.screenshot = value();
         } else if (arg == "--screenshot-at") {
@@ -209,15 +218,15 @@ void WriteScreenshot(const fs::path& path) {
 
 int main(int argc, char** argv) {
     const Options options = ParseArgs(argc, argv);
-    if (options.logLevel != Engine::LogType::Log) {
-        const int lowest = Rank(options.logLevel);
-        Engine::Debug::SetStdoutEnabled(false);
-        Engine::Debug::SetSink([lowest](Engine::LogType type, const std::string& message) {
-            if (Rank(type) >= lowest) {
-                std::cout << "[" << Engine::LogTypeName(type) << "] " << message << "\n";
-            }
-        });
-    }
+    // Log lines go out through the console, which keeps them clear of a progress bar.
+    const int lowest = Rank(options.logLevel);
+    Engine::Debug::SetStdoutEnabled(false);
+    Engine::Debug::SetSink([lowest](Engine::LogType type, const std::string& message) {
+        if (Rank(type) >= lowest) {
+            Orbina::Startup::HubConsole::WriteLine("[" + std::string(Engine::LogTypeName(type)) + "] " +
+                                                   message);
+        }
+    });
     if (options.physicsSample) {
         try {
             Engine::Player player;
@@ -257,13 +266,24 @@ int main(int argc, char** argv) {
                 Orbina::Startup::HubStartup::PressKey(Orbina::Framework::Lunexs::LunexHooks::kBackKeyCode);
             }
         });
+        // With --await-module the run's end waits for the switch into that sub-app.
+        bool entered = options.awaitModule.empty();
+        if (!entered) {
+            Orbina::Modules::EventListener::CustomEventListener::AddEventListener(
+                Orbina::Modules::SubAppSys::SubAppTransition::kEnterEvent,
+                [&](const std::optional<std::string>& id) { entered = entered || id == options.awaitModule; },
+                true);
+        }
+        const auto awaitDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         bool screenshotWritten = false;
         for (int frame = 0; !player.HasQuit(); ++frame) {
             const double gameTime = frame * interval.count();
-            if (options.frames && frame >= *options.frames) {
+            const bool due = (options.frames && frame >= *options.frames) ||
+                             (options.seconds && gameTime >= *options.seconds);
+            if (due && entered) {
                 break;
             }
-            if (options.seconds && gameTime >= *options.seconds) {
+            if (!entered && std::chrono::steady_clock::now() > awaitDeadline) {
                 break;
             }
             player.Step(player.FrameInterval());
@@ -277,15 +297,21 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_until(next);
             }
         }
+        int status = 0;
+        if (!entered) {
+            Engine::Debug::LogError("the sub-app " + options.awaitModule +
+                                    " was not entered (the run waits up to 60 seconds)");
+            status = 1;
+        }
         if (!options.screenshot.empty() && !screenshotWritten) {
             WriteScreenshot(options.screenshot);
         }
         Engine::Application::Quit();
         player.Step(player.FrameInterval());
         Engine::Debug::Log("quit after " + std::to_string(Engine::Time::FrameCount()) + " frames");
+        return status;
     } catch (const std::exception& e) {
         Engine::Debug::LogException(e);
         return 1;
     }
-    return 0;
 }

@@ -17,6 +17,8 @@
 #include "hostbridge/native/NativeUtility.h"
 #include "modules/audio/AudioManager.h"
 #include "modules/devtools/DVOptions.h"
+#include "modules/subappsys/ServerFileDownload.h"
+#include "modules/subappsys/SubAppDownloadManager.h"
 #include "modules/subappsys/SubAppTransition.h"
 #include "net/Default/OBServerDataRequest.h"
 #include "net/Request.h"
@@ -36,6 +38,9 @@
 #include "subapps/core/SubAppInfo.h"
 #include "subapps/core/SubAppSysUtility.h"
 #include "subapps/loaders/SubAppFileLoader.h"
+
+// The scripts' download manager and server files have no caller here: including their headers
+// registers their classes for Lua in every program that boots through this unit.
 
 namespace Orbina::Startup {
 
