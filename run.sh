@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release tree and runs the hub on the sample package.
+# Installs what is missing, builds the release tree and runs the hub on the sample package, with the
+# sample sub-app server (nginx) on a free loopback port for as long as the hub runs.
 # Options after run.sh go to orbina-hub (see build/release/apps/hub/orbina-hub --help).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -10,8 +11,81 @@ if [[ ! -f build/release/build.ninja || CMakePresets.json -nt build/release/CMak
   cmake --preset release >/dev/null
 fi
 cmake --build --preset release -j 4 --target orbina-hub orbina-bundle
-package=$(scripts/make-sample-package.sh build/samples/base.apk build/release/tools/bundle-tool/orbina-bundle)
-# A fresh data folder each run: the package copies its modules there at the first launch.
+tool=build/release/tools/bundle-tool/orbina-bundle
+# The package is made while the sample server starts.
+package="$PWD/build/samples/base.apk"
+scripts/make-sample-package.sh "$package" "$tool" >/dev/null &
+package_job=$!
+# A fresh data folder each run: the package copies its modules there at the first launch, and the
+# sample game downloads its sub-app there.
 rm -rf build/samples/data
-exec build/release/apps/hub/orbina-hub --package "$package" --host samples/desktop-host.json --data build/samples/data \
-    --seconds 5 --back-at 3 "$@"
+
+# The sample server: build/samples/server (the sub-app list and archives) served by nginx, which is
+# stopped when this script ends and killed with it (parent-death signal) if the script is killed.
+server="$PWD/build/samples/server"
+prefix="$PWD/build/samples/nginx"
+nginx_pid=
+stop_server() {
+  if [[ -n "$nginx_pid" ]]; then
+    kill "$nginx_pid" 2>/dev/null || true
+    wait "$nginx_pid" 2>/dev/null || true
+  fi
+}
+trap stop_server EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+mkdir -p "$prefix/temp"
+rm -f "$prefix"/*.log
+for attempt in 1 2 3 4 5; do
+  port=$((20000 + RANDOM % 30000))
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    continue # taken
+  fi
+  scripts/make-sample-server.sh "$server" "http://127.0.0.1:$port" "$tool"
+  cat >"$prefix/nginx.conf" <<CONF
+master_process off;
+daemon off;
+pid $prefix/nginx.pid;
+error_log $prefix/error.log warn;
+events { worker_connections 64; }
+http {
+  access_log $prefix/access.log;
+  client_body_temp_path $prefix/temp/body;
+  proxy_temp_path $prefix/temp/proxy;
+  fastcgi_temp_path $prefix/temp/fastcgi;
+  uwsgi_temp_path $prefix/temp/uwsgi;
+  scgi_temp_path $prefix/temp/scgi;
+  default_type application/octet-stream;
+  server {
+    listen 127.0.0.1:$port;
+    root $server;
+    location = /MosaixPackage/GetMosaixSubPackageData { default_type application/json; }
+  }
+}
+CONF
+  setpriv --pdeathsig TERM nginx -p "$prefix" -e "$prefix/error.log" -c "$prefix/nginx.conf" &
+  nginx_pid=$!
+  # Up when the port answers; gone (the port was taken meanwhile) when the process has ended.
+  for ((wait = 0; wait < 500; ++wait)); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      break 2
+    fi
+    kill -0 "$nginx_pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  stop_server
+  nginx_pid=
+done
+if [[ -z "$nginx_pid" ]]; then
+  echo "run.sh: the sample server did not start (see $prefix/error.log)" >&2
+  exit 1
+fi
+sed "0,/{/s||{\n  \"baseUrl\": \"http://127.0.0.1:$port\",|" samples/desktop-host.json >build/samples/desktop-host.json
+wait "$package_job"
+
+# Realtime pace: the download and the switch wait on the wall clock; the run ends no earlier than
+# the switch into the downloaded sub-app.
+status=0
+build/release/apps/hub/orbina-hub --package "$package" --host build/samples/desktop-host.json \
+  --data build/samples/data --seconds 5 --back-at 3 --pace realtime --await-module Balloons "$@" || status=$?
+exit "$status"

@@ -1,19 +1,25 @@
 // The whole start-up on the sample package (built here by the bundle tool from samples/modules)
-// with the recording desktop host, on both protocol roads.
+// with the recording desktop host, on both protocol roads; and the sample's road into its
+// downloaded sub-app, served by nginx from the sample server tree.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "../../tools/bundle-tool/BundleTool.h"
 #include "devtools/webdav/WebDavClient.h"
+#include "foundation/app/info/Info.h"
 #include "foundation/logging/LogManager.h"
 #include "foundation/scheduler/Bootstrapper.h"
 #include "framework/addressable/CatalogKit.h"
 #include "framework/launcher/Launcher.h"
 #include "framework/lua/LunexManager.h"
+#include "hostbridge/events/CustomEventListener.h"
 #include "hostbridge/events/NativePluginEventHandler.h"
 #include "modules/audio/AudioManager.h"
 #include "modules/devtools/DVOptions.h"
@@ -21,9 +27,11 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/java/Bridge.h"
+#include "startup/HubConsole.h"
 #include "startup/HubStartup.h"
 #include "subapps/core/SubAppInfo.h"
 #include "support/EngineHarness.h"
+#include "support/NginxServer.h"
 
 namespace {
 
@@ -193,6 +201,76 @@ TEST_F(StartupRoadTest, TheLauncherInAnotherSceneStartsADevelopmentRunThatLoadsN
     EXPECT_FALSE(BeginingScene::isGamePlaySceneLoadFished);
     EXPECT_TRUE(NativePluginEventHandler::isRemoveSplash);
     EXPECT_EQ(entryLoads, 0);
+}
+
+// The sample game's road: it asks the server the host reports for the sub-app list, downloads
+// "Balloons" (base, code and the current language's archive) with its progress on the console, and
+// switches into it; the sub-app's own game starts in a new Lua machine and its entry scene is
+// announced.
+TEST_F(StartupRoadTest, TheSampleGameDownloadsItsSubAppAndSwitchesIntoIt) {
+    Orbina::Testing::NginxServer server;
+    const std::string make = "'" + std::string(ORBINA_SOURCE_DIR) + "/scripts/make-sample-server.sh' '" +
+                             server.FilesDir().string() + "' '" + server.Url("/files") + "' '" +
+                             ORBINA_BUNDLE_TOOL + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* console = ::open_memstream(&text, &size);
+    ASSERT_NE(console, nullptr);
+    Orbina::Startup::HubConsole::SetOutput(console, false);
+    using Orbina::Modules::EventListener::CustomEventListener;
+    std::vector<std::string> entered;
+    const CustomEventListener::EventHandler onEnter = [&](const std::optional<std::string>& id) {
+        entered.push_back(id.value_or(""));
+    };
+    CustomEventListener::AddEventListener("ON_ENTER_SUBMODULE", onEnter, true);
+
+    Start(R"({"baseUrl": ")" + server.Url("/files") + R"(", "callbackDelayFrames": 0})");
+    const bool done = Harness().RunUntil([&] { return !entered.empty(); }, 30);
+    CustomEventListener::RemoveEventListener("ON_ENTER_SUBMODULE", onEnter, true);
+    Orbina::Startup::HubConsole::ResetOutput();
+    std::fclose(console);
+    const std::string shown(text, size);
+    std::free(text);
+    ASSERT_TRUE(done);
+
+    EXPECT_EQ(entered, std::vector<std::string>{"Balloons"});
+    EXPECT_EQ(Orbina::Modules::SubAppSys::SubAppInfo::CurrentModuleKey, "Balloons");
+    EXPECT_EQ(Engine::SceneManager::GetActiveScene().Name(), "Sky");
+    // The list, then the archives in their order, each from the sample server.
+    std::vector<std::string> fetched;
+    for (const auto& entry : server.AccessLog("GET"))
+        if (fetched.empty() || fetched.back() != entry.uri)
+            fetched.push_back(entry.uri);
+    EXPECT_EQ(fetched, (std::vector<std::string>{
+                           "/files/MosaixPackage/GetMosaixSubPackageData",
+                           "/files/Balloons/Balloons_base.zip", "/files/Balloons/Balloons_code.zip",
+                           "/files/Balloons/Balloons_" + Orbina::App::Info::Lang + ".zip"}));
+    // Unpacked into the persistent folder and recorded.
+    const fs::path module = Harness().PersistentPath() / "V2dApp/Balloons";
+    for (const char* file : {"entries.json", "catalog_ab.json", "app.version.json"})
+        EXPECT_TRUE(fs::is_regular_file(module / file)) << file;
+    // The sub-app's game runs in the new machine, which saw its entry scene become active.
+    auto lua = Orbina::Framework::Lunexs::LunexManager::GetInstance()->LuaEnvInstance();
+    ASSERT_NE(lua, nullptr);
+    const auto answers =
+        lua->DoString("return GameBase.ActiveScene, package.loaded['MainGame.Balloons.Game'] ~= nil, "
+                      "package.loaded['MainGame.Lua.Game'] == nil");
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[0].ToString(), "Sky");
+    EXPECT_TRUE(answers[1].ToBoolean());
+    EXPECT_TRUE(answers[2].ToBoolean()) << "the hub's own game stayed in the old machine";
+    // Off a terminal the progress is one line per further tenth reached, up to 100 %.
+    std::istringstream lines(shown);
+    std::vector<int> percents;
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_EQ(line.rfind("[lua] downloading Balloons ", 0), 0u) << line;
+        percents.push_back(std::stoi(line.substr(line.rfind(' ') + 1)));
+    }
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end()), percents.end()) << "no tenth twice";
+    EXPECT_EQ(percents.back(), 100);
 }
 
 } // namespace
