@@ -74,14 +74,11 @@ bool SpriteRenderer::BuildDrawable(Drawable& out) const {
         return false;
     }
     const Matrix4x4 world = t->LocalToWorldMatrix();
-    const auto vertices = sprite->vertices();
-    const auto uvs = sprite->uv();
     out.positions.clear();
-    for (const auto& v : vertices) {
-        out.positions.push_back(
-            world.MultiplyPoint3x4(Vector3(flipX ? -v.x : v.x, flipY ? -v.y : v.y, 0.0f)));
+    for (const auto& v : sprite->GetVertexPositions()) {
+        out.positions.push_back(world.MultiplyPoint3x4(Vector3(flipX ? -v.x : v.x, flipY ? -v.y : v.y, v.z)));
     }
-    out.uvs = uvs;
+    out.uvs = sprite->uv();
     out.colors.clear();
     out.triangles = sprite->triangles();
     out.texture = ShaderTexture(sprite->Texture());

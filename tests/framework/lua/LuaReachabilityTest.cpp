@@ -15,17 +15,18 @@
 #include "framework/tools/CaptureTools.h"
 #include "framework/ui/SceneManager.h"
 #include "framework/ui/UIEventTrigger.h"
-#include "geometry/slice/SliceManager.h"
-#include "geometry/slice/SliceMeshRenderer.h"
-#include "geometry/slice/Slicer2D.h"
 #include "framework/utilities/CoroutineRunner.h"
 #include "framework/utilities/GameUtility.h"
 #include "framework/utilities/GlidexExtension.h"
 #include "framework/utilities/LuaDebugTool.h"
 #include "framework/utilities/ObjectExtension.h"
 #include "framework/utilities/RectTransformExtension.h"
+#include "framework/utilities/SpriteExtension.h"
 #include "framework/utilities/TimeUtilities.h"
 #include "framework/utilities/TransformExtension.h"
+#include "geometry/slice/SliceManager.h"
+#include "geometry/slice/SliceMeshRenderer.h"
+#include "geometry/slice/Slicer2D.h"
 #include "hostbridge/data/GamePersistHelper.h"
 #include "hostbridge/events/CustomEventListener.h"
 #include "hostbridge/native/NativeProtocol.h"
@@ -67,9 +68,10 @@
 #include "platform/engine/AnimationCurve.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/InternetReachability.h"
+#include "platform/engine/Sprite.h"
 #include "platform/engine/TextMesh.h"
-#include "platform/engine/ui/Joint2D.h"
 #include "platform/engine/WaitInstructions.h"
+#include "platform/engine/ui/Joint2D.h"
 #include "platform/lua/LuaEnv.h"
 #include "subapps/core/SubAppInfo.h"
 #include "subapps/core/SubAppSysUtility.h"
@@ -279,4 +281,27 @@ TEST_F(LuaReachabilityTest, ScriptsDriveSpawnersAndListenToDestroyers) {
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[0].ToInt32(), 4);
     EXPECT_EQ(heard[1].ToInt32(), 1);
+}
+
+TEST_F(LuaReachabilityTest, ScriptsInjectSpriteWeightsByAttributeNumber) {
+    auto make = [] {
+        auto sprite = Engine::Sprite::Create(std::make_shared<Engine::Texture2D>(4, 4));
+        sprite->OverrideGeometry({Engine::Vector2(0, 0), Engine::Vector2(4, 0), Engine::Vector2(0, 4)},
+                                 {0, 1, 2});
+        return sprite;
+    };
+    auto target = make();
+    auto reference = make();
+    reference->SetVertexBlendWeights(std::vector<Engine::Vector4>(3, Engine::Vector4(1, 0, 0, 0)));
+    reference->SetVertexTangents(std::vector<Engine::Vector4>(3, Engine::Vector4(0, 0, 1, 1)));
+    Env()->Global().Set("target", target);
+    Env()->Global().Set("reference", reference);
+    Env()->DoString(R"(
+        local X = CS.Orbina.Framework.SpriteExtension
+        X.InjectBoneVertexProperty(target, reference, 12)
+        X.InjectBoneVertexProperty(target, reference, 2)
+        X.InjectBoneVertexProperty(target, reference, 1)
+    )");
+    EXPECT_EQ(target->GetVertexBlendWeights(), reference->GetVertexBlendWeights());
+    EXPECT_EQ(target->GetVertexTangents(), reference->GetVertexTangents());
 }

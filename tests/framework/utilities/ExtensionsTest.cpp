@@ -8,10 +8,12 @@
 #include "framework/utilities/GameUtility.h"
 #include "framework/utilities/ObjectExtension.h"
 #include "framework/utilities/RectTransformExtension.h"
+#include "framework/utilities/SpriteExtension.h"
 #include "framework/utilities/TransformExtension.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Screen.h"
+#include "platform/engine/Sprite.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/ui/Collider2D.h"
 #include "support/EngineHarness.h"
@@ -183,6 +185,79 @@ TEST_F(ExtensionsTest, AMaxSortingOrderCanvasGoesAboveEveryOtherAndReceivesUiInp
     low->sortingOrder = 7;
     auto second = GameUtility::AddMaxSortingOrderCanvas(Make("Toast2"));
     EXPECT_EQ(second->GetComponent<Engine::Canvas>()->sortingOrder, 8);
+}
+
+} // namespace
+
+namespace {
+
+using Engine::Vector2;
+using Engine::Vector3;
+using Engine::Vector4;
+using Orbina::Framework::SpriteExtension;
+
+// A sprite of 10 x 10 pixels whose mesh is a fan of `vertices` vertices around its centre.
+std::shared_ptr<Engine::Sprite> FanSprite(int vertices) {
+    auto sprite = Engine::Sprite::Create(std::make_shared<Engine::Texture2D>(10, 10));
+    std::vector<Vector2> points{Vector2(5, 5)};
+    std::vector<int> triangles;
+    for (int i = 1; i < vertices; ++i) {
+        points.emplace_back(static_cast<float>(i % 2 == 0 ? 10 : 0), static_cast<float>(i));
+        if (i > 1) {
+            triangles.insert(triangles.end(), {0, i - 1, i});
+        }
+    }
+    sprite->OverrideGeometry(points, triangles);
+    return sprite;
+}
+
+TEST(SpriteExtensionTest, BlendWeightsRepeatTheReferenceOverTheTargetsVertices) {
+    auto target = FanSprite(5);
+    auto reference = FanSprite(2);
+    const Vector4 first(1, 0, 0, 0);
+    const Vector4 second(0.5f, 0.5f, 0, 0);
+    reference->SetVertexBlendWeights({first, second});
+    SpriteExtension::InjectVertexBlendWeights(target, reference);
+    EXPECT_EQ(target->GetVertexBlendWeights(), (std::vector<Vector4>{first, second, first, second, first}));
+    // The bone-weight form and attribute 12 do the same.
+    auto other = FanSprite(3);
+    SpriteExtension::InjectBoneWeights(other, reference);
+    EXPECT_EQ(other->GetVertexBlendWeights(), (std::vector<Vector4>{first, second, first}));
+    auto third = FanSprite(3);
+    SpriteExtension::InjectBoneVertexProperty(third, reference, 12);
+    EXPECT_EQ(third->GetVertexBlendWeights(), other->GetVertexBlendWeights());
+    // Nothing to repeat: refused, and the target keeps what it had.
+    EXPECT_THROW(SpriteExtension::InjectVertexBlendWeights(target, FanSprite(3)),
+                 Runtime::InvalidOperationException);
+    EXPECT_EQ(target->GetVertexBlendWeights().size(), 5u);
+    EXPECT_THROW(SpriteExtension::InjectBoneWeights(nullptr, reference), Runtime::NullReferenceException);
+}
+
+TEST(SpriteExtensionTest, AttributeNumbersCopyPositionsTangentsOrNothing) {
+    struct Case {
+        int attribute;
+        bool positions;
+        bool tangents;
+    };
+    for (const Case& c :
+         {Case{0, true, false}, Case{99, true, false}, Case{-1, true, false}, Case{2, false, true},
+          Case{1, false, false}, Case{3, false, false}, Case{13, false, false}}) {
+        auto target = FanSprite(4);
+        auto reference = FanSprite(4);
+        auto moved = reference->GetVertexPositions();
+        for (auto& p : moved) {
+            p += Vector3(0, 0, 2);
+        }
+        reference->SetVertexPositions(moved);
+        reference->SetVertexTangents(std::vector<Vector4>(4, Vector4(0, 1, 0, 1)));
+        const auto before = target->GetVertexPositions();
+        SpriteExtension::InjectBoneVertexProperty(target, reference, c.attribute);
+        EXPECT_EQ(target->GetVertexPositions(), c.positions ? moved : before) << c.attribute;
+        EXPECT_EQ(target->GetVertexTangents().size(), c.tangents ? 4u : 0u) << c.attribute;
+    }
+    // Positions only fit a target of as many vertices.
+    EXPECT_THROW(SpriteExtension::InjectBoneVertexProperty(FanSprite(3), FanSprite(4), 0),
+                 Runtime::ArgumentException);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/GameObject.h"
@@ -138,6 +139,80 @@ TEST_F(RenderTest, TheCullingMaskSkipsLayersByTheirBit) {
     EXPECT_EQ(ScreenPixel(20, 10), kRed);
     EXPECT_EQ(LayerMask::LayerBit(33), 2);
     EXPECT_EQ(LayerMask::LayerBit(-1), INT_MIN);
+}
+
+TEST_F(RenderTest, ASpriteWithAMeshOfItsOwnDrawsOnlyItsTriangles) {
+    auto r = AddSprite("Wedge", 0.0f, 0.0f, 10, 10, Color::red);
+    auto sprite = r->sprite;
+    EXPECT_EQ(sprite->GetVertexCount(), 4);
+    // One triangle over the lower-left half of the 10 x 10 pixel rectangle.
+    sprite->OverrideGeometry({Vector2(0, 0), Vector2(10, 0), Vector2(0, 10)}, {0, 1, 2});
+    EXPECT_EQ(sprite->GetVertexCount(), 3);
+    EXPECT_EQ(sprite->uv()[1], Vector2(1, 0));
+    EXPECT_EQ(sprite->vertices()[2], Vector2(-0.5f, 0.5f));
+    StepFrames(1);
+    EXPECT_EQ(ScreenPixel(16, 6), kRed);
+    EXPECT_EQ(ScreenPixel(23, 13), kBlack);
+    EXPECT_EQ(ScreenPixel(30, 6), kBlack);
+    // Moved positions move what is drawn: the wedge's corner one unit to the right.
+    auto positions = sprite->GetVertexPositions();
+    positions[1].x += 1.0f;
+    sprite->SetVertexPositions(positions);
+    StepFrames(1);
+    EXPECT_EQ(ScreenPixel(30, 6), kRed);
+}
+
+TEST_F(RenderTest, SpriteGeometryAndChannelsRefuseWhatDoesNotFit) {
+    auto sprite =
+        Sprite::Create(SolidTexture(10, 10, Color::white), Rect(0, 0, 10, 10), Vector2(0, 0), 10.0f);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Case> refused = {
+        {"vertex outside",
+         [&] {
+             sprite->OverrideGeometry({Vector2(0, 0), Vector2(11, 0), Vector2(0, 1)}, {0, 1, 2});
+         }},
+        {"index past the vertices",
+         [&] {
+             sprite->OverrideGeometry({Vector2(0, 0), Vector2(1, 0), Vector2(0, 1)}, {0, 1, 3});
+         }},
+        {"partial triangle",
+         [&] {
+             sprite->OverrideGeometry({Vector2(0, 0), Vector2(1, 0)}, {0, 1});
+         }},
+        {"positions of another count",
+         [&] {
+             sprite->SetVertexPositions({Vector3()});
+         }},
+        {"no positions",
+         [&] {
+             sprite->SetVertexPositions({});
+         }},
+        {"tangents of another count",
+         [&] {
+             sprite->SetVertexTangents({Vector4(), Vector4()});
+         }},
+        {"weights of another count",
+         [&] {
+             sprite->SetVertexBlendWeights({Vector4()});
+         }},
+    };
+    for (const auto& c : refused) {
+        EXPECT_THROW(c.act(), Runtime::ArgumentException) << c.what;
+        EXPECT_EQ(sprite->GetVertexCount(), 4) << c.what;
+    }
+    EXPECT_FALSE(sprite->HasVertexAttribute(VertexAttribute::Tangent));
+    sprite->SetVertexTangents(std::vector<Vector4>(4, Vector4(1, 0, 0, -1)));
+    sprite->SetVertexBlendWeights(std::vector<Vector4>(4, Vector4(1, 0, 0, 0)));
+    EXPECT_TRUE(sprite->HasVertexAttribute(VertexAttribute::Tangent));
+    EXPECT_TRUE(sprite->HasVertexAttribute(VertexAttribute::BlendWeight));
+    // A new mesh has no tangents or weights for its vertices.
+    sprite->OverrideGeometry({Vector2(0, 0), Vector2(10, 0), Vector2(0, 10)}, {0, 1, 2});
+    EXPECT_TRUE(sprite->GetVertexTangents().empty());
+    EXPECT_TRUE(sprite->GetVertexBlendWeights().empty());
+    EXPECT_EQ(sprite->bounds().Max(), Vector3(1, 1, 0));
 }
 
 TEST_F(RenderTest, AMeshDrawsWithItsMaterialAndVertexColours) {
