@@ -173,6 +173,7 @@ void Camera::RemoveImageHandler(int id) {
 
 void Camera::RenderAll() {
     if (EnabledCameras().empty()) {
+        SceneRenderer::DrawScreenOverlay();
         return;
     }
     static std::vector<Camera*> order;
@@ -186,6 +187,7 @@ void Camera::RenderAll() {
         const auto keep = c->shared_from_this();
         c->Render();
     }
+    SceneRenderer::DrawScreenOverlay();
 }
 
 } // namespace Engine

@@ -6,7 +6,8 @@
 //
 // Every frame, in the rendering phase, the engine renders each enabled camera on an active object,
 // lowest depth first. A render clears by the clear flags, then draws the renderers on the layers of
-// the culling mask (bit `layer & 31`), then hands the image to the camera's image handlers.
+// the culling mask (bit `layer & 31`) and the UI canvases the camera shows, then hands the image to
+// the camera's image handlers. After every camera the canvases laid over the screen are drawn.
 
 #include <functional>
 #include <memory>

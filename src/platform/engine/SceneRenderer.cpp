@@ -10,6 +10,20 @@
 
 namespace Engine {
 
+namespace {
+SceneRenderer::UiPass g_uiPass = nullptr;
+} // namespace
+
+void SceneRenderer::SetUiPass(UiPass pass) {
+    g_uiPass = pass;
+}
+
+void SceneRenderer::DrawScreenOverlay() {
+    if (g_uiPass != nullptr) {
+        g_uiPass(nullptr, *RenderTexture::ScreenTarget());
+    }
+}
+
 void SceneRenderer::DrawWorld(RenderTexture& target, const Rect& viewport, const Matrix4x4& viewProjection,
                               const Drawable& d) {
     std::vector<RasterVertex> vertices(d.positions.size());
@@ -82,6 +96,9 @@ void SceneRenderer::RenderCamera(const Camera& camera) {
     });
     for (const auto& item : items) {
         DrawWorld(target, viewport, viewProjection, item.drawable);
+    }
+    if (g_uiPass != nullptr) {
+        g_uiPass(&camera, target);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/ui/CanvasRendering.h"
 
 namespace Engine {
 
@@ -154,6 +155,10 @@ void RectTransform::SetoffsetMax(const Vector2& value) {
     sizeDelta = Vector2(sizeDelta.x + shift.x, sizeDelta.y + shift.y);
     const Vector2 a = anchoredPosition();
     SetanchoredPosition(Vector2(a.x + shift.x * pivot.x, a.y + shift.y * pivot.y));
+}
+
+void Canvas::OnEnable() {
+    CanvasRendering::Attach();
 }
 
 bool Canvas::isRootCanvas() const {

@@ -73,6 +73,9 @@ public:
 
     // No enabled canvas above it.
     bool isRootCanvas() const;
+
+    // Screen-space canvases are drawn by the renderer (CanvasRendering).
+    void OnEnable() override;
 };
 
 class CanvasScaler : public Behaviour {
