@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "DownloadTestSupport.h"
 #include "download/Http/HttpClient.h"
 
@@ -123,6 +125,40 @@ TEST_F(HttpClientTest, AbortWakesABlockedBodyRead) {
     body->Abort();
     reader.join();
     EXPECT_TRUE(threw.load());
+}
+
+TEST_F(HttpClientTest, BodyViewsHeldAcrossTheBufferEndGiveTheBytesInOrder) {
+    // Larger than the receive buffer, so views wrap around its end while older ones are still out.
+    const auto source = Server().WriteFile("v.bin", 10 * 1024 * 1024 + 17, 4);
+    HttpClient client;
+    auto get =
+        client.SendAsync(std::make_shared<HttpRequestMessage>(HttpMethod::Get, Server().Url("/files/v.bin")));
+    ASSERT_TRUE(RunUntil([&] { return get.IsCompleted(); }));
+    auto response = get.Result();
+    auto body = response->ReadBody();
+    std::string received;
+    std::deque<std::size_t> out; // sizes of the views still held, oldest first
+    std::uint8_t byte = 0;
+    for (;;) {
+        const auto view = body->Acquire(300000);
+        if (view.empty()) {
+            break;
+        }
+        received.append(reinterpret_cast<const char*>(view.data()), view.size());
+        out.push_back(view.size());
+        if (out.size() == 1) {
+            EXPECT_THROW(body->Read(&byte, 1), Runtime::InvalidOperationException);
+        }
+        if (out.size() > 6) {
+            body->Release(out.front());
+            out.pop_front();
+        }
+    }
+    for (const auto size : out) {
+        body->Release(size);
+    }
+    EXPECT_EQ(received, Orbina::Testing::ReadFileBytes(source));
+    EXPECT_EQ(body->Read(&byte, 1), 0);
 }
 
 TEST_F(HttpClientTest, FollowsTenRedirectsAndNoMore) {

@@ -88,8 +88,9 @@ struct HttpResponseMessage::Transfer : std::enable_shared_from_this<HttpResponse
     std::condition_variable canRead;
     std::condition_variable canWrite;
     std::vector<std::uint8_t> ring;
-    std::size_t head = 0;
-    std::size_t used = 0;
+    std::size_t head = 0; // the oldest byte still in the buffer
+    std::size_t used = 0; // bytes in the buffer, those handed out by Acquire included
+    std::size_t lent = 0; // bytes handed out by Acquire and not yet released
     bool finished = false;
     CURLcode result = CURLE_OK;
     std::string failure;
@@ -405,6 +406,9 @@ HttpBodyStream::~HttpBodyStream() {
 std::int32_t HttpBodyStream::Read(std::uint8_t* buffer, std::int32_t count) {
     auto& t = *_transfer;
     std::unique_lock lock(t.mutex);
+    if (t.lent != 0) {
+        throw Runtime::InvalidOperationException("The body cannot be read while views of it are out.");
+    }
     t.canRead.wait(lock, [&] { return t.aborted.load() || t.used > 0 || t.finished; });
     if (t.aborted.load()) {
         throw Runtime::OperationCanceledException("Operation cancelled.");
@@ -427,6 +431,39 @@ std::int32_t HttpBodyStream::Read(std::uint8_t* buffer, std::int32_t count) {
         throw Runtime::IOException(t.failure);
     }
     return 0;
+}
+
+std::span<const std::uint8_t> HttpBodyStream::Acquire(std::int32_t count) {
+    auto& t = *_transfer;
+    std::unique_lock lock(t.mutex);
+    t.canRead.wait(lock, [&] { return t.aborted.load() || t.used > t.lent || t.finished; });
+    if (t.aborted.load()) {
+        throw Runtime::OperationCanceledException("Operation cancelled.");
+    }
+    if (t.used > t.lent) {
+        const std::size_t capacity = t.ring.size();
+        const std::size_t from = (t.head + t.lent) % capacity;
+        const std::size_t chunk =
+            std::min({static_cast<std::size_t>(std::max(count, 0)), t.used - t.lent, capacity - from});
+        t.lent += chunk;
+        return {t.ring.data() + from, chunk};
+    }
+    if (t.result != CURLE_OK) {
+        throw Runtime::IOException(t.failure);
+    }
+    return {};
+}
+
+void HttpBodyStream::Release(std::size_t count) {
+    auto& t = *_transfer;
+    {
+        std::lock_guard lock(t.mutex);
+        count = std::min(count, t.lent);
+        t.head = (t.head + count) % t.ring.size();
+        t.lent -= count;
+        t.used -= count;
+    }
+    t.canWrite.notify_one();
 }
 
 void HttpBodyStream::Abort() {

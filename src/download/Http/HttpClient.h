@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,13 @@ public:
     // Blocks until some bytes are there: their number (up to `count`), or 0 at the end of the body.
     // A broken transfer is an IOException, an aborted one an OperationCanceledException.
     std::int32_t Read(std::uint8_t* buffer, std::int32_t count);
+    // The next bytes of the body where they lie in the receive buffer, at most `count`, without
+    // copying them out; empty at the end of the body. Blocks and fails like Read. The bytes stay
+    // valid, and keep their room in the buffer, until Release gives that room back; views are
+    // released oldest first, from any thread. Read is refused while views are out.
+    std::span<const std::uint8_t> Acquire(std::int32_t count);
+    // Gives back the room of the oldest `count` bytes handed out by Acquire.
+    void Release(std::size_t count);
     // Safe from any thread.
     void Abort();
     void Close() { Abort(); }
