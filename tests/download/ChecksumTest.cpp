@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "download/Default/CRC32.h"
+#include "download/Default/ChecksumPipeline.h"
 #include "download/Default/ChecksumVerifiers.h"
 #include "download/Default/ChecksumVerifyRegistry.h"
 
@@ -222,6 +229,101 @@ TEST(ChecksumVerifierTest, WriteChecksItsArgumentsInOrder) {
             EXPECT_EQ(md5.GetResult(), "d41d8cd98f00b204e9800998ecf8427e");
         }
     }
+}
+
+// Records what it is fed; can fail at a given write, or hold its first write until let go.
+class RecordingVerifier : public IChecksumVerifier {
+public:
+    int failAt = -1; // the write (counted from 0) that throws
+    bool hold = false;
+
+    void Write(std::span<const std::uint8_t> buffer, std::int32_t offset, std::int32_t count) override {
+        std::unique_lock lock(mutex_);
+        if (writes_++ == failAt) {
+            throw std::runtime_error("verifier broke");
+        }
+        if (hold) {
+            entered_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+            hold = false;
+        }
+        seen_.append(reinterpret_cast<const char*>(buffer.data()) + offset, static_cast<std::size_t>(count));
+    }
+    std::string GetResult() override { return Seen(); }
+    std::string Seen() {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+    bool WaitEntered() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return entered_; });
+    }
+    void LetGo() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string seen_;
+    int writes_ = 0;
+    bool entered_ = false;
+    bool released_ = false;
+};
+
+TEST(ChecksumPipelineTest, HashesInFeedOrderReleasesEveryBlockOnceAndRaisesAFailureAtTheDrain) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += static_cast<char>('a' + i % 23);
+    }
+    for (const int failAt : {-1, 2}) {
+        SCOPED_TRACE(failAt);
+        auto verifier = std::make_shared<RecordingVerifier>();
+        verifier->failAt = failAt;
+        std::atomic<int> released{0};
+        ChecksumPipeline pipeline(verifier);
+        for (std::size_t at = 0; at < text.size(); at += 40) {
+            pipeline.Feed(Bytes(text).subspan(at, 40), [&] { ++released; });
+        }
+        if (failAt < 0) {
+            pipeline.Drain();
+            EXPECT_EQ(verifier->Seen(), text);
+        } else {
+            EXPECT_THROW(pipeline.Drain(), std::runtime_error);
+            EXPECT_THROW(pipeline.Drain(), std::runtime_error);
+            EXPECT_EQ(verifier->Seen(), text.substr(0, 80)); // nothing after the failure
+        }
+        EXPECT_EQ(released.load(), 50);
+    }
+}
+
+TEST(ChecksumPipelineTest, CancelReleasesTheQueueAndWaitsOnlyForTheBlockBeingHashed) {
+    const std::string text = "0123456789";
+    auto verifier = std::make_shared<RecordingVerifier>();
+    verifier->hold = true;
+    std::atomic<int> released{0};
+    ChecksumPipeline pipeline(verifier);
+    for (std::size_t at = 0; at < text.size(); at += 2) {
+        pipeline.Feed(Bytes(text).subspan(at, 2), [&] { ++released; });
+    }
+    ASSERT_TRUE(verifier->WaitEntered());
+    std::thread canceller([&] { pipeline.Cancel(); });
+    // The four queued blocks are given back before the cancel waits for the held one.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (released.load() < 4 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(released.load(), 4);
+    verifier->LetGo();
+    canceller.join();
+    EXPECT_EQ(released.load(), 5);
+    EXPECT_EQ(verifier->Seen(), "01");
+    pipeline.Feed(Bytes(text), [&] { ++released; }); // after a cancel: only released
+    EXPECT_EQ(released.load(), 6);
+    pipeline.Drain();
 }
 
 } // namespace

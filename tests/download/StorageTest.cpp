@@ -533,5 +533,33 @@ TEST_F(StorageTest, NormalStreamResumesOnlyAMatchingHead) {
     EXPECT_THROW(stream.Seek(0, SeekOrigin::Begin), Runtime::NotSupportedException);
 }
 
+std::string Md5Of(const std::string& bytes) {
+    ChecksumVerifierMD5 md5;
+    md5.Write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, 0,
+              static_cast<std::int32_t>(bytes.size()));
+    return md5.GetResult();
+}
+
+TEST_F(StorageTest, SharedWritesAreHashedInOrderAfterTheBytesAlreadyThere) {
+    {
+        NormalDownloadStream earlier(target_, "\"s\"", 9);
+        earlier.Write(Bytes("abc"), 0, 3);
+    }
+    NormalDownloadStream stream(target_, "\"s\"", 9);
+    stream.SetChecksumVerifier(std::make_shared<ChecksumVerifierMD5>());
+    const std::string shared = "defgh";
+    int released = 0;
+    for (std::size_t i = 0; i < shared.size(); i += 2) {
+        stream.WriteShared(Bytes(shared).subspan(i, std::min<std::size_t>(2, shared.size() - i)),
+                           [&] { ++released; });
+    }
+    stream.Write(Bytes("i"), 0, 1); // after what the checksum thread still holds
+    const auto text = stream.Finish();
+    EXPECT_EQ(released, 3);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, Md5Of("abcdefghi"));
+    EXPECT_EQ(ReadFileBytes(target_), "abcdefghi");
+}
+
 } // namespace
 } // namespace Orbina::DownLoad::Default

@@ -57,7 +57,7 @@ MappedError MapTransferError(const std::exception_ptr& error, const DownloadToke
 } // namespace detail
 
 struct ComplexDownloaderSingleThread::ThreadContext {
-    std::vector<std::uint8_t> buffer;
+    std::size_t readSize = 0; // the most bytes taken from the body at a time (BufferSize)
     std::shared_ptr<Http::HttpBodyStream> responseStream;
     std::shared_ptr<Hold> fileStream;
     std::shared_ptr<DownloadTokens> tokens;
@@ -216,7 +216,7 @@ Runtime::Task<void> ComplexDownloaderSingleThread::Start(std::string eTag, std::
     CheckStopped();
 
     auto context = std::make_shared<ThreadContext>();
-    context->buffer.resize(static_cast<std::size_t>(std::max(_bufferSize, 1)));
+    context->readSize = static_cast<std::size_t>(std::max(_bufferSize, 1));
     context->responseStream = body;
     context->fileStream = _fileStream;
     context->tokens = _tokens;
@@ -261,22 +261,28 @@ void ComplexDownloaderSingleThread::DownloadInRealThread(std::shared_ptr<ThreadC
     auto& c = *context;
     std::int64_t written = 0;
     try {
+        auto body = c.responseStream;
         for (;;) {
-            auto want = static_cast<std::int64_t>(c.buffer.size());
+            auto want = static_cast<std::int64_t>(c.readSize);
             if (c.limit >= 0) {
                 want = std::min(want, c.limit - written);
                 if (want <= 0) {
                     break;
                 }
             }
-            const std::int32_t n = c.responseStream->Read(c.buffer.data(), static_cast<std::int32_t>(want));
+            // The bytes are written and hashed where they arrived; their room in the receive
+            // buffer comes back once the checksum thread is done with them.
+            const auto view = body->Acquire(static_cast<std::int32_t>(want));
+            const auto n = static_cast<std::int32_t>(view.size());
             if (n <= 0) {
                 break;
             }
             if (c.tokens->IsDisposed() || c.tokens->IsCancellationRequested()) {
+                body->Release(view.size());
                 break;
             }
-            c.fileStream->Output->Write(c.buffer, 0, n);
+            c.fileStream->Output->WriteShared(view,
+                                              [body, n] { body->Release(static_cast<std::size_t>(n)); });
             written += n;
             c.shared->downloadedBytes.fetch_add(n);
             if (c.statistics) {

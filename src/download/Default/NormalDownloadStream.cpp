@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/Exceptions.h"
@@ -92,6 +93,9 @@ void NormalDownloadStream::Write(std::span<const std::uint8_t> buffer, std::int3
     if (Disposed()) {
         throw Runtime::ObjectDisposedException("The file is closed.");
     }
+    if (_pipeline) {
+        _pipeline->Drain(); // the bytes handed to the thread come first
+    }
     if (ChecksumVerifier) {
         ChecksumVerifier->Write(buffer, offset, count);
     } else {
@@ -101,7 +105,34 @@ void NormalDownloadStream::Write(std::span<const std::uint8_t> buffer, std::int3
     _length.store(_fs->Position(), std::memory_order_release);
 }
 
+void NormalDownloadStream::WriteShared(std::span<const std::uint8_t> bytes, std::function<void()> release) {
+    struct Release {
+        std::function<void()>& release;
+        ~Release() {
+            if (release) {
+                release();
+            }
+        }
+    } guard{release};
+    if (Disposed()) {
+        throw Runtime::ObjectDisposedException("The file is closed.");
+    }
+    _fs->Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    _length.store(_fs->Position(), std::memory_order_release);
+    if (ChecksumVerifier) {
+        if (!_pipeline) {
+            _pipeline = std::make_unique<ChecksumPipeline>(ChecksumVerifier);
+        }
+        _pipeline->Feed(bytes, std::exchange(release, nullptr));
+    }
+}
+
 void NormalDownloadStream::SetChecksumVerifier(std::shared_ptr<IChecksumVerifier> verifier) {
+    // Bytes already queued belong to the old verifier.
+    if (_pipeline) {
+        _pipeline->Cancel();
+        _pipeline.reset();
+    }
     DownloadStream::SetChecksumVerifier(verifier);
     if (!verifier) {
         return;
@@ -123,6 +154,10 @@ void NormalDownloadStream::Restart(const std::string& eTag, std::int64_t fileSiz
     if (Disposed()) {
         throw Runtime::ObjectDisposedException("The file is closed.");
     }
+    if (_pipeline) {
+        _pipeline->Cancel();
+        _pipeline.reset();
+    }
     _fs->SetLength(0);
     _fs->Seek(0, SeekOrigin::Begin);
     _length.store(0);
@@ -133,6 +168,9 @@ void NormalDownloadStream::Restart(const std::string& eTag, std::int64_t fileSiz
 
 std::optional<std::string> NormalDownloadStream::Finish() {
     std::optional<std::string> result;
+    if (_pipeline) {
+        _pipeline->Drain();
+    }
     if (ChecksumVerifier) {
         result = ChecksumVerifier->GetResult();
     }
@@ -145,6 +183,9 @@ std::optional<std::string> NormalDownloadStream::Finish() {
 void NormalDownloadStream::Dispose(bool) {
     if (_disposed.exchange(true)) {
         return;
+    }
+    if (_pipeline) {
+        _pipeline->Cancel(); // releases what was not hashed and joins the thread
     }
     if (_fs) {
         _fs->Close();
