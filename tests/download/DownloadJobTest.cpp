@@ -243,6 +243,7 @@ TEST_F(DownloadJobTest, StopKeepsThePartsAndANewRunFetchesOnlyWhatIsMissing) {
         EXPECT_EQ(ErrorText(watch.detail->Exception()), "[Cancelled] 下载任务被主动或被动取消");
         EXPECT_EQ(watch.completions.size(), 1u);
         EXPECT_TRUE(fs::exists(dest + ".head"));
+        EXPECT_FALSE(fs::exists(dest + ".export")); // what was joined so far is dropped
 
         // The readers are gone (settled above): the parts hold what they will hold. Wait for the
         // server to log the stopped requests.

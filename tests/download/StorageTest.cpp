@@ -540,6 +540,89 @@ std::string Md5Of(const std::string& bytes) {
     return md5.GetResult();
 }
 
+TEST_F(StorageTest, JoiningWhileWrittenResumesPartsAndHashesInFileOrderWhateverOrderSectionsArrive) {
+    std::string data(3000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+    }
+    const auto bytes = Bytes(data);
+    // What a killed run leaves: the head and parts holding the start of sections 0 and 2.
+    {
+        auto earlier = Open(3, 3000, "\"r\"");
+        earlier->Write(0, bytes.subspan(0, 700), 0, 700);
+        earlier->Write(2000, bytes.subspan(2000, 150), 0, 150);
+    }
+    auto stream = Open(3, 3000, "\"r\"");
+    ASSERT_EQ(stream->GetSectionPosition(0, true), 700);
+    ASSERT_EQ(stream->GetSectionPosition(2, true), 150);
+    stream->SetChecksumVerifier(std::make_shared<ChecksumVerifierMD5>());
+    stream->BeginExport(64);
+    const auto fill = [&](std::int64_t from, std::int64_t to) {
+        for (std::int64_t at = from; at < to; at += 97) {
+            const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(97, to - at));
+            stream->Write(at, bytes.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(n)), 0, n);
+        }
+    };
+    // The last section first, then the middle one (its last 3 bytes never come), the first last.
+    fill(2150, 3000);
+    fill(1000, 1997);
+    fill(700, 1000);
+    // The bytes before a section's end are joined already: no rewriting them.
+    EXPECT_THROW(stream->Write(10, bytes.subspan(10, 5), 0, 5), Runtime::InvalidOperationException);
+
+    const auto text = stream->ExportToDisk(true, true, 1);
+    std::string expected = data;
+    expected.replace(1997, 3, 3, '\0');
+    EXPECT_EQ(ReadFileBytes(target_), expected);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, Md5Of(data.substr(0, 1997) + data.substr(2000)));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(fs::exists(Part(i)));
+    }
+    EXPECT_FALSE(fs::exists(Head()));
+    EXPECT_FALSE(fs::exists(target_ + ".export"));
+    EXPECT_TRUE(stream->Disposed());
+}
+
+// Throws on its second write.
+class BreakingVerifier : public IChecksumVerifier {
+public:
+    void Write(std::span<const std::uint8_t>, std::int32_t, std::int32_t) override {
+        if (++writes_ == 2) {
+            throw Runtime::InvalidOperationException("verifier broke");
+        }
+    }
+    std::string GetResult() override { return ""; }
+
+private:
+    int writes_ = 0;
+};
+
+TEST_F(StorageTest, AFailedOrAbandonedJoinKeepsThePartsAndLeavesNoTemporaryFile) {
+    const std::string data(1000, 'x');
+    for (const bool fail : {true, false}) {
+        SCOPED_TRACE(fail);
+        auto stream = Open(2, 1000, "\"f\"");
+        stream->SetChecksumVerifier(std::make_shared<BreakingVerifier>());
+        stream->BeginExport(100);
+        stream->Write(0, Bytes(data), 0, fail ? 1000 : 300);
+        if (fail) {
+            EXPECT_THROW(stream->ExportToDisk(true, true, 1), Runtime::InvalidOperationException);
+            EXPECT_THROW(stream->ExportToDisk(true, true, 1), Runtime::InvalidOperationException);
+            EXPECT_FALSE(stream->Disposed());
+        }
+        // Abandoned while the joining thread waits for bytes, or after the failure.
+        stream->Dispose();
+        EXPECT_FALSE(fs::exists(target_));
+        EXPECT_FALSE(fs::exists(target_ + ".export"));
+        EXPECT_TRUE(fs::exists(Head()));
+        auto again = Open(2, 1000, "\"f\"");
+        EXPECT_EQ(again->GetSectionPosition(0, true) + again->GetSectionPosition(1, true), fail ? 1000 : 300);
+        again->Dispose();
+        MultiFileStream::Delete(target_);
+    }
+}
+
 TEST_F(StorageTest, SharedWritesAreHashedInOrderAfterTheBytesAlreadyThere) {
     {
         NormalDownloadStream earlier(target_, "\"s\"", 9);

@@ -26,7 +26,7 @@ void ComplexDownloaderMultiThread::ErrorRecord::Error(DL::ErrorType type, const 
 // --- one connection
 
 struct ComplexDownloaderMultiThread::DownloadThread::ThreadContext {
-    std::vector<std::uint8_t> buffer;
+    std::size_t readSize = 0; // the most bytes taken from the body at a time (bufferSize)
     std::shared_ptr<Http::HttpBodyStream> responseStream;
     std::shared_ptr<Hold> fileStream;
     std::shared_ptr<DownloadTokens> tokens;
@@ -139,7 +139,7 @@ Runtime::Task<void> ComplexDownloaderMultiThread::DownloadThread::StartDownload(
     std::exception_ptr transferError;
     try {
         auto context = std::make_shared<ThreadContext>();
-        context->buffer.resize(static_cast<std::size_t>(std::max(bufferSize, 1)));
+        context->readSize = static_cast<std::size_t>(std::max(bufferSize, 1));
         context->responseStream = body;
         context->fileStream = hold;
         context->tokens = tokens;
@@ -188,15 +188,24 @@ void ComplexDownloaderMultiThread::DownloadThread::DownloadInRealThread(
     DownloadActivity::Scope activity;
     auto& c = *context;
     try {
+        auto& body = *c.responseStream;
         while (c.pos < c.end) {
             const auto want = static_cast<std::int32_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(c.buffer.size()), c.end - c.pos));
-            const std::int32_t n = c.responseStream->Read(c.buffer.data(), want);
-            if (n <= 0) {
+                std::min<std::int64_t>(static_cast<std::int64_t>(c.readSize), c.end - c.pos));
+            // Written from where the bytes arrived; the connections write their sections side by
+            // side, and the write lock only keeps the counts and the time-out in step.
+            const auto view = body.Acquire(want);
+            if (view.empty()) {
                 break;
             }
+            const auto n = static_cast<std::int32_t>(view.size());
+            struct Release {
+                Http::HttpBodyStream& body;
+                std::size_t n;
+                ~Release() { body.Release(n); }
+            } release{body, view.size()};
+            c.fileStream->Output->Write(c.pos, view, 0, n);
             std::lock_guard lock(*c.locker);
-            c.fileStream->Output->Write(c.pos, c.buffer, 0, n);
             c.shared->lastRead.fetch_add(n);
             c.pos += n;
             c.tokens->ResetRequestTimeout(-1);
@@ -251,9 +260,13 @@ Runtime::Task<void> ComplexDownloaderMultiThread::Start(std::string eTag, std::i
     const std::string destPath = _destPath;
     const std::optional<std::string> checksumType = _options->ChecksumType();
     auto head = std::make_shared<MFSHeadData>(_options->ThreadCount(), contentLength, eTag);
-    auto open = [destPath, head, checksumType] {
+    const std::int32_t bufferSize = _bufferSize;
+    auto open = [destPath, head, checksumType, bufferSize] {
         auto stream = std::make_shared<MultiFileStream>(destPath, head, true);
         stream->SetChecksumVerifier(ChecksumVerifyRegistry::GetVerifier(checksumType));
+        // The sections are joined and hashed while they arrive, so little is left for the end.
+        const std::int64_t block = std::int64_t{bufferSize} * stream->SectionCount();
+        stream->BeginExport(static_cast<std::int32_t>(std::clamp<std::int64_t>(block, 1, 4 << 20)));
         return stream;
     };
     std::shared_ptr<MultiFileStream> stream;

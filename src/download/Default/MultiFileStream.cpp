@@ -7,6 +7,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
+#include "download/Default/ChecksumPipeline.h"
 #include "platform/runtime/Exceptions.h"
 
 namespace Orbina::DownLoad::Default {
@@ -23,6 +28,116 @@ bool FileExists(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 } // namespace
+
+constexpr std::int64_t kWriteBackBytes = 8 << 20;
+constexpr std::size_t kJoinBlocks = 8; // read ahead of the checksum thread
+
+// The joining thread and what it shares with the writers and ExportToDisk.
+struct MultiFileStream::Join {
+    struct Section {
+        SectionData* data;
+        std::int64_t earlier;                 // bytes present when joining began: copied by the thread
+        std::atomic<std::int64_t> present{0}; // bytes the section holds, as the writers publish them
+    };
+    std::string temp;
+    std::unique_ptr<FileStream> file; // the temporary file; closed by ExportToDisk or StopJoin
+    std::vector<std::unique_ptr<Section>> sections;
+    std::unique_ptr<ChecksumPipeline> pipeline; // null without a verifier
+    std::size_t blockSize = 0;
+
+    std::mutex mutex;
+    std::condition_variable wake; // bytes published, a block returned, sealed or stopped
+    std::condition_variable ended;
+    std::vector<std::vector<std::uint8_t>> freeBlocks;
+    bool sealed = false;   // no more writes: what is missing stays zeros
+    bool stopped = false;  // the stream is going
+    bool finished = false; // the thread has ended
+    std::exception_ptr failure;
+    std::thread thread; // joined by StopJoin
+
+    void Publish(Section& section, std::int64_t present) {
+        section.present.store(present, std::memory_order_release);
+        { std::lock_guard lock(mutex); }
+        wake.notify_all();
+    }
+    void Run();
+};
+
+void MultiFileStream::Join::Run() {
+    try {
+        for (auto& sectionPtr : sections) {
+            auto& section = *sectionPtr;
+            const MFSPartData& data = section.data->Data;
+            std::int64_t cursor = 0;
+            std::int64_t written = 0; // the start of the section's bytes not yet sent to the disk
+            while (cursor < data.Length()) {
+                std::vector<std::uint8_t> block;
+                std::int64_t available = 0;
+                {
+                    std::unique_lock lock(mutex);
+                    wake.wait(lock, [&] {
+                        available = section.present.load(std::memory_order_acquire) - cursor;
+                        return stopped || (available > 0 && !freeBlocks.empty()) ||
+                               (available <= 0 && sealed);
+                    });
+                    if (stopped) {
+                        break;
+                    }
+                    if (available <= 0) {
+                        break; // missing bytes: the temporary file's hole reads as zeros
+                    }
+                    block = std::move(freeBlocks.back());
+                    freeBlocks.pop_back();
+                }
+                std::int64_t n = std::min<std::int64_t>(available, static_cast<std::int64_t>(blockSize));
+                if (cursor < section.earlier) {
+                    n = std::min(n, section.earlier - cursor);
+                }
+                // Bytes below the published end are never written again, and the part file stays
+                // open until this thread has been joined.
+                const auto got = section.data->Stream->ReadAt(data.HeadSize() + cursor, block.data(), n);
+                if (got != n) {
+                    throw Runtime::IOException("A section's part file is shorter than its bytes: '" +
+                                               section.data->Stream->Path() + "'.");
+                }
+                if (cursor < section.earlier) {
+                    file->WriteAt(data.Start() + cursor, block.data(), n);
+                }
+                cursor += n;
+                if (cursor - written >= kWriteBackBytes) {
+                    // Every byte before the cursor is final: start its way to the disk now, so the
+                    // export's final sync waits only for the tail.
+                    file->StartWriteBack(data.Start() + written, cursor - written);
+                    written = cursor;
+                }
+                if (pipeline) {
+                    auto* raw = block.data();
+                    auto shared = std::make_shared<std::vector<std::uint8_t>>(std::move(block));
+                    pipeline->Feed({raw, static_cast<std::size_t>(n)}, [this, shared] {
+                        std::lock_guard lock(mutex);
+                        freeBlocks.push_back(std::move(*shared));
+                        wake.notify_all();
+                    });
+                } else {
+                    std::lock_guard lock(mutex);
+                    freeBlocks.push_back(std::move(block));
+                }
+            }
+            std::lock_guard lock(mutex);
+            if (stopped) {
+                break;
+            }
+        }
+    } catch (...) {
+        std::lock_guard lock(mutex);
+        failure = std::current_exception();
+    }
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+    }
+    ended.notify_all();
+}
 
 std::string MultiFileStream::PartPath(const std::string& fileName, std::int32_t index) {
     return fileName + "." + std::to_string(index);
@@ -168,17 +283,17 @@ MultiFileStream::~MultiFileStream() {
 }
 
 std::shared_ptr<MFSHeadData> MultiFileStream::HeadData() const {
-    std::lock_guard lock(_tableLock);
+    std::shared_lock lock(_tableLock);
     return _headData;
 }
 
 std::int32_t MultiFileStream::SectionCount() const {
-    std::lock_guard lock(_tableLock);
+    std::shared_lock lock(_tableLock);
     return static_cast<std::int32_t>(_sections.size());
 }
 
 std::int64_t MultiFileStream::Length() const {
-    std::lock_guard lock(_tableLock);
+    std::shared_lock lock(_tableLock);
     return _headData ? _headData->Size() : 0;
 }
 
@@ -189,17 +304,18 @@ void MultiFileStream::CheckIndex(std::int32_t sectionIndex) const {
 }
 
 std::int64_t MultiFileStream::GetSectionPosition(std::int32_t sectionIndex, bool relative) {
-    std::lock_guard lock(_tableLock);
+    std::shared_lock lock(_tableLock);
     if (Disposed()) {
         throw Runtime::IOException("不可读取");
     }
     CheckIndex(sectionIndex);
-    const auto& section = *_sections[static_cast<std::size_t>(sectionIndex)];
+    auto& section = *_sections[static_cast<std::size_t>(sectionIndex)];
+    std::lock_guard part(section.Lock);
     return relative ? section.Position : section.Data.Start() + section.Position;
 }
 
 MFSPartData MultiFileStream::GetSectionHeadData(std::int32_t sectionIndex) const {
-    std::lock_guard lock(_tableLock);
+    std::shared_lock lock(_tableLock);
     CheckIndex(sectionIndex);
     return _sections[static_cast<std::size_t>(sectionIndex)]->Data;
 }
@@ -216,7 +332,7 @@ void MultiFileStream::Write(std::int64_t position, std::span<const std::uint8_t>
     if (static_cast<std::int64_t>(offset) + count > static_cast<std::int64_t>(buffer.size())) {
         throw Runtime::ArgumentException("The offset and length reach outside the buffer.");
     }
-    std::lock_guard table(_tableLock);
+    std::shared_lock table(_tableLock);
     if (Disposed()) {
         throw Runtime::IOException("没有section可写");
     }
@@ -232,9 +348,19 @@ void MultiFileStream::Write(std::int64_t position, std::span<const std::uint8_t>
         const std::int64_t chunk = std::min(remaining, std::min(end, limit) - position);
         {
             std::lock_guard part(section.Lock);
+            if (_join && position - start != section.Position) {
+                throw Runtime::InvalidOperationException(
+                    "A section being joined is written only where it ends.");
+            }
             section.Stream->WriteAt(section.Data.HeadSize() + (position - start), buffer.data() + offset,
                                     chunk);
+            if (_join) {
+                _join->file->WriteAt(position, buffer.data() + offset, chunk);
+            }
             section.Position = position - start + chunk;
+            if (_join) {
+                _join->Publish(*_join->sections[i], section.Position);
+            }
         }
         position += chunk;
         offset += static_cast<std::int32_t>(chunk);
@@ -257,7 +383,7 @@ std::int32_t MultiFileStream::Read(std::int64_t position, std::span<std::uint8_t
     if (static_cast<std::int64_t>(offset) + count > static_cast<std::int64_t>(buffer.size())) {
         throw Runtime::ArgumentException("The offset and length reach outside the buffer.");
     }
-    std::lock_guard table(_tableLock);
+    std::shared_lock table(_tableLock);
     std::int64_t remaining = count;
     std::int32_t total = 0;
     for (std::size_t i = 0; i < _sections.size() && remaining > 0; ++i) {
@@ -348,10 +474,133 @@ void MultiFileStream::SetLength(std::int64_t) {
 }
 
 void MultiFileStream::Flush() {
-    std::lock_guard table(_tableLock);
+    std::shared_lock table(_tableLock);
     for (auto& section : _sections) {
         std::lock_guard part(section->Lock);
         section->Stream->Flush();
+    }
+}
+
+void MultiFileStream::BeginExport(std::int32_t bufferSize) {
+    std::unique_lock table(_tableLock);
+    if (Disposed()) {
+        throw Runtime::IOException("无法读取");
+    }
+    if (_join) {
+        throw Runtime::InvalidOperationException("The sections are being joined already.");
+    }
+    auto join = std::make_unique<Join>();
+    join->temp = _fileName + ".export";
+    join->blockSize = static_cast<std::size_t>(bufferSize < 0 ? 500000 : std::max(bufferSize, 1));
+    // Made afresh, so a link planted at the temporary name is removed, never written through; sized
+    // at once, so bytes that never arrive read as zeros.
+    if (::unlink(join->temp.c_str()) != 0 && errno != ENOENT) {
+        ThrowIOError("Could not remove the old", join->temp, errno);
+    }
+    join->file = std::make_unique<FileStream>(join->temp, FileStream::Mode::CreateNew);
+    try {
+        join->file->SetLength(_headData->Size());
+    } catch (...) {
+        join->file->Close();
+        ::unlink(join->temp.c_str());
+        throw;
+    }
+    for (auto& section : _sections) {
+        auto entry = std::make_unique<Join::Section>();
+        entry->data = section.get();
+        std::lock_guard part(section->Lock);
+        entry->earlier = section->Position;
+        entry->present.store(section->Position);
+        join->sections.push_back(std::move(entry));
+    }
+    if (ChecksumVerifier) {
+        join->pipeline = std::make_unique<ChecksumPipeline>(ChecksumVerifier);
+    }
+    join->freeBlocks.resize(kJoinBlocks, std::vector<std::uint8_t>(join->blockSize));
+    auto* raw = join.get();
+    join->thread = std::thread([raw] { raw->Run(); });
+    _join = std::move(join);
+}
+
+std::optional<std::string> MultiFileStream::CompleteJoin(bool deleteSectionFiles) {
+    auto& join = *_join;
+    {
+        std::unique_lock lock(join.mutex);
+        join.sealed = true;
+        join.wake.notify_all();
+        join.ended.wait(lock, [&] { return join.finished; });
+        if (join.stopped) {
+            throw Runtime::IOException("无法读取");
+        }
+        if (join.failure) {
+            std::rethrow_exception(join.failure);
+        }
+    }
+    if (join.pipeline) {
+        join.pipeline->Drain(); // a failure of the verifier is raised here, every time
+    }
+    {
+        std::unique_lock table(_tableLock);
+        bool stopped = false;
+        {
+            std::lock_guard lock(join.mutex);
+            stopped = join.stopped; // a disposal on its way cancelled the hashing
+        }
+        if (Disposed() || stopped || !join.file->IsOpen()) {
+            throw Runtime::IOException("无法读取");
+        }
+        try {
+            join.file->Sync();
+            join.file->Close();
+            if (::rename(join.temp.c_str(), _fileName.c_str()) != 0) {
+                ThrowIOError("Could not move the joined file to", _fileName, errno);
+            }
+        } catch (...) {
+            // Like a failed plain export: the parts and the head stay, the temporary file goes, and
+            // a later call fails the same way.
+            join.file->Close();
+            ::unlink(join.temp.c_str());
+            std::lock_guard lock(join.mutex);
+            join.failure = std::current_exception();
+            throw;
+        }
+        if (deleteSectionFiles) {
+            DeleteSectionFiles();
+        }
+    }
+    Dispose(true);
+    return ChecksumVerifier ? std::optional<std::string>(ChecksumVerifier->GetResult()) : std::nullopt;
+}
+
+void MultiFileStream::DeleteSectionFiles() {
+    for (std::size_t i = 0; i < _sections.size(); ++i) {
+        {
+            std::lock_guard part(_sections[i]->Lock);
+            _sections[i]->Stream->Close();
+        }
+        ::unlink(PartPath(_fileName, static_cast<std::int32_t>(i)).c_str());
+    }
+    ::unlink((_fileName + MFSHeadHelper::HEAD_FILE_SUFFIX).c_str());
+}
+
+// Stops the joining thread and the hashing; the part files stay open until both are gone.
+void MultiFileStream::StopJoin() {
+    if (!_join) {
+        return;
+    }
+    auto& join = *_join;
+    std::thread thread;
+    {
+        std::lock_guard lock(join.mutex);
+        join.stopped = true;
+        thread = std::move(join.thread);
+    }
+    join.wake.notify_all();
+    if (thread.joinable()) {
+        thread.join();
+    }
+    if (join.pipeline) {
+        join.pipeline->Cancel();
     }
 }
 
@@ -359,6 +608,9 @@ std::optional<std::string> MultiFileStream::ExportToDisk(bool deleteSectionFiles
                                                          std::int32_t bufferSize) {
     if (FileExists(_fileName) && !overwrite) {
         throw Runtime::IOException("文件已存在");
+    }
+    if (_join) {
+        return CompleteJoin(deleteSectionFiles);
     }
     std::vector<std::uint8_t> buffer(
         static_cast<std::size_t>(bufferSize < 0 ? 500000 : std::max(bufferSize, 1)));
@@ -368,7 +620,7 @@ std::optional<std::string> MultiFileStream::ExportToDisk(bool deleteSectionFiles
     // link planted at the temporary name is removed, never written through.
     const std::string temp = _fileName + ".export";
     {
-        std::lock_guard table(_tableLock);
+        std::unique_lock table(_tableLock);
         if (Disposed()) {
             throw Runtime::IOException("无法读取");
         }
@@ -416,14 +668,7 @@ std::optional<std::string> MultiFileStream::ExportToDisk(bool deleteSectionFiles
             throw;
         }
         if (deleteSectionFiles) {
-            for (std::size_t i = 0; i < _sections.size(); ++i) {
-                {
-                    std::lock_guard part(_sections[i]->Lock);
-                    _sections[i]->Stream->Close();
-                }
-                ::unlink(PartPath(_fileName, static_cast<std::int32_t>(i)).c_str());
-            }
-            ::unlink((_fileName + MFSHeadHelper::HEAD_FILE_SUFFIX).c_str());
+            DeleteSectionFiles();
         }
     }
     Dispose(true);
@@ -435,9 +680,17 @@ std::optional<std::string> MultiFileStream::Finish() {
 }
 
 void MultiFileStream::Dispose(bool) {
-    std::lock_guard table(_tableLock);
+    if (!Disposed()) {
+        StopJoin();
+    }
+    std::unique_lock table(_tableLock);
     if (_disposed.exchange(true)) {
         return;
+    }
+    if (_join && _join->file->IsOpen()) {
+        // Joined in vain: the parts and the head stay for a later run.
+        _join->file->Close();
+        ::unlink(_join->temp.c_str());
     }
     for (auto& section : _sections) {
         std::lock_guard part(section->Lock);

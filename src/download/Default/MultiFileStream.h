@@ -3,9 +3,15 @@
 // P + "." + i behind a small header (MFSPartHelper), and P + ".head" records the division. When
 // every section is complete, ExportToDisk joins the parts into P, feeding the verifier on the way.
 //
-// Shared by the reading threads of a download. The table lock guards the section table for a whole
-// positional write or read, GetSectionPosition, Flush, ExportToDisk and Dispose; each part file has
-// its own lock, always taken inside the table lock.
+// Shared by the reading threads of a download. The table lock guards the section table: positional
+// writes and reads, GetSectionPosition and Flush share it (so connections write their sections at
+// the same time), ExportToDisk and Dispose hold it alone. Each part file has its own lock, always
+// taken inside the table lock; it guards the part file and the section's Position.
+//
+// A download joins while it transfers: after BeginExport a thread of the stream's own copies the
+// sections into the target's temporary file and feeds the verifier, in file order, each byte as
+// soon as its section holds it (the connections write their bytes into the temporary file too, so
+// it copies only what earlier runs left), and ExportToDisk then only completes the file.
 //
 // Stored files are not trusted as they are: a head that cannot be read or cannot describe a download
 // counts as stale (like one of another entity), and so does a part whose header gives another start
@@ -15,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -37,6 +44,7 @@ public:
         std::int64_t Position;
         std::mutex Lock;
     };
+    struct Join;
 
     // Opens or creates the layout for `fileName`. A stored head that differs from `head` (or is
     // stale) is a file-load error unless `deleteUnMatchingOldFiles`, which deletes the old files and
@@ -77,8 +85,15 @@ public:
     void SetLength(std::int64_t value) override;
     void Flush() override;
 
+    // Starts joining while the sections are written (see above), reading `bufferSize` bytes at a
+    // time; the verifier must be set before. From then on a positional write must continue its
+    // section where it ends (an InvalidOperationException otherwise), since the bytes before are
+    // already joined. An I/O error when the temporary file cannot be made.
+    void BeginExport(std::int32_t bufferSize);
     // Joins the sections into the target (written beside it and renamed into place, then the part
     // files and the head file are deleted when `deleteSectionFiles`); returns the verifier's result.
+    // After BeginExport it waits for the joining thread, whose failure it raises (again on a later
+    // call), and `bufferSize` is not used.
     std::optional<std::string> ExportToDisk(bool deleteSectionFiles, bool overwrite, std::int32_t bufferSize);
     std::optional<std::string> Finish() override;
     using DownloadStream::Dispose;
@@ -90,12 +105,17 @@ private:
     static void DeleteParts(const std::string& fileName, std::int32_t from);
     static std::string PartPath(const std::string& fileName, std::int32_t index);
     void CheckIndex(std::int32_t sectionIndex) const;
+    std::optional<std::string> CompleteJoin(bool deleteSectionFiles);
+    // Under the table lock, once the target is in place: closes and deletes the parts, then the head.
+    void DeleteSectionFiles();
+    void StopJoin();
 
     std::string _fileName;
-    mutable std::mutex _tableLock;
+    mutable std::shared_mutex _tableLock;
     std::vector<std::unique_ptr<SectionData>> _sections;
     std::shared_ptr<MFSHeadData> _headData;
     std::int64_t _position = 0;
+    std::unique_ptr<Join> _join; // after BeginExport; kept until the stream goes
 };
 
 } // namespace Orbina::DownLoad::Default
