@@ -1,13 +1,15 @@
 // Throughput of a verified download from nginx on loopback: this engine with 1 and 4 connections
-// (MD5 on), beside `curl -o` + `md5sum`, `curl | md5sum` and `aria2c -x4 -s4 --checksum=md5=...`.
+// (MD5 on), beside `curl | md5sum` and `aria2c -x4 -s4 --checksum=md5=...`, run in interleaved
+// rounds (each contender once per round, in turn) and compared by their medians.
 //
-//   download_bench [MiB (default 1024)] [repeats (default 2)]
+//   download_bench [MiB (default 1024)] [rounds (default 5)] [--only TEXT]
 //
-// Prints the best wall time of each, its throughput and its ratio to the peers. Not a test: it
+// --only runs just the contenders whose name holds TEXT (for profiling one path). Not a test: it
 // never fails on a number.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/Interleaved.h"
 #include "download/Bootstrapper.h"
 #include "download/DL.h"
 #include "foundation/scheduler/Bootstrapper.h"
@@ -41,23 +44,8 @@ std::string Capture(const std::string& command) {
     return out;
 }
 
-double Best(const char* name, int repeats, const std::function<bool()>& run) {
-    std::printf("%s...\n", name);
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = Clock::now();
-        if (!run()) {
-            std::fprintf(stderr, "  run failed\n");
-            return -1;
-        }
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
-
 bool RunEngine(Orbina::Testing::EngineHarness& engine, const std::string& url, const std::string& dest,
                int threads, const std::string& md5) {
-    fs::remove(dest);
     auto options = std::make_shared<DL::ComplexDownloadOptions>("md5", md5, false, threads);
     auto detail = DL::DownloadFile(url, dest, options);
     auto last = Clock::now();
@@ -76,11 +64,26 @@ bool RunEngine(Orbina::Testing::EngineHarness& engine, const std::string& url, c
     return true;
 }
 
+struct Contender {
+    std::string name;
+    std::function<bool()> run;
+    std::vector<double> seconds;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::int64_t mib = argc > 1 ? std::atoll(argv[1]) : 1024;
-    const int repeats = argc > 2 ? std::atoi(argv[2]) : 2;
+    std::string only;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            only = argv[++i];
+        } else {
+            positional.emplace_back(argv[i]);
+        }
+    }
+    const std::int64_t mib = positional.size() > 0 ? std::atoll(positional[0].c_str()) : 1024;
+    const int rounds = positional.size() > 1 ? std::max(1, std::atoi(positional[1].c_str())) : 5;
     const std::int64_t size = mib * 1024 * 1024;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -98,48 +101,59 @@ int main(int argc, char** argv) {
     fs::create_directories(out);
     const std::string dest = (out / "bench.bin").string();
 
-    struct Row {
-        const char* name;
-        double seconds;
-    };
-    std::vector<Row> rows;
-    const auto shell = [&](const std::string& command, bool checkSum) {
-        return [&, command, checkSum] {
-            fs::remove(dest);
-            const std::string result = Capture(command);
-            return !checkSum || result.find(md5) != std::string::npos;
+    const auto shell = [&](const std::string& command) {
+        return [&, command] {
+            return Capture(command).find(md5) != std::string::npos;
         };
     };
-    rows.push_back({"engine, 1 connection, md5", Best("engine, 1 connection, md5", repeats,
-                                                      [&] { return RunEngine(engine, url, dest, 1, md5); })});
-    rows.push_back({"engine, 4 connections, md5", Best("engine, 4 connections, md5", repeats, [&] {
-                        return RunEngine(engine, url, dest, 4, md5);
-                    })});
-    rows.push_back({"curl -o + md5sum",
-                    Best("curl -o + md5sum", repeats,
-                         shell("curl -s -o '" + dest + "' '" + url + "' && md5sum '" + dest + "'", true))});
-    rows.push_back(
-        {"curl | md5sum", Best("curl | md5sum", repeats, shell("curl -s '" + url + "' | md5sum", true))});
-    rows.push_back(
+    std::vector<Contender> contenders = {
+        {"engine, 1 connection", [&] { return RunEngine(engine, url, dest, 1, md5); }, {}},
+        {"engine, 4 connections", [&] { return RunEngine(engine, url, dest, 4, md5); }, {}},
+        {"curl | md5sum", shell("curl -s '" + url + "' | md5sum"), {}},
         {"aria2c -x4 -s4 --checksum=md5",
-         Best("aria2c -x4 -s4 --checksum=md5", repeats,
-              shell("aria2c -q -x4 -s4 --file-allocation=none --allow-overwrite=true "
-                    "--auto-file-renaming=false --checksum=md5=" +
-                        md5 + " -d '" + out.string() + "' -o bench.bin '" + url + "' && echo " + md5,
-                    true))});
+         shell("aria2c -q -x4 -s4 --file-allocation=none --allow-overwrite=true "
+               "--auto-file-renaming=false --checksum=md5=" +
+               md5 + " -d '" + out.string() + "' -o bench.bin '" + url + "' && echo " + md5),
+         {}},
+    };
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("round %d/%d\n", round + 1, rounds);
+        for (auto& c : contenders) {
+            if (!only.empty() && c.name.find(only) == std::string::npos) {
+                continue;
+            }
+            fs::remove(dest);
+            const auto start = Clock::now();
+            if (!c.run()) {
+                std::fprintf(stderr, "  %s failed\n", c.name.c_str());
+                return 1;
+            }
+            c.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            std::printf("  %-32s %8.3f s\n", c.name.c_str(), c.seconds.back());
+        }
+    }
     fs::remove(dest);
 
-    std::printf("\n%-34s %10s %12s\n", "", "seconds", "MB/s");
-    for (const auto& row : rows) {
-        std::printf("%-34s %10.3f %12.1f\n", row.name, row.seconds,
-                    static_cast<double>(size) / 1e6 / row.seconds);
+    std::printf("\nmedians of %d rounds, %lld MiB\n%-34s %10s %12s\n", rounds, static_cast<long long>(mib),
+                "", "seconds", "MB/s");
+    std::vector<double> median(contenders.size(), 0);
+    for (std::size_t i = 0; i < contenders.size(); ++i) {
+        if (contenders[i].seconds.empty()) {
+            continue;
+        }
+        median[i] = Orbina::Bench::Median(contenders[i].seconds);
+        std::printf("%-34s %10.3f %12.1f\n", contenders[i].name.c_str(), median[i],
+                    static_cast<double>(size) / 1e6 / median[i]);
     }
-    const auto ratio = [&](int a, int b) {
-        return rows[b].seconds / rows[a].seconds;
+    const auto ratio = [&](std::size_t ours, std::size_t peer, const char* text) {
+        if (median[ours] > 0 && median[peer] > 0) {
+            std::printf("%-48s %.2f\n", text, median[peer] / median[ours]);
+        }
     };
-    std::printf("\nengine 1 connection vs curl | md5sum:       %.2f\n", ratio(0, 3));
-    std::printf("engine 1 connection vs curl -o + md5sum:    %.2f\n", ratio(0, 2));
-    std::printf("engine 4 connections vs aria2c (checksum):  %.2f\n", ratio(1, 4));
-    std::printf("(a ratio above 1 means the engine was faster)\n");
+    std::printf("\n");
+    ratio(0, 2, "engine 1 connection vs curl | md5sum:");
+    ratio(1, 0, "engine 4 connections vs engine 1 connection:");
+    ratio(1, 3, "engine 4 connections vs aria2c -x4 (checksum):");
+    std::printf("(a ratio above 1 means the first was faster)\n");
     return 0;
 }
