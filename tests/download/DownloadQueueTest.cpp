@@ -39,6 +39,13 @@ struct QueueWatch {
                                 completions.push_back(ok);
                                 errorAtCompletion = ErrorText(queue->Exception());
                             });
+        // The queue starts before its callbacks can be set: when its first size probe comes back
+        // before the run first waits (a loaded machine), an entry it refuses ends it right then,
+        // and only its state tells the outcome.
+        if (queue->IsDone() && completions.empty()) {
+            completions.push_back(queue->Exception() == nullptr);
+            errorAtCompletion = ErrorText(queue->Exception());
+        }
     }
     bool Ended() const { return !completions.empty(); }
 };
