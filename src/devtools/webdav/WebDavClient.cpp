@@ -310,8 +310,11 @@ Exchange Perform(const Request& request) {
     return exchange;
 }
 
-// Runs the request on a worker; the awaiting coroutine resumes on its own context.
+// Runs the request on a worker; the awaiting coroutine resumes on its own context. libcurl's
+// global set-up runs here first, on the caller's thread: done on a worker it would leave that
+// worker's TLS library state behind (the worker never ends before the process does).
 Runtime::Task<Exchange> Send(Request request) {
+    CurlEasy::GlobalInit();
     auto work = [request = std::move(request)] {
         return Perform(request);
     };
@@ -931,6 +934,7 @@ void WebDavClient::DownloadFtpFile(std::string ftpPath, std::string savePath,
     download->callback = std::move(callback);
     download->context = Runtime::MainThread::IsMainThread() ? Runtime::MainThread::Context() : nullptr;
     download->login = FtpCredential();
+    CurlEasy::GlobalInit();
     FtpDownloads::Instance().Start([download] { download->Run(); });
 }
 
