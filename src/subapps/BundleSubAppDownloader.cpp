@@ -176,6 +176,16 @@ void BundleSubAppDownloaderBase::SetDownPercent() {
         Percent(static_cast<double>(std::max(_receiveSize, _lastSize)), static_cast<double>(_totalSize));
 }
 
+Runtime::Task<bool> BundleSubAppDownloaderBase::Pause() {
+    bool stopped = false;
+    try {
+        co_await Runtime::Task<>::Delay(100, _cancellation.Token());
+    } catch (const Runtime::OperationCanceledException&) {
+        stopped = true;
+    }
+    co_return !stopped;
+}
+
 Runtime::Task<bool> BundleSubAppDownloaderBase::DownFileAsync(FileEntry entry) {
     auto self = shared_from_this();
     const auto& log = single_ ? SingleLog() : BatchLog();
@@ -208,7 +218,12 @@ Runtime::Task<bool> BundleSubAppDownloaderBase::DownFileAsync(FileEntry entry) {
             if (!_detail)
                 throw Runtime::NullReferenceException("The download module is not started");
             while (true) {
-                co_await Runtime::Task<>::Delay(100);
+                if (!co_await Pause()) {
+                    // Stopped: Stop() ends the run.
+                    if (auto detail = std::exchange(_detail, nullptr))
+                        detail->Dispose();
+                    co_return false;
+                }
                 if (ShouldStopForNetwork()) {
                     if (auto detail = std::exchange(_detail, nullptr))
                         detail->Dispose();
@@ -310,7 +325,8 @@ Runtime::Task<> BundleSubAppDownloaderSingle::StartDownload() {
         _totalSize += std::max<std::int64_t>(e->FileSize(), 0);
     const auto count = static_cast<double>(_downFileInfos.size());
     if (_downFileInfos.empty()) {
-        co_await Runtime::Task<>::Delay(100);
+        if (!co_await Pause())
+            co_return;
         Error(std::make_exception_ptr(DL::DownloadErrorException(DL::ErrorType::DataEmpty, "没有下载内容")));
         co_return;
     }
@@ -418,7 +434,8 @@ Runtime::Task<> BundleSubAppDownloader::StartDownload() {
     for (const auto& e : _downFileInfos)
         _totalSize += std::max<std::int64_t>(e->FileSize(), 0);
     if (_downFileInfos.empty()) {
-        co_await Runtime::Task<>::Delay(100);
+        if (!co_await Pause())
+            co_return;
         Error("没有可以下载的内容");
         co_return;
     }
@@ -453,8 +470,7 @@ Runtime::Task<bool> BundleSubAppDownloader::UnzipFiles(std::string resRoot) {
     auto self = shared_from_this();
     std::exception_ptr failure;
     for (std::size_t i = 0; i < _zipFiles.size(); ++i) {
-        co_await Runtime::Task<>::Delay(100);
-        if (_cancellation.IsCancellationRequested())
+        if (!co_await Pause() || _cancellation.IsCancellationRequested())
             co_return false;
         const std::string archive = _zipFiles[i];
         try {

@@ -67,6 +67,9 @@ protected:
     // Downloads the current file from the mirrors left in _downFileUrls; false once the run has
     // ended through Error (or was stopped).
     Runtime::Task<bool> DownFileAsync(FileEntry entry);
+    // Waits about 100 ms; false once the run is stopped. A stop ends the wait at once, so a stopped
+    // run leaves no routine suspended on a frame that may never come, holding its downloader.
+    Runtime::Task<bool> Pause();
     // The id names one plain folder and the root lies outside the installed package.
     bool CanWrite() const { return canWrite_; }
     std::vector<FileEntry> DueFiles() const;

@@ -296,6 +296,9 @@ TEST_F(DownloaderTest, AStopEndsTheRunOnceAndLeavesNoTransferBehind) {
     d->Stop();
     EXPECT_EQ(completes, std::vector<bool>{false});
     EXPECT_EQ(ErrorKind(d->Exception()), DL::ErrorType::Cancelled);
+    // Without another frame (as when the engine stops right after): the run's routine has ended
+    // and holds the downloader no more.
+    EXPECT_EQ(d.use_count(), 1);
     RunFor(1.0);
     EXPECT_EQ(completes, std::vector<bool>{false}) << "reported once";
     const auto requests = Server().AccessLog("GET").size();
