@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
-#include <mutex>
 #include <unordered_set>
 
 #include "framework/package/PathUtil.h"
@@ -26,20 +25,13 @@ struct Index {
     std::string root;
 };
 
-// The current index. Never destroyed, like the archives below: streams may still be read on
-// worker threads while the process exits.
+// The current index. Never destroyed: streams may still be read on worker threads while the
+// process exits. An index that is replaced (or a build that fails) closes its archives once the
+// last stream over them and the last caller holding the index are done: each stream keeps its
+// archive alive, so a stream handed out earlier never loses it.
 std::atomic<std::shared_ptr<const Index>>& Current() {
     static auto* slot = new std::atomic<std::shared_ptr<const Index>>();
     return *slot;
-}
-
-// Every archive ever opened stays open for the life of the process, also those of a build that
-// failed or was replaced, so a stream handed out earlier never loses its archive.
-void KeepOpen(const std::shared_ptr<ZipArchive>& zip) {
-    static auto* mutex = new std::mutex();
-    static auto* all = new std::vector<std::shared_ptr<ZipArchive>>();
-    std::lock_guard lock(*mutex);
-    all->push_back(zip);
 }
 
 std::shared_ptr<const Index> Require() {
@@ -218,7 +210,6 @@ int ApkImpl::Comparer::Compare(std::string_view a, std::string_view b) {
 void ApkImpl::GetStreamingAssetsInfoFromJar(const std::string& file, std::vector<PartInfo>& entries,
                                             std::vector<std::shared_ptr<ZipArchive>>& zips) {
     auto zip = ZipArchive::Open(file);
-    KeepOpen(zip);
     zips.push_back(zip);
     const auto zipIndex = static_cast<int32_t>(zips.size() - 1);
     const int64_t count = zip->EntryCount();

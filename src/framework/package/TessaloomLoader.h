@@ -1,8 +1,9 @@
 #pragma once
 // The files packed under "assets/" inside the installed package: the base package archive
-// ("base.apk") and the split package archives ("*.apk") beside it. Every archive is opened once and
-// stays open; one index of their asset entries, sorted by name with case ignored, answers
-// existence tests, listings, reads and streams for paths relative to the assets root, such as
+// ("base.apk") and the split package archives ("*.apk") beside it. Every archive is opened once per
+// index build and stays open while that index is current or a stream over it is alive; one index
+// of their asset entries, sorted by name with case ignored, answers existence tests, listings,
+// reads and streams for paths relative to the assets root, such as
 // V2dApp/Config/application.properties.txt.
 //
 // Where the package lies: Engine::Application::DataPath() is the file path of the installed base

@@ -118,6 +118,39 @@ TEST_F(DuplicateTest, EntriesThatWouldLeaveTheirRootAreLeftOutWithAWarning) {
     EXPECT_TRUE(HasLog("assets/../evil.txt", Engine::LogType::Warning));
 }
 
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(DuplicateTest, RebuildingManyTimesClosesTheArchivesNoIndexUsesAndKeepsOpenStreamsReadable) {
+    ZipWithCommand(Base(), {{"assets/base.txt", "base"}});
+    ZipWithCommand(Folder() / "split_a.apk", {{"assets/split.txt", std::string(5000, 's')}});
+    const fs::path bad = Folder() / "bad" / "base.apk";
+    fs::create_directories(bad.parent_path());
+    ZipWithLibzip(bad, {{"assets/d.txt", "1"}, {"assets/D.txt", "2"}});
+    TessaloomLoader::ApkImpl::Initialize(Base().string());
+    // Opened over the first index's archive, read after that index was replaced many times.
+    auto early = TessaloomLoader::ApkImpl::OpenRead("split.txt");
+    TessaloomLoader::ApkImpl::Initialize(Base().string());
+    const std::size_t before = OpenDescriptors();
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 4 == 3) {
+            EXPECT_THROW(TessaloomLoader::ApkImpl::Initialize(bad.string()),
+                         Runtime::InvalidOperationException);
+        } else {
+            TessaloomLoader::ApkImpl::Initialize(Base().string());
+        }
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(ToString(TessaloomLoader::ApkImpl::ReadBytes(*early, 5000)), std::string(5000, 's'));
+    early.reset();
+    EXPECT_EQ(TessaloomLoader::ReadAllText("base.txt"), "base");
+}
+
 // assets named so that every listing rule shows.
 class ListingTest : public PackageTest {
 protected:
