@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/engine/Mathf.h"
 #include "platform/engine/SceneRenderer.h"
@@ -16,6 +17,15 @@ namespace {
 std::vector<Camera*>& EnabledCameras() {
     static std::vector<Camera*> cameras;
     return cameras;
+}
+
+// Every pixel of `to` becomes the pixel of `from` (both of one size; pixels are held in rows from
+// the top, so the pixel at (0, height - 1) starts the buffer).
+void CopyImage(const RenderTexture& from, RenderTexture& to) {
+    if (!to.IsCreated()) {
+        to.Create();
+    }
+    std::memcpy(to.PixelPointer(0, to.Height() - 1), from.RawData().data(), from.RawData().size());
 }
 
 void SortByDepth(std::vector<Camera*>& cameras) {
@@ -152,12 +162,22 @@ Ray Camera::ScreenPointToRay(const Vector3& screen) const {
 
 void Camera::Render() {
     SceneRenderer::RenderCamera(*this);
+    if (imageHandlers_.empty()) {
+        return;
+    }
     const std::shared_ptr<RenderTexture> target =
         targetTexture ? targetTexture : RenderTexture::ScreenTarget();
+    // Each handler reads a copy of the image so far and draws into the target, which already holds
+    // that image: a handler that draws nothing changes nothing.
+    struct Temporary {
+        std::shared_ptr<RenderTexture> texture;
+        ~Temporary() { RenderTexture::ReleaseTemporary(texture); }
+    } source{RenderTexture::GetTemporary(target->Width(), target->Height(), 0, RenderTextureFormat::ARGB32)};
     const auto handlers = imageHandlers_;
     for (const auto& [id, handler] : handlers) {
         (void)id;
-        handler(target, target);
+        CopyImage(*target, *source.texture);
+        handler(source.texture, target);
     }
 }
 

@@ -81,8 +81,8 @@ public:
     // Renders now, into the target texture or the screen.
     void Render();
 
-    // Called after every render of this camera with the rendered image and the image to show
-    // (the same target); image handlers draw into the destination. Returns an id to remove it.
+    // Called after every render with a copy of the rendered image and the image to show (the
+    // target, holding that image); image handlers draw into the destination. Returns an id.
     using ImageHandler = std::function<void(const std::shared_ptr<RenderTexture>& source,
                                             const std::shared_ptr<RenderTexture>& destination)>;
     int AddImageHandler(ImageHandler handler);

@@ -657,6 +657,7 @@ inline const std::vector<Row>& Rows() {
          {"CopyFrom", "SetLeft", "SetRight", "SetTop", "SetBottom", "SetAnchoredX", "SetAnchoredY",
           "SetWidth", "SetHeight", "GetScreenRect"}},
         {"Orbina.Framework.ObjectExtension", "", {"IsNull"}},
+        {"Orbina.Framework.Lunexs.Views.ScreenPostProcessingEffects", "postEffects", {"Init"}},
         {"Orbina.Framework.SpriteExtension",
          "",
          {"InjectBoneWeights", "InjectVertexBlendWeights", "InjectBoneVertexProperty"}},

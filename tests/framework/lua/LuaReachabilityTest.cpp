@@ -11,6 +11,7 @@
 #include "framework/app/SceneInit.h"
 #include "framework/behaviours/GameObjectExtension.h"
 #include "framework/behaviours/LuaBehaviour.h"
+#include "framework/behaviours/ScreenPostProcessingEffects.h"
 #include "framework/resources/AddressablesManager.h"
 #include "framework/tools/CaptureTools.h"
 #include "framework/ui/SceneManager.h"
@@ -136,6 +137,10 @@ TEST_F(LuaReachabilityTest, EveryListedClassAndMemberIsReachableFromLua) {
     env->Global().Set("prefabSpawner", particleObject->AddComponent<P::HYPrefabSpawner>().Lock());
     env->Global().Set("bodyDeleter", particleObject->AddComponent<P::DeleteBodyOnContact>().Lock());
     env->Global().Set("raycasterPoint", particleObject->AddComponent<P::RaycasterPoint>().Lock());
+    env->Global().Set("postEffects",
+                      Engine::GameObject::Create("post effects")
+                          ->AddComponent<Orbina::Framework::Lunexs::Views::ScreenPostProcessingEffects>()
+                          .Lock());
     // Mesh effects on an object of their own.
     auto effectObject = Engine::GameObject::Create("effects");
     namespace E = Orbina::Modules;
