@@ -5,7 +5,7 @@
 // means ours is faster) and where the hub's time goes, from the time each of its marker lines
 // reaches the pipe.
 //
-//   build/<dir>/bench/startup/startup_bench [rounds]
+//   build/<dir>/bench/startup/startup_bench [rounds] [keep]
 
 #include <algorithm>
 #include <chrono>
@@ -128,6 +128,8 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
     char pattern[] = "/tmp/orbina-startup-bench-XXXXXX";
     const fs::path root = mkdtemp(pattern);
+    // "keep" leaves the generated packages behind for a profiler and skips the rounds.
+    const bool keep = argc > 2 && std::string(argv[2]) == "keep";
     const std::vector<int> sizes = {0, 5000, 20000};
     const std::vector<std::string> markers = {"engine started", "当前子包资源目录",
                                               "[lua] framework scripts loaded", "[lua] GameBase.Start()",
@@ -138,6 +140,10 @@ int main(int argc, char** argv) {
         if (n > 0) {
             folders[n] = MakeFolder(root / ("f" + std::to_string(n)), n);
         }
+    }
+    if (keep) {
+        std::printf("packages kept in %s\n", root.c_str());
+        return 0;
     }
     std::map<int, std::map<std::string, std::vector<double>>> hub;
     std::map<int, std::vector<double>> lua;

@@ -32,15 +32,23 @@ public:
 // end, into `out` (a std::string or byte vector, replaced). The buffer starts small and at most
 // doubles with what has really been read. Answers false, with `out` holding limit + 1 bytes, when
 // the data goes on past `limit`; read errors pass from `read` to the caller.
+//
+// `declared` is the size the data claims, when it claims one: a small claim sizes the first buffer
+// exactly (one allocation for the many small entries of a bundle), a large one is not trusted
+// beyond the usual first chunk.
 template <class Bytes, class Read>
-bool ReadToEndBounded(Read&& read, std::int64_t limit, Bytes& out) {
+bool ReadToEndBounded(Read&& read, std::int64_t limit, Bytes& out, std::int64_t declared = -1) {
     constexpr std::size_t kFirstChunk = 64 * 1024;
     const std::size_t cap = static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)) + 1;
+    // One byte past the claim, so the end is seen without growing the buffer.
+    const std::size_t first = declared >= 0 && static_cast<std::uint64_t>(declared) < kFirstChunk
+                                  ? static_cast<std::size_t>(declared) + 1
+                                  : kFirstChunk;
     out.clear();
     std::size_t used = 0;
     while (used < cap) {
         if (used == out.size()) {
-            out.resize(std::min(cap, std::max(kFirstChunk, used * 2)));
+            out.resize(std::min(cap, used == 0 ? first : std::max(kFirstChunk, used * 2)));
         }
         const std::size_t n = read(static_cast<void*>(out.data() + used), out.size() - used);
         if (n == 0) {

@@ -60,6 +60,12 @@ TEST_F(ReadLimitsTest, BundleEntriesNeverSizeABufferByTheirTable) {
     WriteFile(Bundle(), Hostile::Stored("a.txt", "x", 400u << 20));
     EXPECT_FALSE(Failure([&] { AssetBundle::LoadFromFile(Bundle().string())->ReadBytes("a.txt"); }).empty());
     EXPECT_LT(PeakMiB() - before, 64) << "MiB taken for a 1-byte asset";
+    // The same from an archive too large to be read whole when opened (entries read from the file).
+    WriteFile(Bundle(), Hostile::Stored("a.txt", std::string(3 << 20, 'x'), 400u << 20));
+    EXPECT_FALSE(Failure([&] { AssetBundle::LoadFromFile(Bundle().string())->ReadBytes("a.txt"); }).empty());
+    EXPECT_LT(PeakMiB() - before, 64) << "MiB taken for a 3 MiB asset";
+    WriteFile(Bundle(), Hostile::Stored("a.txt", std::string(3 << 20, 'x'), 3u << 20));
+    EXPECT_EQ(AssetBundle::LoadFromFile(Bundle().string())->ReadBytes("a.txt"), std::string(3 << 20, 'x'));
 
     // A claim of 4 GiB, from a file and from memory.
     const std::string tiny = Hostile::Stored("a.txt", "x", 0xFFFFFFF0u);

@@ -47,6 +47,9 @@ ZipPtr OpenZipFile(const std::string& path) {
     return z;
 }
 
+// Archives up to this size are read into memory when opened.
+constexpr std::uintmax_t kWholeReadBundleBytes = std::uintmax_t{1} << 20;
+
 // The entry's bytes. Its table size only checks the result: the buffer grows with the bytes
 // really inflated, and neither a claim nor data above the entry limit is taken.
 std::string ReadZipEntry(zip_t* z, zip_int64_t index, const std::string& what) {
@@ -72,7 +75,7 @@ std::string ReadZipEntry(zip_t* z, zip_int64_t index, const std::string& what) {
             failed = n < 0;
             return failed ? 0 : static_cast<std::size_t>(n);
         },
-        static_cast<std::int64_t>(st.size), data);
+        static_cast<std::int64_t>(st.size), data, static_cast<std::int64_t>(st.size));
     zip_fclose(f);
     if (failed || !whole || data.size() != st.size) {
         throw Runtime::IOException("Cannot read \"" + what + "\": the archive entry is damaged");
@@ -81,7 +84,7 @@ std::string ReadZipEntry(zip_t* z, zip_int64_t index, const std::string& what) {
 }
 
 // A whole plain file, up to the entry limit.
-std::string ReadWholeFile(const fs::path& path, const std::string& what) {
+std::string ReadWholeFile(const fs::path& path, const std::string& what, std::int64_t declared = -1) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw Runtime::IOException("Cannot read \"" + what + "\"");
@@ -93,7 +96,7 @@ std::string ReadWholeFile(const fs::path& path, const std::string& what) {
             in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
             return static_cast<std::size_t>(in.gcount());
         },
-        limit, data);
+        limit, data, declared);
     if (in.bad()) {
         throw Runtime::IOException("Cannot read \"" + what + "\"");
     }
@@ -127,30 +130,35 @@ namespace {
 
 void IndexZip(AssetBundle::Impl& impl);
 
-} // namespace
-
-std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std::string name) {
-    auto impl = std::make_unique<Impl>();
-    impl->name = std::move(name);
-    impl->buffer = std::move(bytes);
+// Opens the archive held in `impl.buffer`; `what` starts the error message.
+void OpenBufferedZip(AssetBundle::Impl& impl, const std::string& what) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* src = zip_source_buffer_create(impl->buffer.data(), impl->buffer.size(), 0, &error);
+    zip_source_t* src = zip_source_buffer_create(impl.buffer.data(), impl.buffer.size(), 0, &error);
     if (!src) {
         std::string text = zip_error_strerror(&error);
         zip_error_fini(&error);
-        throw Runtime::IOException("Cannot open the bundle \"" + impl->name + "\": " + text);
+        throw Runtime::IOException(what + text);
     }
     zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &error);
     if (!z) {
         std::string text = zip_error_strerror(&error);
         zip_error_fini(&error);
         zip_source_free(src);
-        throw Runtime::IOException("Cannot open the bundle \"" + impl->name + "\": " + text);
+        throw Runtime::IOException(what + text);
     }
     zip_error_fini(&error);
-    impl->zip.reset(z);
-    IndexZip(*impl);
+    impl.zip.reset(z);
+    IndexZip(impl);
+}
+
+} // namespace
+
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std::string name) {
+    auto impl = std::make_unique<Impl>();
+    impl->name = std::move(name);
+    impl->buffer = std::move(bytes);
+    OpenBufferedZip(*impl, "Cannot open the bundle \"" + impl->name + "\": ");
     return std::shared_ptr<AssetBundle>(new AssetBundle(std::move(impl)));
 }
 
@@ -250,8 +258,16 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& rawPat
         }
         return std::shared_ptr<AssetBundle>(new AssetBundle(std::move(impl)));
     }
-    impl->zip = OpenZipFile(path);
-    IndexZip(*impl);
+    // A small archive is read in one go: its entries are then read from memory, not with a seek
+    // and a few reads of the file each (a script bundle holds hundreds of entries of a few bytes).
+    const auto size = fs::file_size(path, ec);
+    if (!ec && size <= kWholeReadBundleBytes) {
+        impl->buffer = ReadWholeFile(path, rawPath, static_cast<std::int64_t>(size));
+        OpenBufferedZip(*impl, "Cannot open the bundle archive \"" + path + "\": ");
+    } else {
+        impl->zip = OpenZipFile(path);
+        IndexZip(*impl);
+    }
     return std::shared_ptr<AssetBundle>(new AssetBundle(std::move(impl)));
 }
 
