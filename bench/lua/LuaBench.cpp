@@ -1,6 +1,7 @@
 // Per-frame call into Lua (Update) through a typed delegate vs a hand-written lua_pcall, and a
 // bound method call from Lua (obj:Method(x)) vs a hand-written userdata metatable method, on the
-// same machine. Prints the ratios at the end.
+// same machine. Prints the ratios at the end (medians of interleaved rounds; above 1.0 means ours is
+// slower).
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/lua/LuaEnv.h"
@@ -118,36 +120,43 @@ BENCHMARK(BM_UpdateDelegate);
 BENCHMARK(BM_MethodHandWritten);
 BENCHMARK(BM_MethodBound);
 
-// Nanoseconds per call: the best of several timed runs.
-template <class Fn>
-double NsPerCall(Fn&& fn, int calls) {
-    double best = 1e300;
-    for (int run = 0; run < 7; ++run) {
+// Nanoseconds per call of each side, measured in interleaved rounds (A B A B ...): the medians.
+template <class A, class B>
+std::pair<double, double> Interleaved(A&& a, B&& b, int calls) {
+    constexpr int kRounds = 41;
+    std::vector<double> ta, tb;
+    auto time = [calls](auto& fn) {
         auto t0 = std::chrono::steady_clock::now();
         fn();
         auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / calls);
+        return std::chrono::duration<double, std::nano>(t1 - t0).count() / calls;
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        ta.push_back(time(a));
+        tb.push_back(time(b));
     }
-    return best;
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(ta), median(tb)};
 }
 
 void PrintRatios() {
     auto& f = F();
-    constexpr int kCalls = 2'000'000;
-    double handUpdate = NsPerCall(
+    constexpr int kCalls = 200'000;
+    auto [handUpdate, delegateUpdate] = Interleaved(
         [&] {
             for (int i = 0; i < kCalls; ++i)
                 f.HandUpdate(0.016f, 0.016f);
         },
-        kCalls);
-    double delegateUpdate = NsPerCall(
         [&] {
             for (int i = 0; i < kCalls; ++i)
                 f.update(0.016f, 0.016f);
         },
         kCalls);
-    double handMethod = NsPerCall([&] { f.runHand(kCalls); }, kCalls);
-    double boundMethod = NsPerCall([&] { f.runBound(kCalls); }, kCalls);
+    auto [handMethod, boundMethod] =
+        Interleaved([&] { f.runHand(kCalls); }, [&] { f.runBound(kCalls); }, kCalls);
     std::printf("\nUpdate: hand-written lua_pcall %.1f ns, typed delegate %.1f ns, ratio %.2f\n", handUpdate,
                 delegateUpdate, delegateUpdate / handUpdate);
     std::printf(

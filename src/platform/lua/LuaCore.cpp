@@ -17,6 +17,8 @@ const char* const kTracebackMark = "\nstack traceback:\n";
 // string, so that the raising frame itself holds nothing that needs destroying.
 thread_local std::string t_error;
 
+} // namespace
+
 int MessageHandler(lua_State* L) {
     if (lua_type(L, 1) != LUA_TSTRING && !lua_isnumber(L, 1)) {
         if (!(luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING))
@@ -28,7 +30,6 @@ int MessageHandler(lua_State* L) {
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kTracebackKey);
     return 1;
 }
-} // namespace
 
 Core::Core() : owner(std::this_thread::get_id()) {}
 
@@ -87,20 +88,11 @@ void InstallMessageHandler(lua_State* L) {
     lua_pushcfunction(L, MessageHandler);
 }
 
-int PushMessageHandler(lua_State* L) {
-    if (lua_tocfunction(L, 1) == MessageHandler)
-        return 1;
-    lua_pushcfunction(L, MessageHandler);
-    return lua_gettop(L);
-}
-
 void ProtectedCall(lua_State* L, int handler, int nargs, int nresults) {
     ProtectedCallAt(L, handler, lua_gettop(L) - nargs, nargs, nresults);
 }
 
-void ProtectedCallAt(lua_State* L, int handler, int fn, int nargs, int nresults) {
-    if (lua_pcall(L, nargs, nresults, handler) == LUA_OK)
-        return;
+void ThrowCallError(lua_State* L, int fn) {
     std::string message;
     if (const char* m = lua_tostring(L, -1))
         message = m;

@@ -117,15 +117,29 @@ private:
 // Puts the message handler of protected calls at slot 1 of a new machine's stack, where calls
 // from C++ outside any Lua frame find it without pushing it again.
 void InstallMessageHandler(lua_State* L);
+// The message handler of protected calls: keeps the traceback of the error for the caller.
+int MessageHandler(lua_State* L);
 // The index of a message handler for a protected call: slot 1 when it holds the handler, else a
-// handler pushed now (the caller's StackGuard removes it).
-int PushMessageHandler(lua_State* L);
+// handler pushed now (the caller's StackGuard removes it). Slot 1 is the handler only where C++
+// calls in outside any Lua frame; inside a binding's thunk, a finalizer or a resumed coroutine it
+// is that frame's first value, so the slot is looked at on every call.
+inline int PushMessageHandler(lua_State* L) {
+    if (lua_tocfunction(L, 1) == MessageHandler)
+        return 1;
+    lua_pushcfunction(L, MessageHandler);
+    return lua_gettop(L);
+}
 // lua_pcall of the function below the `nargs` arguments on top, with the handler at `handler`:
 // on an error throws LuaException with the message and the traceback, the function and its
 // arguments gone from the stack.
 void ProtectedCall(lua_State* L, int handler, int nargs, int nresults);
+// The error of a failed protected call (on top) as LuaException, the stack cut below `fn`.
+[[noreturn]] void ThrowCallError(lua_State* L, int fn);
 // The same with the function's index known (the hot path of delegates).
-void ProtectedCallAt(lua_State* L, int handler, int fn, int nargs, int nresults);
+inline void ProtectedCallAt(lua_State* L, int handler, int fn, int nargs, int nresults) {
+    if (lua_pcall(L, nargs, nresults, handler) != LUA_OK)
+        ThrowCallError(L, fn);
+}
 
 // For binding thunks: remember the C++ exception being handled, then (outside every C++ scope)
 // raise it as a Lua error with its text, the position and a traceback.

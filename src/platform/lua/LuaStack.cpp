@@ -5,6 +5,7 @@
 
 #include "platform/lua/LuaBinding.h"
 #include "platform/lua/LuaCore.h"
+#include "platform/lua/LuaDelegate.h"
 #include "platform/lua/LuaTable.h"
 
 namespace Lua {
@@ -13,60 +14,6 @@ using Runtime::ScriptValueKind;
 using Runtime::TypeInfo;
 
 namespace {
-
-// A Lua function held from C++ as a callable: a live callable of its machine.
-class LuaDelegate final : public Runtime::ScriptFunction {
-public:
-    LuaDelegate(std::shared_ptr<Core> core, int ref, const void* fn) : core_(std::move(core)), ref_(ref) {
-        key_.target = core_.get();
-        static_assert(sizeof(fn) <= sizeof(key_.method));
-        std::memcpy(key_.method.data(), &fn, sizeof(fn));
-        core_->liveDelegates.fetch_add(1);
-    }
-    ~LuaDelegate() override {
-        core_->Release(ref_);
-        core_->DelegateGone();
-    }
-
-    bool Call(int argc, void (*push)(void*, Runtime::ScriptStack&), void* pushContext,
-              void (*read)(void*, Runtime::ScriptStack&), void* readContext) override {
-        Core& c = *core_;
-        // A closed machine, or one running its finalizers as it closes: the call is a no-op.
-        if (c.closed.load(std::memory_order_relaxed) || c.closing)
-            return false;
-        lua_State* L = c.L;
-        // LUA_MINSTACK free slots are always there; only long argument lists need more.
-        if (argc > LUA_MINSTACK - 4 && !lua_checkstack(L, argc + 4))
-            throw Runtime::InvalidOperationException("Lua stack overflow.");
-        Entry entry(c, Entry::Borrowed{});
-        int top = lua_gettop(L);
-        int handler = PushMessageHandler(L);
-        int fn = handler == 1 ? top + 1 : top + 2;
-        try {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
-            LuaStack s(L, fn + 1);
-            if (push)
-                push(pushContext, s);
-            ProtectedCallAt(L, handler, fn, argc, read ? 1 : 0);
-            if (read) {
-                LuaStack r(L, fn);
-                read(readContext, r);
-            }
-        } catch (...) {
-            lua_settop(L, top);
-            throw;
-        }
-        if (read || handler != 1)
-            lua_settop(L, top);
-        return true;
-    }
-    Runtime::DelegateKey Key() const override { return key_; }
-
-private:
-    std::shared_ptr<Core> core_;
-    int ref_;
-    Runtime::DelegateKey key_;
-};
 
 const TypeInfo& TableType() {
     static const TypeInfo& t = Runtime::TypeOf<LuaTable>();

@@ -11,12 +11,27 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/lua/LuaDelegate.h"
 #include "platform/lua/LuaStack.h"
 #include "platform/runtime/TypeRegistry.h"
 
 namespace Lua {
 
 class Core;
+
+namespace detail {
+// The callable of the value at index 0: a Lua function becomes the direct typed call.
+template <class Sig>
+struct TypedCallable;
+template <class R, class... A>
+struct TypedCallable<R(A...)> {
+    static std::function<R(A...)> Read(LuaStack& s) {
+        if (s.KindAt(0) != Runtime::ScriptValueKind::Function)
+            return s.Read<std::function<R(A...)>>(0);
+        return LuaCallback<R, A...>{std::static_pointer_cast<LuaDelegate>(s.ToFunction(0))};
+    }
+};
+} // namespace detail
 
 class LuaRef {
 public:
@@ -82,7 +97,7 @@ public:
             path,
             [](void* o, LuaStack& s) {
                 if (s.KindAt(0) == Runtime::ScriptValueKind::Function)
-                    *static_cast<std::function<Sig>*>(o) = s.Read<std::function<Sig>>(0);
+                    *static_cast<std::function<Sig>*>(o) = detail::TypedCallable<Sig>::Read(s);
             },
             &out);
         return out;
@@ -113,7 +128,7 @@ public:
     std::function<Sig> Cast() const {
         std::function<Sig> out;
         Read([](void* o,
-                LuaStack& s) { *static_cast<std::function<Sig>*>(o) = s.Read<std::function<Sig>>(0); },
+                LuaStack& s) { *static_cast<std::function<Sig>*>(o) = detail::TypedCallable<Sig>::Read(s); },
              &out);
         return out;
     }
