@@ -1,5 +1,6 @@
 // Times the Weiler-Atherton clipper beside Clipper on the same polygons (on the same 1/1000 grid),
-// and the convex decomposition of star polygons. Prints one line per case.
+// interleaved (medians of rounds), and the convex decomposition of star polygons. Prints one line
+// per case.
 //
 //   geometry_bench [--quick]
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <polyclipping/clipper.hpp>
@@ -66,7 +68,6 @@ ClipperLib::Path ToPath(const GridPolygon& g) {
 // Mean time of one call in microseconds: repeats until minSeconds have passed (at least twice).
 double TimeMicros(const std::function<void()>& call, double minSeconds) {
     using Clock = std::chrono::steady_clock;
-    call(); // warm-up: the clipper's working lists reach their size
     int reps = 0;
     const auto start = Clock::now();
     double elapsed = 0.0;
@@ -76,6 +77,22 @@ double TimeMicros(const std::function<void()>& call, double minSeconds) {
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     } while (elapsed < minSeconds || reps < 2);
     return elapsed * 1e6 / reps;
+}
+
+// The two calls timed in interleaved rounds (A B A B ...): the median of each one's round means.
+std::pair<double, double> Interleaved(const std::function<void()>& a, const std::function<void()>& b,
+                                      double minSeconds) {
+    constexpr int kRounds = 7;
+    a(); // warm-up: the working lists reach their size
+    b();
+    std::vector<double> ta, tb;
+    for (int round = 0; round < kRounds; ++round) {
+        ta.push_back(TimeMicros(a, minSeconds / kRounds));
+        tb.push_back(TimeMicros(b, minSeconds / kRounds));
+    }
+    std::sort(ta.begin(), ta.end());
+    std::sort(tb.begin(), tb.end());
+    return {ta[kRounds / 2], tb[kRounds / 2]};
 }
 
 double SignedArea(const PlanePolygon& p) {
@@ -141,15 +158,13 @@ int main(int argc, char** argv) {
                 const ClipperLib::Path pb = ToPath(gb);
 
                 std::vector<PlanePolygonPtr> ours;
-                const double oursUs = TimeMicros(
+                ClipperLib::Paths theirs;
+                const auto [oursUs, theirsUs] = Interleaved(
                     [&] {
                         // Fresh copies: the clipper may reverse its arguments in place.
                         ours = clipper.WeilerAtherton(std::make_shared<PlanePolygon>(*a),
                                                       std::make_shared<PlanePolygon>(*b), op.ours);
                     },
-                    minSeconds);
-                ClipperLib::Paths theirs;
-                const double theirsUs = TimeMicros(
                     [&] {
                         ClipperLib::Clipper c;
                         c.AddPath(pa, ClipperLib::ptSubject, true);
@@ -158,7 +173,6 @@ int main(int argc, char** argv) {
                         c.Execute(op.theirs, theirs, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
                     },
                     minSeconds);
-
                 double oursArea = 0.0;
                 for (const auto& p : ours) {
                     oursArea -= SignedArea(*p); // our rings run clockwise

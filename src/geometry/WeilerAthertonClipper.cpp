@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "geometry/EdgeSweep.h"
 #include "geometry/Geometric.h"
 #include "geometry/SegmentCrossing.h"
 #include "geometry/SliceMath.h"
@@ -144,7 +145,7 @@ inline bool SameXY(const Vector3& p, const Vector3& q) {
 
 // No repeated point, no edge folding back onto its neighbour, and no edge meeting a non-adjacent
 // edge: what the tracing at shared points takes for granted.
-bool IsSimple(const PlanePolygon& poly) {
+bool IsSimple(const PlanePolygon& poly, Orbina::Geometry::Detail::EdgeSweep& sweep) {
     const std::size_t n = poly.size();
     if (n < 3) {
         return false;
@@ -157,15 +158,30 @@ bool IsSimple(const PlanePolygon& poly) {
         if (SameXY(p1, p2) || Geometric::PointInLine(p3, p1, p2) || Geometric::PointInLine(p1, p2, p3)) {
             return false;
         }
-        for (std::size_t j = i + 2; j < n; ++j) {
-            if (i == 0 && j + 1 == n) {
-                continue; // the closing edge is adjacent to the first
+    }
+    auto meet = [&](std::size_t i, std::size_t j) {
+        if (j < i + 2 || (i == 0 && j + 1 == n)) {
+            return false; // the same or an adjacent edge (the closing edge is adjacent to the first)
+        }
+        const Vector3& p1 = poly[i];
+        const Vector3& p2 = NextPoint(poly, i);
+        const Vector3& q1 = poly[j];
+        const Vector3& q2 = NextPoint(poly, j);
+        return Geometric::LineLine(p1, p2, q1, q2) || Geometric::PointInLine(p1, q1, q2) ||
+               Geometric::PointInLine(p2, q1, q2) || Geometric::PointInLine(q1, p1, p2) ||
+               Geometric::PointInLine(q2, p1, p2);
+    };
+    if (n * n > Orbina::Geometry::Detail::kSweepPairs && sweep.Find(poly, poly)) {
+        for (const std::uint64_t pair : sweep.pairs) {
+            if (meet(static_cast<std::size_t>(pair >> 32), static_cast<std::size_t>(pair & 0xFFFFFFFFu))) {
+                return false;
             }
-            const Vector3& q1 = poly[j];
-            const Vector3& q2 = NextPoint(poly, j);
-            if (Geometric::LineLine(p1, p2, q1, q2) || Geometric::PointInLine(p1, q1, q2) ||
-                Geometric::PointInLine(p2, q1, q2) || Geometric::PointInLine(q1, p1, p2) ||
-                Geometric::PointInLine(q2, p1, p2)) {
+        }
+        return true;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (meet(i, j)) {
                 return false;
             }
         }
@@ -246,54 +262,65 @@ void WeilerAthertonClipper::DiscoverCrossings(const PlanePolygon& a, const Plane
     };
     edgeVectors(a, edgesA_);
     edgeVectors(b, edgesB_);
-    for (std::size_t d = 0; d < a.size(); ++d) {
+    auto meet = [&](std::size_t d, std::size_t e) {
         const Vector3& a1 = a[d];
         const Vector3& a2 = NextPoint(a, d);
+        const Vector3& b1 = b[e];
+        const Vector3& b2 = NextPoint(b, e);
+        // Geometric::LineLine and the end points' Geometric::PointInLine, inline.
+        const Orbina::Geometry::Detail::SegmentMeeting meeting =
+            Orbina::Geometry::Detail::MeetSegments(a1, a2, b1, b2);
+        if (meeting.crossing) {
+            v = SliceMath::GetCrossPoint(a1, a2, b1, b2);
+            if (v.type == IntersectionType::NONE) {
+                // The proper-crossing test and the edge parameters disagree at an edge end: there
+                // is no usable crossing point, so the pair is left out rather than threaded into
+                // the rings at (0, 0).
+                return;
+            }
+            Node* node = NewNode(v);
+            (v.type == IntersectionType::OUT ? outList : inList).push_back(node);
+            intersectList1[d].push_back(node);
+            intersectList2[e].push_back(node);
+            ++properCrossings_;
+            return;
+        }
+        // Each vertex is the start of one edge, so testing start points finds every vertex that
+        // lies on the other polygon's boundary once per edge it lies on.
+        if (meeting.p1OnQ) {
+            contactsA_.push_back({d, e});
+        }
+        if (meeting.q1OnP) {
+            contactsB_.push_back({e, d});
+        }
+        if (EdgesParallel(edgesA_[d], edgesB_[e])) {
+            // Edges along each other: every end point on the other edge becomes an overlap node.
+            // The parameters are squared distance ratios.
+            if (Geometric::PointInLine(a1, b1, b2)) {
+                addOverlap(d, e, Vector2D(a1.x, a1.y, 0.0f, SqrLength3(a1, b1) / SqrLength3(b2, b1)));
+            }
+            if (Geometric::PointInLine(b1, a1, a2)) {
+                addOverlap(d, e, Vector2D(b1.x, b1.y, SqrLength3(b1, a1) / SqrLength3(a2, a1), 0.0f));
+            }
+            if (Geometric::PointInLine(a2, b1, b2)) {
+                addOverlap(d, e, Vector2D(a2.x, a2.y, 1.0f, SqrLength3(a2, b1) / SqrLength3(b2, b1)));
+            }
+            if (Geometric::PointInLine(b2, a1, a2)) {
+                addOverlap(d, e, Vector2D(b2.x, b2.y, SqrLength3(b2, a1) / SqrLength3(a2, a1), 1.0f));
+            }
+        }
+    };
+    // The pairs are visited in the order of a loop over every pair (d, then e): the nodes reach the
+    // IN and OUT lists and the per-edge lists in that order, and overlap nodes alternate by it.
+    if (a.size() * b.size() > Orbina::Geometry::Detail::kSweepPairs && sweep_.Find(a, b)) {
+        for (const std::uint64_t pair : sweep_.pairs) {
+            meet(static_cast<std::size_t>(pair >> 32), static_cast<std::size_t>(pair & 0xFFFFFFFFu));
+        }
+        return;
+    }
+    for (std::size_t d = 0; d < a.size(); ++d) {
         for (std::size_t e = 0; e < b.size(); ++e) {
-            const Vector3& b1 = b[e];
-            const Vector3& b2 = NextPoint(b, e);
-            // Geometric::LineLine and the end points' Geometric::PointInLine, inline.
-            const Orbina::Geometry::Detail::SegmentMeeting meeting =
-                Orbina::Geometry::Detail::MeetSegments(a1, a2, b1, b2);
-            if (meeting.crossing) {
-                v = SliceMath::GetCrossPoint(a1, a2, b1, b2);
-                if (v.type == IntersectionType::NONE) {
-                    // The proper-crossing test and the edge parameters disagree at an edge end: there
-                    // is no usable crossing point, so the pair is left out rather than threaded into
-                    // the rings at (0, 0).
-                    continue;
-                }
-                Node* node = NewNode(v);
-                (v.type == IntersectionType::OUT ? outList : inList).push_back(node);
-                intersectList1[d].push_back(node);
-                intersectList2[e].push_back(node);
-                ++properCrossings_;
-                continue;
-            }
-            // Each vertex is the start of one edge, so testing start points finds every vertex that
-            // lies on the other polygon's boundary once per edge it lies on.
-            if (meeting.p1OnQ) {
-                contactsA_.push_back({d, e});
-            }
-            if (meeting.q1OnP) {
-                contactsB_.push_back({e, d});
-            }
-            if (EdgesParallel(edgesA_[d], edgesB_[e])) {
-                // Edges along each other: every end point on the other edge becomes an overlap node.
-                // The parameters are squared distance ratios.
-                if (Geometric::PointInLine(a1, b1, b2)) {
-                    addOverlap(d, e, Vector2D(a1.x, a1.y, 0.0f, SqrLength3(a1, b1) / SqrLength3(b2, b1)));
-                }
-                if (Geometric::PointInLine(b1, a1, a2)) {
-                    addOverlap(d, e, Vector2D(b1.x, b1.y, SqrLength3(b1, a1) / SqrLength3(a2, a1), 0.0f));
-                }
-                if (Geometric::PointInLine(a2, b1, b2)) {
-                    addOverlap(d, e, Vector2D(a2.x, a2.y, 1.0f, SqrLength3(a2, b1) / SqrLength3(b2, b1)));
-                }
-                if (Geometric::PointInLine(b2, a1, a2)) {
-                    addOverlap(d, e, Vector2D(b2.x, b2.y, SqrLength3(b2, a1) / SqrLength3(a2, a1), 1.0f));
-                }
-            }
+            meet(d, e);
         }
     }
 }
@@ -674,7 +701,8 @@ std::vector<PlanePolygonPtr> WeilerAthertonClipper::WeilerAtherton(const PlanePo
     // Boundaries that cross and also meet at vertices or along edges are traced through the points
     // where they meet. Boundaries that only touch or run along each other keep the plain trace, in
     // which the overlap nodes never switch rings (A comes back, through the points where they meet).
-    if (properCrossings_ > 0 && (!contactsA_.empty() || !contactsB_.empty()) && IsSimple(a) && IsSimple(b)) {
+    if (properCrossings_ > 0 && (!contactsA_.empty() || !contactsB_.empty()) && IsSimple(a, sweep_) &&
+        IsSimple(b, sweep_)) {
         if (collectionType != PolyCollectionType::AUNIONB && collectionType != PolyCollectionType::ASUBB) {
             Release();
             return {};

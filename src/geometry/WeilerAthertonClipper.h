@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geometry/DbNode.h"
+#include "geometry/EdgeSweep.h"
 #include "geometry/PlanePolygon.h"
 #include "geometry/Vector2D.h"
 
@@ -110,6 +111,7 @@ private:
     std::vector<Contact> contactsB_; // a vertex of B on an edge of A
     std::vector<Node*> vertexA_;     // the vertex nodes of ring A, by vertex
     std::vector<Node*> vertexB_;
+    Orbina::Geometry::Detail::EdgeSweep sweep_; // the crossing search, its storage kept between calls
 
     // The nodes of the current call, in fixed chunks so that links stay valid while they grow; the
     // chunks are kept for the next call.

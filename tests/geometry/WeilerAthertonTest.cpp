@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +27,30 @@ using Orbina::Modules::External::Slice2D::Vector2D;
 using Orbina::Modules::External::Slice2D::WeilerAthertonClipper;
 using Node = WeilerAthertonClipper::Node;
 using PointList = std::vector<std::pair<float, float>>;
+
+// A digest of clipper results: the ring count, then every point's exact bits, in order. The
+// property corpora below pin theirs, so that a change of the crossing search that moves any
+// result, or the order of rings or points, shows.
+struct ResultDigest {
+    std::uint64_t value = 14695981039346656037ull;
+    void Add(std::uint64_t x) { value = (value ^ x) * 1099511628211ull; }
+    void Add(float f) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        Add(static_cast<std::uint64_t>(bits));
+    }
+    void Add(const std::vector<Orbina::Geometry::PlanePolygonPtr>& result) {
+        Add(static_cast<std::uint64_t>(result.size()));
+        for (const auto& poly : result) {
+            Add(static_cast<std::uint64_t>(poly->size()));
+            for (const auto& p : *poly) {
+                Add(p.x);
+                Add(p.y);
+                Add(p.z);
+            }
+        }
+    }
+};
 
 std::vector<PointList> AllPoints(const std::vector<PlanePolygonPtr>& polys) {
     std::vector<PointList> out;
@@ -419,6 +444,7 @@ TEST(WeilerAthertonProperties, UnionAndDifferenceAgreeWithClipperInGeneralPositi
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::uniform_int_distribution<int> sizes(3, 24);
     WeilerAthertonClipper clipper;
+    ResultDigest digest;
     int compared = 0;
     int attempts = 0;
     int severalRings = 0;
@@ -446,7 +472,9 @@ TEST(WeilerAthertonProperties, UnionAndDifferenceAgreeWithClipperInGeneralPositi
         // that times the polygon's size, per crossing and per side.
         const double tolerance = crossings * 0.0015 * 2.0 * extent + 1e-6;
         for (const TracedOp& op : kTracedOps) {
-            const auto ours = OurAreas(clipper.WeilerAtherton(ToPlane(a), ToPlane(b), op.ours));
+            const auto result = clipper.WeilerAtherton(ToPlane(a), ToPlane(b), op.ours);
+            digest.Add(result);
+            const auto ours = OurAreas(result);
             const auto theirs = ClipperAreas(a, b, op.theirs);
             const std::string label = std::string(op.name) + " of pair " + std::to_string(compared) + " (" +
                                       std::to_string(crossings) + " crossings)";
@@ -464,6 +492,7 @@ TEST(WeilerAthertonProperties, UnionAndDifferenceAgreeWithClipperInGeneralPositi
     }
     EXPECT_EQ(compared, 2500) << "too few pairs in general position";
     EXPECT_GT(severalRings, 250) << "pieces and holes must be well represented";
+    EXPECT_EQ(digest.value, 0x70cfedb0d3f4a277ull) << std::hex << digest.value;
     EXPECT_EQ(warnings.count, 0) << warnings.last;
 }
 
@@ -530,6 +559,7 @@ TEST(WeilerAthertonProperties, DegenerateInputNeitherHangsNorCrashes) {
     std::uniform_int_distribution<int> coord(-3, 3);
     std::uniform_int_distribution<int> sizes(1, 12);
     WeilerAthertonClipper clipper;
+    ResultDigest digest;
     for (int k = 0; k < 4000; ++k) {
         // Coarse grid points in random order: self-touching, collinear, repeated and crossing edges.
         auto random = [&]() {
@@ -544,6 +574,7 @@ TEST(WeilerAthertonProperties, DegenerateInputNeitherHangsNorCrashes) {
         const PlanePolygonPtr b = k % 5 == 0 ? a : random(); // sometimes the same list twice
         const auto type = static_cast<PolyCollectionType>(k % 4);
         const auto result = clipper.WeilerAtherton(a, b, type);
+        digest.Add(result);
         for (const auto& poly : result) {
             if (poly == a) {
                 continue;
@@ -558,6 +589,7 @@ TEST(WeilerAthertonProperties, DegenerateInputNeitherHangsNorCrashes) {
     }
     // Stopped traces are logged, not fatal; some of these inputs are expected to stop one.
     EXPECT_GT(warnings.count, 0);
+    EXPECT_EQ(digest.value, 0x505b918091b56677ull) << std::hex << digest.value;
 }
 
 TEST(WeilerAthertonClip, CutsAlongEdgesAndThroughVerticesAgreeWithClipper) {
@@ -824,6 +856,7 @@ TEST(WeilerAthertonProperties, EdgeAlignedPairsAgreeWithClipper) {
     int degenerate = 0;
     int severalRings = 0;
     int touchingOnly = 0;
+    ResultDigest digest;
     for (const unsigned seed : {7u, 1234u, 90210u, 4711u, 31u, 2718u, 1618u, 65537u}) {
         std::mt19937 rng(seed);
         for (int k = 0; k < 5000; ++k) {
@@ -840,6 +873,7 @@ TEST(WeilerAthertonProperties, EdgeAlignedPairsAgreeWithClipper) {
                 const std::string label = std::string(op.name) + " of pair " + std::to_string(k) + " seed " +
                                           std::to_string(seed) + ": A " + Describe(a) + " B " + Describe(b);
                 const auto result = clipper.WeilerAtherton(ToPlane(a), ToPlane(b), op.ours);
+                digest.Add(result);
                 if (contacts.proper == 0) {
                     const auto ours = OurAreas(result);
                     // Boundaries that only touch or run along each other never switch the trace
@@ -873,6 +907,7 @@ TEST(WeilerAthertonProperties, EdgeAlignedPairsAgreeWithClipper) {
     EXPECT_GT(degenerate, 4000) << "edges along edges and vertices on edges must be well represented";
     EXPECT_GT(severalRings, 800);
     EXPECT_GT(touchingOnly, 4000);
+    EXPECT_EQ(digest.value, 0xce65149ccc00a624ull) << std::hex << digest.value;
     EXPECT_EQ(warnings.count, 0) << warnings.last;
 }
 
