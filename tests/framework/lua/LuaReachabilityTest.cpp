@@ -14,6 +14,7 @@
 #include "framework/behaviours/ScreenPostProcessingEffects.h"
 #include "framework/resources/AddressablesManager.h"
 #include "framework/tools/CaptureTools.h"
+#include "framework/tools/ScreenTools.h"
 #include "framework/ui/SceneManager.h"
 #include "framework/ui/UIEventTrigger.h"
 #include "framework/utilities/CoroutineRunner.h"
@@ -43,6 +44,7 @@
 #include "modules/interstitial/SceneInfo.h"
 #include "modules/localization/ArabicSupport.h"
 #include "modules/localization/LocalizationHelper.h"
+#include "modules/screen/ScreenAdapters.h"
 #include "modules/subappsys/ServerFileDownload.h"
 #include "modules/subappsys/SubAppDownloadManager.h"
 #include "modules/subappsys/SubAppTransition.h"
@@ -147,6 +149,13 @@ TEST_F(LuaReachabilityTest, EveryListedClassAndMemberIsReachableFromLua) {
     env->Global().Set("meshSprite", effectObject->AddComponent<E::MeshSprite>().Lock());
     env->Global().Set("effectRipple", effectObject->AddComponent<E::Effect::EffectRipple>().Lock());
     env->Global().Set("drawTexture", effectObject->AddComponent<E::Effect::DrawTexture>().Lock());
+    // Screen adaptation and the banner limit.
+    auto screenObject = Engine::GameObject::Create("screen");
+    namespace A = Orbina::Modules::Screen;
+    env->Global().Set("cameraAdapter", screenObject->AddComponent<A::CameraScreenAdapter>().Lock());
+    env->Global().Set("canvasAdapter", screenObject->AddComponent<A::CanvasScreenAdapter>().Lock());
+    env->Global().Set("adMoveLimit",
+                      screenObject->AddComponent<Orbina::Framework::Tools::AdMoveLimit>().Lock());
     namespace S = Orbina::Modules::External::Slice2D;
     auto sliceObject = Engine::GameObject::Create("slice");
     env->Global().Set("sliceManager", sliceObject->AddComponent<S::SliceManager>().Lock());

@@ -80,6 +80,12 @@ public:
 
 class CanvasScaler : public Behaviour {
 public:
+    // How the canvas scale follows the screen: blending the width and height ratios by
+    // matchWidthOrHeight, or taking the smaller or the larger ratio. Stored for the components
+    // that read it; the headless canvas computes no scale of its own.
+    enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
+
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     Vector2 referenceResolution{800.0f, 600.0f};
     float scaleFactor = 1.0f;
     float matchWidthOrHeight = 0.0f;
