@@ -1,12 +1,10 @@
 #include "framework/tools/CaptureTools.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <filesystem>
-#include <span>
 
 #include "foundation/singletons/CoroutineTool.h"
+#include "framework/utilities/GameUtility.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Graphics.h"
@@ -14,9 +12,7 @@
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Transform.h"
-#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Exceptions.h"
-#include "platform/runtime/Format.h"
 
 namespace Orbina::Framework::Tools {
 
@@ -30,33 +26,6 @@ void RunOnTool(Coroutine routine) {
         throw Runtime::InvalidOperationException("No routine runner for the capture.");
     }
     runner->StartCoroutine(std::move(routine));
-}
-
-// Writes the picture, making its folder when needed; a failure is logged, never raised, and a
-// full disk is only a warning.
-void Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    if (path.empty()) {
-        Debug::LogError("SafeWriteAllBytes failed! path =  with err = the path is empty");
-        return;
-    }
-    try {
-        const std::filesystem::path file(path);
-        if (file.has_parent_path()) {
-            std::filesystem::create_directories(file.parent_path());
-        }
-        Runtime::WriteFileAtomically(path, std::span<const std::uint8_t>(bytes));
-    } catch (const std::exception& e) {
-        const std::string message = e.what();
-        std::string lower = message.substr(0, 9);
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        if (lower == "disk full") {
-            Debug::LogWarning(message + "\n");
-        } else {
-            Debug::LogError(
-                Runtime::Format("SafeWriteAllBytes failed! path = {0} with err = {1}", path, message));
-        }
-    }
 }
 
 void Call(const PathCallback& callback, const std::string& path) {
@@ -99,7 +68,7 @@ Coroutine Screenshot::FullScene(std::string path, PathCallback callback) {
     co_yield WaitForEndOfFrame{};
     {
         auto picture = FromScreen([] { return Read(WholeScreen(), TextureFormat::RGBA32, false); });
-        Write(path, picture->EncodeToPNG());
+        GameUtility::SafeWriteAllBytes(path, picture->EncodeToPNG());
     }
     Call(callback, path);
 }
@@ -163,7 +132,7 @@ void Screenshot::ShotGo(const std::string& path, const std::shared_ptr<Engine::G
         const auto previous = RenderTexture::active();
         RenderTexture::SetActive(target);
         auto picture = Read(area, TextureFormat::RGBA32, false);
-        Write(path, picture->EncodeToPNG());
+        GameUtility::SafeWriteAllBytes(path, picture->EncodeToPNG());
         RenderTexture::SetActive(previous);
         camera->targetTexture = nullptr;
         target->Release();
@@ -186,7 +155,7 @@ Coroutine ScreenshotTool::Capture(std::string path, PathCallback callback) {
         return 0;
     });
     co_yield nullptr;
-    Write(path, picture->EncodeToJPG());
+    GameUtility::SafeWriteAllBytes(path, picture->EncodeToJPG());
     picture.reset();
     co_yield WaitForEndOfFrame{};
     Call(callback, path);

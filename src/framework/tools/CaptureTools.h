@@ -1,7 +1,8 @@
 #pragma once
 // Pictures of the screen or of one object, a camera rendering into a UI texture, the device camera
-// on a raw image, and camera and microphone permissions. Every path is the caller's full path; the
-// folder is made when needed, and a failed write is logged, never raised.
+// on a raw image, and camera and microphone permissions. Every path is the caller's full path,
+// written through GameUtility::SafeWriteAllBytes (its folder made when needed, a failure logged,
+// never raised).
 
 #include <functional>
 #include <memory>
