@@ -31,6 +31,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/addressables/Addressables.h"
+#include "platform/engine/addressables/ComponentFactory.h"
 #include "platform/engine/networking/CurlEasy.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/runtime/Exceptions.h"
@@ -232,6 +233,12 @@ void HubStartup::Boot(const std::filesystem::path& basePackage) {
     App::AppConfig::ReSet();
     InstallHooks();
     ApplyDeveloperSettings();
+    // The sample's scenes lay out UI: canvases, their rectangles and images.
+    namespace AA = Engine::AddressableAssets;
+    AA::ComponentFactory::Register<Engine::Canvas>("Vireo.Canvas");
+    AA::ComponentFactory::Register<Engine::RectTransform>("Vireo.RectTransform");
+    AA::ComponentFactory::Register<Engine::Image>("Vireo.UI.Image");
+    AA::ComponentFactory::Register<Engine::RawImage>("Vireo.UI.RawImage");
     Engine::SceneManager::RegisterScene(kFirstScene, [](Engine::Scene&) {
         auto boot = Engine::GameObject::Create("Boot Scene");
         boot->AddComponent<BeginingScene>();

@@ -25,6 +25,7 @@
 #include "modules/devtools/DVOptions.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/engine/ScreenCapture.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/java/Bridge.h"
 #include "startup/HubConsole.h"
@@ -134,6 +135,19 @@ TEST_F(StartupRoadTest, WithoutEngineProtocolAnEarlySplashEndIsRemembered) {
     ASSERT_TRUE(Harness().StepUntil([&] { return InEntryScene(); }, 100));
     EXPECT_TRUE(NativePluginEventHandler::isRemoveSplash);
     EXPECT_EQ(entryLoads, 1);
+}
+
+TEST_F(StartupRoadTest, TheEntrySceneShowsItsTitleBarOverTheCamerasPicture) {
+    Start(R"({"callbackDelayFrames": 0})");
+    ASSERT_TRUE(Harness().StepUntil([&] { return InEntryScene(); }, 100));
+    StepFrames(1);
+    // The overlay canvas's bar across the top 80 rows of the 1920 x 1080 screen, the camera's
+    // green below it.
+    const auto shot = Engine::ScreenCapture::CaptureScreenshotAsTexture();
+    ASSERT_EQ(shot->Width(), 1920);
+    EXPECT_EQ(shot->PixelAt(960, 1079), Engine::Color32(245, 199, 64, 255));
+    EXPECT_EQ(shot->PixelAt(0, 1000), Engine::Color32(245, 199, 64, 255));
+    EXPECT_EQ(shot->PixelAt(960, 999), Engine::Color32(46, 140, 87, 255));
 }
 
 TEST_F(StartupRoadTest, UnderTheEngineProtocolTheHostsActionsDriveTheRoad) {
