@@ -139,11 +139,6 @@ void FileStream::Sync() {
     }
 }
 
-void FileStream::StartWriteBack(std::int64_t position, std::int64_t count) {
-    CheckOpen();
-    (void)::sync_file_range(_fd, position, count, SYNC_FILE_RANGE_WRITE);
-}
-
 void FileStream::Close() {
     if (_fd >= 0) {
         ::close(_fd);

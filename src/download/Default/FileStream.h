@@ -47,9 +47,6 @@ public:
     void Flush();
     // Flushes the file's data and size to the disk.
     void Sync();
-    // Starts writing a range's data to the disk without waiting for it, so that a later Sync has
-    // less to wait for. Only a hint: failures are left to Sync.
-    void StartWriteBack(std::int64_t position, std::int64_t count);
     void Close();
 
     const std::string& Path() const { return _path; }

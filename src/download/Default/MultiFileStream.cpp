@@ -29,7 +29,6 @@ bool FileExists(const std::string& path) {
 }
 } // namespace
 
-constexpr std::int64_t kWriteBackBytes = 8 << 20;
 constexpr std::size_t kJoinBlocks = 8; // read ahead of the checksum thread
 
 // The joining thread and what it shares with the writers and ExportToDisk.
@@ -49,9 +48,11 @@ struct MultiFileStream::Join {
     std::condition_variable wake; // bytes published, a block returned, sealed or stopped
     std::condition_variable ended;
     std::vector<std::vector<std::uint8_t>> freeBlocks;
-    bool sealed = false;   // no more writes: what is missing stays zeros
-    bool stopped = false;  // the stream is going
-    bool finished = false; // the thread has ended
+    std::atomic<bool> sealed{false}; // no more writes: what is missing stays zeros
+    bool copied = false;             // what earlier runs left is in the temporary file
+    bool synced = false;             // the temporary file went to the disk (ExportToDisk)
+    bool stopped = false;            // the stream is going
+    bool finished = false;           // the thread has ended
     std::exception_ptr failure;
     std::thread thread; // joined by StopJoin
 
@@ -61,16 +62,39 @@ struct MultiFileStream::Join {
         wake.notify_all();
     }
     void Run();
+    void ReadPart(Section& section, std::int64_t at, std::uint8_t* into, std::int64_t n);
 };
 
 void MultiFileStream::Join::Run() {
     try {
+        // What earlier runs left goes into the temporary file first, so that once the connections
+        // are done the file is complete and can go to the disk while the hashing finishes.
+        for (auto& sectionPtr : sections) {
+            const MFSPartData& data = sectionPtr->data->Data;
+            for (std::int64_t at = 0; at < sectionPtr->earlier;) {
+                {
+                    std::lock_guard lock(mutex);
+                    if (stopped) {
+                        break;
+                    }
+                }
+                auto& block = freeBlocks.front(); // no hashing yet: every block is free
+                const auto n =
+                    std::min<std::int64_t>(sectionPtr->earlier - at, static_cast<std::int64_t>(blockSize));
+                ReadPart(*sectionPtr, at, block.data(), n);
+                file->WriteAt(data.Start() + at, block.data(), n);
+                at += n;
+            }
+        }
+        {
+            std::lock_guard lock(mutex);
+            copied = true;
+        }
+        ended.notify_all();
         for (auto& sectionPtr : sections) {
             auto& section = *sectionPtr;
-            const MFSPartData& data = section.data->Data;
             std::int64_t cursor = 0;
-            std::int64_t written = 0; // the start of the section's bytes not yet sent to the disk
-            while (cursor < data.Length()) {
+            while (cursor < section.data->Data.Length()) {
                 std::vector<std::uint8_t> block;
                 std::int64_t available = 0;
                 {
@@ -80,36 +104,16 @@ void MultiFileStream::Join::Run() {
                         return stopped || (available > 0 && !freeBlocks.empty()) ||
                                (available <= 0 && sealed);
                     });
-                    if (stopped) {
-                        break;
-                    }
-                    if (available <= 0) {
+                    if (stopped || available <= 0) {
                         break; // missing bytes: the temporary file's hole reads as zeros
                     }
                     block = std::move(freeBlocks.back());
                     freeBlocks.pop_back();
                 }
-                std::int64_t n = std::min<std::int64_t>(available, static_cast<std::int64_t>(blockSize));
-                if (cursor < section.earlier) {
-                    n = std::min(n, section.earlier - cursor);
-                }
-                // Bytes below the published end are never written again, and the part file stays
-                // open until this thread has been joined.
-                const auto got = section.data->Stream->ReadAt(data.HeadSize() + cursor, block.data(), n);
-                if (got != n) {
-                    throw Runtime::IOException("A section's part file is shorter than its bytes: '" +
-                                               section.data->Stream->Path() + "'.");
-                }
-                if (cursor < section.earlier) {
-                    file->WriteAt(data.Start() + cursor, block.data(), n);
-                }
+                const std::int64_t n =
+                    std::min<std::int64_t>(available, static_cast<std::int64_t>(blockSize));
+                ReadPart(section, cursor, block.data(), n);
                 cursor += n;
-                if (cursor - written >= kWriteBackBytes) {
-                    // Every byte before the cursor is final: start its way to the disk now, so the
-                    // export's final sync waits only for the tail.
-                    file->StartWriteBack(data.Start() + written, cursor - written);
-                    written = cursor;
-                }
                 if (pipeline) {
                     auto* raw = block.data();
                     auto shared = std::make_shared<std::vector<std::uint8_t>>(std::move(block));
@@ -137,6 +141,16 @@ void MultiFileStream::Join::Run() {
         finished = true;
     }
     ended.notify_all();
+}
+
+// Bytes below a section's published end are never written again, and the part file stays open
+// until the joining thread has been joined.
+void MultiFileStream::Join::ReadPart(Section& section, std::int64_t at, std::uint8_t* into, std::int64_t n) {
+    const auto got = section.data->Stream->ReadAt(section.data->Data.HeadSize() + at, into, n);
+    if (got != n) {
+        throw Runtime::IOException("A section's part file is shorter than its bytes: '" +
+                                   section.data->Stream->Path() + "'.");
+    }
 }
 
 std::string MultiFileStream::PartPath(const std::string& fileName, std::int32_t index) {
@@ -348,9 +362,9 @@ void MultiFileStream::Write(std::int64_t position, std::span<const std::uint8_t>
         const std::int64_t chunk = std::min(remaining, std::min(end, limit) - position);
         {
             std::lock_guard part(section.Lock);
-            if (_join && position - start != section.Position) {
+            if (_join && (position - start != section.Position || _join->sealed.load())) {
                 throw Runtime::InvalidOperationException(
-                    "A section being joined is written only where it ends.");
+                    "A section being joined is written only where it ends, and only until the export.");
             }
             section.Stream->WriteAt(section.Data.HeadSize() + (position - start), buffer.data() + offset,
                                     chunk);
@@ -524,17 +538,38 @@ void MultiFileStream::BeginExport(std::int32_t bufferSize) {
 
 std::optional<std::string> MultiFileStream::CompleteJoin(bool deleteSectionFiles) {
     auto& join = *_join;
-    {
-        std::unique_lock lock(join.mutex);
-        join.sealed = true;
-        join.wake.notify_all();
-        join.ended.wait(lock, [&] { return join.finished; });
+    const auto check = [&] {
         if (join.stopped) {
             throw Runtime::IOException("无法读取");
         }
         if (join.failure) {
             std::rethrow_exception(join.failure);
         }
+    };
+    {
+        std::unique_lock lock(join.mutex);
+        join.sealed = true;
+        join.wake.notify_all();
+        join.ended.wait(lock, [&] { return join.copied || join.finished; });
+        check();
+    }
+    // Every byte is in the temporary file now: it goes to the disk while the hashing finishes.
+    std::exception_ptr syncError;
+    {
+        std::shared_lock table(_tableLock); // no disposal closes the file meanwhile
+        if (!Disposed() && join.file->IsOpen() && !join.synced) {
+            try {
+                join.file->Sync();
+                join.synced = true;
+            } catch (...) {
+                syncError = std::current_exception();
+            }
+        }
+    }
+    {
+        std::unique_lock lock(join.mutex);
+        join.ended.wait(lock, [&] { return join.finished; });
+        check();
     }
     if (join.pipeline) {
         join.pipeline->Drain(); // a failure of the verifier is raised here, every time
@@ -550,7 +585,9 @@ std::optional<std::string> MultiFileStream::CompleteJoin(bool deleteSectionFiles
             throw Runtime::IOException("无法读取");
         }
         try {
-            join.file->Sync();
+            if (syncError) {
+                std::rethrow_exception(syncError);
+            }
             join.file->Close();
             if (::rename(join.temp.c_str(), _fileName.c_str()) != 0) {
                 ThrowIOError("Could not move the joined file to", _fileName, errno);

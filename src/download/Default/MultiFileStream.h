@@ -87,13 +87,14 @@ public:
 
     // Starts joining while the sections are written (see above), reading `bufferSize` bytes at a
     // time; the verifier must be set before. From then on a positional write must continue its
-    // section where it ends (an InvalidOperationException otherwise), since the bytes before are
-    // already joined. An I/O error when the temporary file cannot be made.
+    // section where it ends, and come before ExportToDisk (an InvalidOperationException
+    // otherwise), since the bytes before are already joined. An I/O error when the temporary file
+    // cannot be made.
     void BeginExport(std::int32_t bufferSize);
     // Joins the sections into the target (written beside it and renamed into place, then the part
     // files and the head file are deleted when `deleteSectionFiles`); returns the verifier's result.
-    // After BeginExport it waits for the joining thread, whose failure it raises (again on a later
-    // call), and `bufferSize` is not used.
+    // After BeginExport it syncs the temporary file while the joining thread finishes hashing,
+    // raises the thread's failure (again on a later call), and `bufferSize` is not used.
     std::optional<std::string> ExportToDisk(bool deleteSectionFiles, bool overwrite, std::int32_t bufferSize);
     std::optional<std::string> Finish() override;
     using DownloadStream::Dispose;
