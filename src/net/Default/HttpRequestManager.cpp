@@ -51,7 +51,13 @@ HttpRequestManager::Prepared HttpRequestManager::Build(HttpMethod method, const 
     }
     Prepared prepared;
     prepared.source = std::make_shared<Runtime::CancellationTokenSource>();
-    prepared.source->CancelAfter(static_cast<std::int64_t>(timeout * 1000));
+    // A time-out that is up already cancels now: on a timer it could fire after a quick answer.
+    const auto milliseconds = static_cast<std::int64_t>(timeout * 1000);
+    if (milliseconds == 0) {
+        prepared.source->Cancel();
+    } else {
+        prepared.source->CancelAfter(milliseconds);
+    }
     const std::string uri = url + (url.find('?') != std::string::npos ? "&" : "?") + JoinQuery(*queryString);
     prepared.message = std::make_shared<HttpRequestMessage>(method, uri);
     for (const auto& [name, value] : *header) {
