@@ -40,6 +40,8 @@ public:
     virtual Runtime::Boxed CallStatic(std::string_view method, JavaType result,
                                       std::span<const Runtime::Boxed> args) = 0;
     virtual Runtime::Boxed GetStatic(std::string_view field, JavaType type) = 0;
+    // A new object (a boxed JavaObject) made by the constructor these arguments fit.
+    virtual Runtime::Boxed New(std::span<const Runtime::Boxed> args) = 0;
 };
 
 class Backend {

@@ -22,6 +22,10 @@ MemberTable& MemberTable::Method(std::string name, std::vector<JavaType> params,
     return *this;
 }
 
+MemberTable& MemberTable::Constructor(std::vector<JavaType> params, Body body) {
+    return Method("<init>", std::move(params), JavaType::Void, std::move(body));
+}
+
 MemberTable& MemberTable::Field(std::string name, JavaType type, Getter get) {
     fields_.push_back({std::move(name), type, std::move(get)});
     return *this;

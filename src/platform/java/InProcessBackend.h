@@ -8,6 +8,9 @@
 //                        [](auto args) { return Runtime::Boxed(args[0].ToInt32() * 2); });
 //   Java::Bridge::SetBackend(backend);
 //
+// Bodies receive the arguments as the caller boxed them (an int[] as a Runtime::Array<std::int32_t>,
+// ...) and answer a value of the result's kind the same way.
+//
 // A method is found by name, parameter types and result type (overloads allowed). A missing one is
 // a JavaException "java.lang.NoSuchMethodError: ..." naming the JNI descriptor asked for, a missing
 // field "java.lang.NoSuchFieldError: ...". A body that throws a JavaException passes it on as it
@@ -35,6 +38,9 @@ public:
 
     MemberTable& Method(std::string name, std::vector<JavaType> params, JavaType result, Body body);
     MemberTable& Field(std::string name, JavaType type, Getter get);
+    // A constructor: the body answers the new object (InProcessObject::Box). Kept as the method
+    // "<init>" without a result, so a missing one reads as it does over JNI.
+    MemberTable& Constructor(std::vector<JavaType> params, Body body);
 
     // Used by the peers: `owner` names the class in error texts, `isStatic` words them.
     Runtime::Boxed Invoke(const std::string& owner, bool isStatic, std::string_view name, JavaType result,
@@ -95,6 +101,9 @@ public:
     }
     Runtime::Boxed GetStatic(std::string_view field, JavaType type) override {
         return members_.Read(name_, true, field, type);
+    }
+    Runtime::Boxed New(std::span<const Runtime::Boxed> args) override {
+        return members_.Invoke(name_, false, "<init>", JavaType::Void, args);
     }
 
 private:

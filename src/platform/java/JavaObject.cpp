@@ -78,6 +78,17 @@ Runtime::Boxed JavaClass::Invoke(std::string_view method, JavaType result,
     return value;
 }
 
+JavaObject JavaClass::New(const std::vector<Runtime::Boxed>& args) const {
+    if (!peer_)
+        ThrowUnbound(name_);
+    detail::CheckArguments(args);
+    Runtime::Boxed value = peer_->New(args);
+    if (value.IsNull())
+        throw JavaException("java.lang.InstantiationError: the constructor of " + name_ + " made no object");
+    detail::CheckResult(value, JavaType::Object, name_, "<init>");
+    return detail::ResultOf<JavaObject>::From(value);
+}
+
 Runtime::Boxed JavaClass::Read(std::string_view field, JavaType type) const {
     if (!peer_)
         ThrowUnbound(name_);

@@ -11,8 +11,10 @@
 // method or field, a result of another type than asked for, a Java exception) raise
 // JavaException to the caller; the bridge never swallows them.
 //
-// Typed results: int, bool, float, double, std::string (a null String reads as ""),
-// std::optional<std::string> (null kept) and JavaObject. A method is found by its name, the types
+// Typed results: bool, std::int8_t (byte), char16_t (char), std::int16_t (short), int, std::int64_t
+// (long), float, double, std::string (a null String reads as ""), std::optional<std::string> (null
+// kept), JavaObject, and Runtime::Array of any of these element types but the optional (a null
+// array reads as an empty one). A method is found by its name, the types
 // of the arguments and the result type asked for, as over JNI: asking for a result of another
 // type than the method's, or calling a method that returns something through the call without a
 // result, is a NoSuchMethodError.
@@ -33,27 +35,31 @@ namespace Java {
 class JavaObject;
 
 namespace detail {
+// The Java type of a C++ element or result type.
 template <class T>
-struct ResultOf;
-template <>
-struct ResultOf<int> {
-    static constexpr JavaType type = JavaType::Int;
-    static int From(const Runtime::Boxed& v) { return v.ToInt32(); }
-};
-template <>
-struct ResultOf<bool> {
-    static constexpr JavaType type = JavaType::Boolean;
-    static bool From(const Runtime::Boxed& v) { return v.ToBoolean(); }
-};
-template <>
-struct ResultOf<float> {
-    static constexpr JavaType type = JavaType::Float;
-    static float From(const Runtime::Boxed& v) { return v.ToSingle(); }
-};
-template <>
-struct ResultOf<double> {
-    static constexpr JavaType type = JavaType::Double;
-    static double From(const Runtime::Boxed& v) { return v.ToDouble(); }
+struct JavaTypeOf;
+#define ORBINA_JAVA_TYPE_OF(T, Scalar, ArrayOfIt)                                                            \
+    template <>                                                                                              \
+    struct JavaTypeOf<T> {                                                                                   \
+        static constexpr JavaType type = JavaType::Scalar;                                                   \
+        static constexpr JavaType array = JavaType::ArrayOfIt;                                               \
+    };
+ORBINA_JAVA_TYPE_OF(bool, Boolean, BooleanArray)
+ORBINA_JAVA_TYPE_OF(std::int8_t, Byte, ByteArray)
+ORBINA_JAVA_TYPE_OF(char16_t, Char, CharArray)
+ORBINA_JAVA_TYPE_OF(std::int16_t, Short, ShortArray)
+ORBINA_JAVA_TYPE_OF(std::int32_t, Int, IntArray)
+ORBINA_JAVA_TYPE_OF(std::int64_t, Long, LongArray)
+ORBINA_JAVA_TYPE_OF(float, Float, FloatArray)
+ORBINA_JAVA_TYPE_OF(double, Double, DoubleArray)
+ORBINA_JAVA_TYPE_OF(std::string, String, StringArray)
+ORBINA_JAVA_TYPE_OF(JavaObject, Object, ObjectArray)
+#undef ORBINA_JAVA_TYPE_OF
+
+template <class T>
+struct ResultOf {
+    static constexpr JavaType type = JavaTypeOf<T>::type;
+    static T From(const Runtime::Boxed& v) { return Runtime::Unbox<T>(v); }
 };
 template <>
 struct ResultOf<std::string> {
@@ -73,6 +79,16 @@ template <>
 struct ResultOf<JavaObject> {
     static constexpr JavaType type = JavaType::Object;
     static JavaObject From(const Runtime::Boxed& v);
+};
+// An array result; a null array reads as an empty one.
+template <class T>
+struct ResultOf<Runtime::Array<T>> {
+    static constexpr JavaType type = JavaTypeOf<T>::array;
+    static Runtime::Array<T> From(const Runtime::Boxed& v) {
+        if (auto p = v.As<Runtime::Array<T>>())
+            return *p;
+        return {};
+    }
 };
 
 // Checks the arguments' kinds (ArgumentException for a kind Java has no type for).
@@ -144,6 +160,9 @@ public:
     T GetStatic(std::string_view field) const {
         return detail::ResultOf<T>::From(Read(field, detail::ResultOf<T>::type));
     }
+    // A new object of the class, made by the constructor these arguments fit (found as methods are:
+    // "<init>" with the arguments' types and no result).
+    JavaObject New(const std::vector<Runtime::Boxed>& args = {}) const;
 
 private:
     Runtime::Boxed Invoke(std::string_view method, JavaType result,

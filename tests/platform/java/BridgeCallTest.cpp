@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,8 +19,27 @@ using ::testing::HasSubstr;
 using namespace Java;
 using Runtime::Boxed;
 
+template <class T>
+void AddReversed(MemberTable& members) {
+    constexpr JavaType array = detail::JavaTypeOf<T>::array;
+    members.Method("reversed", {array}, array, [](auto a) {
+        auto items = Runtime::Unbox<Runtime::Array<T>>(a[0]);
+        std::reverse(items.begin(), items.end());
+        return Runtime::Box(items);
+    });
+}
+
+std::shared_ptr<InProcessObject> MakeBundle(int size) {
+    auto bundle = std::make_shared<InProcessObject>("com.example.Bundle");
+    bundle->Members()
+        .Method("getString", {JavaType::String, JavaType::String}, JavaType::String,
+                [](auto a) { return a[0].StringView() == "channel" ? Boxed("store") : a[1]; })
+        .Field("size", JavaType::Int, [size] { return Boxed(size); });
+    return bundle;
+}
+
 // A small Java world: a utility class with one method per value type, overloads, static fields,
-// a method returning an object, and an object with instance methods and fields.
+// a method returning an object, and an object with constructors, instance methods and fields.
 std::shared_ptr<InProcessBackend> MakeBackend() {
     auto backend = std::make_shared<InProcessBackend>("test");
     auto& util = backend->DefineClass("com.example.Util").Members();
@@ -50,14 +70,53 @@ std::shared_ptr<InProcessBackend> MakeBackend() {
                 })
         .Method("touched", {}, JavaType::Int, [counter](auto) { return Boxed(*counter); });
 
-    auto bundle = std::make_shared<InProcessObject>("com.example.Bundle");
-    bundle->Members()
-        .Method("getString", {JavaType::String, JavaType::String}, JavaType::String,
-                [](auto a) { return a[0].StringView() == "channel" ? Boxed("store") : a[1]; })
-        .Field("size", JavaType::Int, [] { return Boxed(1); });
+    auto bundle = MakeBundle(1);
+    backend->DefineClass("com.example.Bundle")
+        .Members()
+        .Constructor({}, [](auto) { return InProcessObject::Box(MakeBundle(1)); })
+        .Constructor({JavaType::Int},
+                     [](auto a) { return InProcessObject::Box(MakeBundle(a[0].ToInt32())); });
     util.Method("bundle", {}, JavaType::Object, [bundle](auto) { return InProcessObject::Box(bundle); })
         .Method("noBundle", {}, JavaType::Object, [](auto) { return Boxed(); })
         .Field("current", JavaType::Object, [bundle] { return InProcessObject::Box(bundle); });
+
+    util.Method("next", {JavaType::Byte}, JavaType::Byte,
+                [](auto a) { return Boxed(static_cast<std::int8_t>(a[0].ToSByte() + 1)); })
+        .Method("next", {JavaType::Short}, JavaType::Short,
+                [](auto a) { return Boxed(static_cast<std::int16_t>(a[0].ToInt16() + 1)); })
+        .Method("next", {JavaType::Long}, JavaType::Long,
+                [](auto a) { return Boxed(static_cast<std::int64_t>(a[0].ToInt64() + 1)); })
+        .Method("next", {JavaType::Char}, JavaType::Char,
+                [](auto a) { return Boxed(static_cast<char16_t>(a[0].ToChar() + 1)); })
+        .Method("count", {JavaType::StringArray}, JavaType::Int,
+                [](auto a) {
+                    return Boxed(
+                        a[0].IsNull()
+                            ? -1
+                            : static_cast<int>(Runtime::Unbox<Runtime::Array<std::string>>(a[0]).size()));
+                })
+        .Method("noNumbers", {}, JavaType::IntArray, [](auto) { return Boxed(); })
+        .Field("TINY", JavaType::Byte, [] { return Boxed(std::int8_t{-7}); })
+        .Field("SMALL", JavaType::Short, [] { return Boxed(std::int16_t{-300}); })
+        .Field("BIG", JavaType::Long, [] { return Boxed(std::int64_t{1} << 40); })
+        .Field("LETTER", JavaType::Char, [] { return Boxed(u'\u00e9'); })
+        .Field("PRIMES", JavaType::IntArray,
+               [] {
+                   return Runtime::Box(Runtime::Array<std::int32_t>{2, 3, 5});
+               })
+        .Field("NAMES", JavaType::StringArray, [] {
+            return Runtime::Box(Runtime::Array<std::string>{"a", "", "c"});
+        });
+    AddReversed<bool>(util);
+    AddReversed<std::int8_t>(util);
+    AddReversed<char16_t>(util);
+    AddReversed<std::int16_t>(util);
+    AddReversed<std::int32_t>(util);
+    AddReversed<std::int64_t>(util);
+    AddReversed<float>(util);
+    AddReversed<double>(util);
+    AddReversed<std::string>(util);
+    AddReversed<JavaObject>(util);
     return backend;
 }
 
@@ -99,6 +158,75 @@ TEST_P(BridgeCallTest, StaticCallsPassAndReturnEveryValueType) {
     EXPECT_EQ(util.CallStatic<int>("touched"), before + 2);
 }
 
+// Sends `items` to Util.reversed and checks that they come back in reverse order.
+template <class T>
+void ExpectReversed(const JavaClass& util, Runtime::Array<T> items) {
+    SCOPED_TRACE(Runtime::TypeOf<Runtime::Array<T>>().FullName());
+    Runtime::Array<T> expected(items.rbegin(), items.rend());
+    EXPECT_EQ(util.CallStatic<Runtime::Array<T>>("reversed", {Runtime::Box(items)}), expected);
+}
+
+TEST_P(BridgeCallTest, EveryIntegerWidthCharAndArrayCrossesBothWays) {
+    JavaClass util("com.example.Util");
+    // The overloads of "next" differ only in the width, which picks the method; Java's wrap-around.
+    EXPECT_EQ(util.CallStatic<std::int8_t>("next", {Boxed(std::int8_t{-128})}), -127);
+    EXPECT_EQ(util.CallStatic<std::int8_t>("next", {Boxed(std::int8_t{127})}), -128);
+    EXPECT_EQ(util.CallStatic<std::int16_t>("next", {Boxed(std::int16_t{32767})}), -32768);
+    EXPECT_EQ(util.CallStatic<std::int64_t>("next", {Boxed(INT64_MAX - 1)}), INT64_MAX);
+    EXPECT_EQ(util.CallStatic<char16_t>("next", {Boxed(u'a')}), u'b');
+    EXPECT_EQ(util.CallStatic<char16_t>("next", {Boxed(u'\xffff')}), u'\0');
+
+    EXPECT_EQ(util.GetStatic<std::int8_t>("TINY"), -7);
+    EXPECT_EQ(util.GetStatic<std::int16_t>("SMALL"), -300);
+    EXPECT_EQ(util.GetStatic<std::int64_t>("BIG"), std::int64_t{1} << 40);
+    EXPECT_EQ(util.GetStatic<char16_t>("LETTER"), u'\u00e9');
+    EXPECT_EQ(util.GetStatic<Runtime::Array<std::int32_t>>("PRIMES"),
+              (Runtime::Array<std::int32_t>{2, 3, 5}));
+    // A null element of a String[] reads as "", as a null String result does.
+    EXPECT_EQ(util.GetStatic<Runtime::Array<std::string>>("NAMES"),
+              (Runtime::Array<std::string>{"a", "", "c"}));
+
+    ExpectReversed<bool>(util, {true, false, false});
+    ExpectReversed<std::int8_t>(util, {-128, 0, 127});
+    ExpectReversed<char16_t>(util, {u'a', u'\xd83d', u'\xffff'});
+    ExpectReversed<std::int16_t>(util, {-32768, 1, 32767});
+    ExpectReversed<std::int32_t>(util, {INT32_MIN, 7, INT32_MAX});
+    ExpectReversed<std::int64_t>(util, {INT64_MIN, 7, INT64_MAX});
+    ExpectReversed<float>(util, {-0.5f, 1e30f});
+    ExpectReversed<double>(util, {1e-300, -2.5, 3.0});
+    ExpectReversed<std::string>(util, {"\xf0\x9f\x98\x80", "", "x y"});
+    ExpectReversed<std::int32_t>(util, {});
+
+    // Objects go out and come back as themselves, a null element as a null handle.
+    JavaObject bundle = util.CallStatic<JavaObject>("bundle");
+    auto objects = util.CallStatic<Runtime::Array<JavaObject>>(
+        "reversed", {Runtime::Box(Runtime::Array<JavaObject>{bundle, JavaObject()})});
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_TRUE(objects[0].IsNull());
+    EXPECT_EQ(objects[1].Call<std::string>("getString", {Boxed("channel"), Boxed("")}), "store");
+
+    // A null array argument and result.
+    EXPECT_EQ(util.CallStatic<int>("count", {Boxed()}), -1);
+    EXPECT_EQ(util.CallStatic<int>("count", {Runtime::Box(Runtime::Array<std::string>{"x", "y"})}), 2);
+    EXPECT_TRUE(util.CallStatic<Runtime::Array<std::int32_t>>("noNumbers").empty());
+}
+
+TEST_P(BridgeCallTest, ConstructorsAreFoundByTheirArguments) {
+    JavaClass bundles("com.example.Bundle");
+    JavaObject made = bundles.New({Boxed(5)});
+    ASSERT_FALSE(made.IsNull());
+    EXPECT_EQ(made.ClassName(), "com.example.Bundle");
+    EXPECT_EQ(made.Get<int>("size"), 5);
+    EXPECT_EQ(bundles.New().Get<int>("size"), 1);
+    EXPECT_THAT([&] { bundles.New({Boxed("five")}); },
+                testing::ThrowsMessage<JavaException>(testing::StrEq(
+                    "java.lang.NoSuchMethodError: no method \"<init>(Ljava/lang/String;)V\" in class "
+                    "com.example.Bundle")));
+    EXPECT_THAT([] { JavaClass("com.example.Missing").New(); },
+                testing::ThrowsMessage<JavaException>(
+                    testing::StrEq("java.lang.ClassNotFoundException: com.example.Missing")));
+}
+
 TEST_P(BridgeCallTest, StaticFieldsAreReadByType) {
     JavaClass util("com.example.Util");
     EXPECT_EQ(util.GetStatic<int>("LIMIT"), 128);
@@ -124,6 +252,16 @@ TEST_P(BridgeCallTest, MethodsAreFoundByNameArgumentsAndResultType) {
         {"result asked of another type", [&] { util.CallStatic<std::string>("twice", {Boxed(1)}); },
          "\"twice(I)Ljava/lang/String;\""},
         {"a result dropped", [&] { util.CallStatic("twice", {Boxed(1)}); }, "\"twice(I)V\""},
+        // Widths are never narrowed or widened to fit: a long is no int, a char no short.
+        {"a long for an int", [&] { util.CallStatic<int>("twice", {Boxed(std::int64_t{1})}); },
+         "\"twice(J)I\""},
+        {"a char for a short", [&] { util.CallStatic<std::int16_t>("next", {Boxed(u'x')}); }, "\"next(C)S\""},
+        {"an int[] for a long[]",
+         [&] {
+             util.CallStatic<Runtime::Array<std::int64_t>>("reversed",
+                                                           {Runtime::Box(Runtime::Array<int>{1})});
+         },
+         "\"reversed([I)[J\""},
         // Java answers only with the declared type; the check matters for hand-written classes.
         {"a body answering another type", [&] { util.CallStatic<int>("liar"); },
          "java.lang.ClassCastException"},
@@ -154,7 +292,11 @@ TEST_P(BridgeCallTest, FailuresInsideTheJavaSideReachTheCaller) {
 TEST_P(BridgeCallTest, ArgumentsWithoutAJavaTypeAreRefusedBeforeTheCall) {
     JavaClass util("com.example.Util");
     const int before = util.CallStatic<int>("touched");
-    for (Boxed bad : {Boxed(std::int64_t{1}), Boxed(u'x'), Boxed(std::uint8_t{1}), Boxed::NewList()}) {
+    // Java has no unsigned integers, decimals or dates; a list is no array, and an array of bytes
+    // without sign is none of Java's arrays.
+    for (Boxed bad :
+         {Boxed(std::uint8_t{1}), Boxed(std::uint16_t{1}), Boxed(std::uint32_t{1}), Boxed(std::uint64_t{1}),
+          Boxed(Runtime::Decimal{1.0}), Boxed::NewList(), Runtime::Box(Runtime::Array<std::uint8_t>{1})}) {
         SCOPED_TRACE(bad.Type().FullName());
         EXPECT_THROW(util.CallStatic<int>("twice", {bad}), Runtime::ArgumentException);
     }

@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <jvmti.h>
 
 #include <chrono>
 #include <map>
@@ -44,34 +43,6 @@ using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 using namespace Java;
 using Runtime::Boxed;
-
-// The references of one kind the VM holds as roots now (JNI locals of every thread, JNI globals):
-// counted by the VM's own heap walk, not by the backend.
-int CountRoots(jvmtiHeapReferenceKind kind) {
-    JavaVM* vm = TestJvm()->Vm();
-    jvmtiEnv* ti = nullptr;
-    if (vm->GetEnv(reinterpret_cast<void**>(&ti), JVMTI_VERSION_1_2) != JNI_OK)
-        return -1;
-    jvmtiCapabilities caps{};
-    caps.can_tag_objects = 1;
-    if (ti->AddCapabilities(&caps) != JVMTI_ERROR_NONE)
-        return -1;
-    struct Count {
-        jvmtiHeapReferenceKind kind;
-        int n;
-    } count{kind, 0};
-    jvmtiHeapCallbacks callbacks{};
-    callbacks.heap_reference_callback = [](jvmtiHeapReferenceKind k, const jvmtiHeapReferenceInfo*, jlong,
-                                           jlong, jlong, jlong*, jlong*, jint, void* user) -> jint {
-        auto* c = static_cast<Count*>(user);
-        if (k == c->kind)
-            ++c->n;
-        return 0; // roots only: the objects' own references are not followed
-    };
-    const jvmtiError walked = ti->FollowReferences(0, nullptr, nullptr, &callbacks, &count);
-    ti->DisposeEnvironment();
-    return walked == JVMTI_ERROR_NONE ? count.n : -1;
-}
 
 class JniBackendTest : public ::testing::Test {
 protected:
@@ -160,7 +131,8 @@ TEST_F(JniBackendTest, FailuresBecomeTheBridgesErrorsAndLeaveNoPendingException)
         // The VM is left usable: the next call goes through.
         EXPECT_EQ(util.CallStatic<int>("twice", {Boxed(4)}), 8);
     }
-    EXPECT_THROW(util.CallStatic<int>("twice", {Boxed(std::int64_t{4})}), Runtime::ArgumentException);
+    // A value without a Java type (no unsigned integers in Java) is refused before the VM is asked.
+    EXPECT_THROW(util.CallStatic<int>("twice", {Boxed(std::uint32_t{4})}), Runtime::ArgumentException);
     EXPECT_FALSE(TestJvm()->Env()->ExceptionCheck());
 }
 

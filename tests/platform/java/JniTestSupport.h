@@ -2,6 +2,8 @@
 // The test process's Java VM: created on first use with the Java host's classes and the tests' own
 // Java classes on its class path, and kept for the rest of the process (a VM is made once).
 
+#include <jvmti.h>
+
 #include <memory>
 
 #include "platform/java/jni/JniBackend.h"
@@ -12,6 +14,34 @@ inline std::shared_ptr<Java::JniBackend> TestJvm() {
     static std::shared_ptr<Java::JniBackend> backend =
         Java::JniBackend::Start({.classPath = ORBINA_TEST_CLASS_PATH, .vmOptions = {"-Xmx64m", "-Xss1m"}});
     return backend;
+}
+
+// The references of one kind the VM holds as roots now (JNI locals of every thread, JNI globals):
+// counted by the VM's own heap walk, not by the backend.
+inline int CountRoots(jvmtiHeapReferenceKind kind) {
+    JavaVM* vm = TestJvm()->Vm();
+    jvmtiEnv* ti = nullptr;
+    if (vm->GetEnv(reinterpret_cast<void**>(&ti), JVMTI_VERSION_1_2) != JNI_OK)
+        return -1;
+    jvmtiCapabilities caps{};
+    caps.can_tag_objects = 1;
+    if (ti->AddCapabilities(&caps) != JVMTI_ERROR_NONE)
+        return -1;
+    struct Count {
+        jvmtiHeapReferenceKind kind;
+        int n;
+    } count{kind, 0};
+    jvmtiHeapCallbacks callbacks{};
+    callbacks.heap_reference_callback = [](jvmtiHeapReferenceKind k, const jvmtiHeapReferenceInfo*, jlong,
+                                           jlong, jlong, jlong*, jlong*, jint, void* user) -> jint {
+        auto* c = static_cast<Count*>(user);
+        if (k == c->kind)
+            ++c->n;
+        return 0; // roots only: the objects' own references are not followed
+    };
+    const jvmtiError walked = ti->FollowReferences(0, nullptr, nullptr, &callbacks, &count);
+    ti->DisposeEnvironment();
+    return walked == JVMTI_ERROR_NONE ? count.n : -1;
 }
 
 } // namespace JavaTests

@@ -7,6 +7,7 @@
 #include "platform/java/Bridge.h"
 #include "platform/java/JavaObject.h"
 #include "platform/runtime/Text.h"
+#include "platform/runtime/TypeRegistry.h"
 
 namespace Java {
 
@@ -84,16 +85,19 @@ jstring MakeString(JNIEnv* env, std::string_view text) {
 // The reflection members the lookups of precise classes use, found once.
 struct Reflection {
     jclass stringClass = nullptr;
-    jmethodID toString = nullptr;        // Object.toString()
-    jmethodID className = nullptr;       // Class.getName()
-    jmethodID getMethods = nullptr;      // Class.getMethods()
-    jmethodID getField = nullptr;        // Class.getField(String)
-    jmethodID methodName = nullptr;      // Method.getName()
-    jmethodID methodParams = nullptr;    // Method.getParameterTypes()
-    jmethodID methodReturn = nullptr;    // Method.getReturnType()
-    jmethodID methodModifiers = nullptr; // Method.getModifiers()
-    jmethodID fieldType = nullptr;       // Field.getType()
-    jmethodID fieldModifiers = nullptr;  // Field.getModifiers()
+    jmethodID toString = nullptr;  // Object.toString()
+    jmethodID className = nullptr; // Class.getName()
+    jclass objectClass = nullptr;
+    jmethodID getMethods = nullptr;        // Class.getMethods()
+    jmethodID getConstructors = nullptr;   // Class.getConstructors()
+    jmethodID constructorParams = nullptr; // Constructor.getParameterTypes()
+    jmethodID getField = nullptr;          // Class.getField(String)
+    jmethodID methodName = nullptr;        // Method.getName()
+    jmethodID methodParams = nullptr;      // Method.getParameterTypes()
+    jmethodID methodReturn = nullptr;      // Method.getReturnType()
+    jmethodID methodModifiers = nullptr;   // Method.getModifiers()
+    jmethodID fieldType = nullptr;         // Field.getType()
+    jmethodID fieldModifiers = nullptr;    // Field.getModifiers()
     static constexpr jint kStatic = 0x0008;
 
     void Load(JNIEnv* env) {
@@ -112,10 +116,14 @@ struct Reflection {
         jclass klass = cls("java/lang/Class");
         jclass reflectMethod = cls("java/lang/reflect/Method");
         jclass reflectField = cls("java/lang/reflect/Field");
+        jclass reflectConstructor = cls("java/lang/reflect/Constructor");
         stringClass = static_cast<jclass>(env->NewGlobalRef(cls("java/lang/String")));
+        objectClass = static_cast<jclass>(env->NewGlobalRef(object));
         toString = method(object, "toString", "()Ljava/lang/String;");
         className = method(klass, "getName", "()Ljava/lang/String;");
         getMethods = method(klass, "getMethods", "()[Ljava/lang/reflect/Method;");
+        getConstructors = method(klass, "getConstructors", "()[Ljava/lang/reflect/Constructor;");
+        constructorParams = method(reflectConstructor, "getParameterTypes", "()[Ljava/lang/Class;");
         getField = method(klass, "getField", "(Ljava/lang/String;)Ljava/lang/reflect/Field;");
         methodName = method(reflectMethod, "getName", "()Ljava/lang/String;");
         methodParams = method(reflectMethod, "getParameterTypes", "()[Ljava/lang/Class;");
@@ -146,9 +154,25 @@ const char* PrimitiveName(JavaType type) {
         return "float";
     case JavaType::Double:
         return "double";
+    case JavaType::Byte:
+        return "byte";
+    case JavaType::Char:
+        return "char";
+    case JavaType::Short:
+        return "short";
+    case JavaType::Long:
+        return "long";
     default:
         return nullptr;
     }
+}
+
+// The class of an array type (a local reference).
+jclass ArrayClass(JNIEnv* env, JavaType type) {
+    const std::string descriptor(Descriptor(type));
+    jclass cls = env->FindClass(descriptor.c_str());
+    ThrowIfPending(env);
+    return cls;
 }
 
 bool IsPrimitiveName(const std::string& name) {
@@ -175,6 +199,17 @@ bool Fits(JNIEnv* env, jclass declared, JavaType type, const Boxed* argument) {
         return argument ? env->IsAssignableFrom(g_reflect.stringClass, declared) == JNI_TRUE
                         : name == "java.lang.String";
     }
+    if (IsArray(type)) {
+        if (argument && argument->IsNull())
+            return true;
+        // An array argument goes where its array class is accepted; an array result is read only
+        // from a method declared to return an array that is one of the asked kind.
+        jclass array = ArrayClass(env, type);
+        const bool fits = argument ? env->IsAssignableFrom(array, declared) == JNI_TRUE
+                                   : env->IsAssignableFrom(declared, array) == JNI_TRUE;
+        env->DeleteLocalRef(array);
+        return fits;
+    }
     return true; // an object: checked against the argument's class by the caller
 }
 
@@ -185,21 +220,27 @@ jobject ObjectArgument(const Boxed& value);
 jmethodID SearchMethod(JNIEnv* env, jclass cls, bool isStatic, std::string_view name,
                        std::span<const Boxed> args, JavaType result) {
     LocalFrame frame(env);
-    auto methods = static_cast<jobjectArray>(env->CallObjectMethod(cls, g_reflect.getMethods));
+    const bool constructor = name == "<init>";
+    auto methods = static_cast<jobjectArray>(
+        env->CallObjectMethod(cls, constructor ? g_reflect.getConstructors : g_reflect.getMethods));
     ThrowIfPending(env);
     const jsize count = methods ? env->GetArrayLength(methods) : 0;
     for (jsize i = 0; i < count; ++i) {
         LocalFrame each(env);
         jobject m = env->GetObjectArrayElement(methods, i);
-        auto mName = static_cast<jstring>(env->CallObjectMethod(m, g_reflect.methodName));
-        ThrowIfPending(env);
-        if (ReadString(env, mName) != name)
-            continue;
-        const bool mStatic = (env->CallIntMethod(m, g_reflect.methodModifiers) & Reflection::kStatic) != 0;
-        ThrowIfPending(env);
-        if (mStatic != isStatic)
-            continue;
-        auto params = static_cast<jobjectArray>(env->CallObjectMethod(m, g_reflect.methodParams));
+        if (!constructor) {
+            auto mName = static_cast<jstring>(env->CallObjectMethod(m, g_reflect.methodName));
+            ThrowIfPending(env);
+            if (ReadString(env, mName) != name)
+                continue;
+            const bool mStatic =
+                (env->CallIntMethod(m, g_reflect.methodModifiers) & Reflection::kStatic) != 0;
+            ThrowIfPending(env);
+            if (mStatic != isStatic)
+                continue;
+        }
+        auto params = static_cast<jobjectArray>(
+            env->CallObjectMethod(m, constructor ? g_reflect.constructorParams : g_reflect.methodParams));
         ThrowIfPending(env);
         if (env->GetArrayLength(params) != static_cast<jsize>(args.size()))
             continue;
@@ -213,6 +254,8 @@ jmethodID SearchMethod(JNIEnv* env, jclass cls, bool isStatic, std::string_view 
         }
         if (!fits)
             continue;
+        if (constructor)
+            return env->FromReflectedMethod(m);
         auto declaredResult = static_cast<jclass>(env->CallObjectMethod(m, g_reflect.methodReturn));
         ThrowIfPending(env);
         if (!Fits(env, declaredResult, result, nullptr))
@@ -240,13 +283,17 @@ jfieldID SearchField(JNIEnv* env, jclass cls, bool isStatic, std::string_view na
 }
 
 // True when the exact descriptor may miss a method that the search finds: object or null values,
-// or an object result.
+// arrays of references, or an object result.
 bool NeedsSearch(std::span<const Boxed> args, JavaType result) {
-    if (result == JavaType::Object)
+    if (result == JavaType::Object || result == JavaType::ObjectArray)
         return true;
-    for (const Boxed& a : args)
-        if (a.IsNull() || ArgumentType(a) == JavaType::Object)
+    for (const Boxed& a : args) {
+        if (a.IsNull())
             return true;
+        const JavaType kind = ArgumentType(a);
+        if (kind == JavaType::Object || kind == JavaType::StringArray || kind == JavaType::ObjectArray)
+            return true;
+    }
     return false;
 }
 
@@ -294,7 +341,7 @@ jfieldID ResolveField(JNIEnv* env, jclass cls, bool isStatic, std::string_view n
                            : env->GetFieldID(cls, fieldName.c_str(), descriptor.c_str());
     if (!id) {
         env->ExceptionClear(); // NoSuchFieldError
-        if (type == JavaType::Object || type == JavaType::String)
+        if (IsReference(type))
             id = SearchField(env, cls, isStatic, name, type);
     }
     if (!id || type == JavaType::Void)
@@ -338,6 +385,81 @@ jobject ObjectArgument(const Boxed& value) {
     return object->Ref();
 }
 
+// A Java array of a primitive kind holding the C++ array's values.
+template <class T, class J, class A>
+A NewPrimitiveArray(JNIEnv* env, const Boxed& value, A (JNIEnv::*make)(jsize),
+                    void (JNIEnv::*fill)(A, jsize, jsize, const J*)) {
+    const auto items = value.As<Runtime::Array<T>>();
+    std::vector<J> copy(items->begin(), items->end());
+    A array = (env->*make)(static_cast<jsize>(copy.size()));
+    ThrowIfPending(env);
+    (env->*fill)(array, 0, static_cast<jsize>(copy.size()), copy.data());
+    ThrowIfPending(env);
+    return array;
+}
+
+jobjectArray NewStringArray(JNIEnv* env, const Boxed& value) {
+    const auto items = value.As<Runtime::Array<std::string>>();
+    jobjectArray array =
+        env->NewObjectArray(static_cast<jsize>(items->size()), g_reflect.stringClass, nullptr);
+    ThrowIfPending(env);
+    for (std::size_t i = 0; i < items->size(); ++i) {
+        jstring item = MakeString(env, (*items)[i]);
+        env->SetObjectArrayElement(array, static_cast<jsize>(i), item);
+        env->DeleteLocalRef(item);
+        ThrowIfPending(env);
+    }
+    return array;
+}
+
+jobjectArray NewObjectArray(JNIEnv* env, const Boxed& value) {
+    const auto items = value.As<Runtime::Array<JavaObject>>();
+    jobjectArray array =
+        env->NewObjectArray(static_cast<jsize>(items->size()), g_reflect.objectClass, nullptr);
+    ThrowIfPending(env);
+    for (std::size_t i = 0; i < items->size(); ++i) {
+        const JavaObject& item = (*items)[i];
+        if (item.IsNull())
+            continue;
+        env->SetObjectArrayElement(array, static_cast<jsize>(i), ObjectArgument(item.Box()));
+        ThrowIfPending(env);
+    }
+    return array;
+}
+
+jobject ArrayArgument(JNIEnv* env, const Boxed& a, JavaType kind) {
+    switch (kind) {
+    case JavaType::BooleanArray:
+        return NewPrimitiveArray<bool, jboolean>(env, a, &JNIEnv::NewBooleanArray,
+                                                 &JNIEnv::SetBooleanArrayRegion);
+    case JavaType::ByteArray:
+        return NewPrimitiveArray<std::int8_t, jbyte>(env, a, &JNIEnv::NewByteArray,
+                                                     &JNIEnv::SetByteArrayRegion);
+    case JavaType::CharArray:
+        return NewPrimitiveArray<char16_t, jchar>(env, a, &JNIEnv::NewCharArray, &JNIEnv::SetCharArrayRegion);
+    case JavaType::ShortArray:
+        return NewPrimitiveArray<std::int16_t, jshort>(env, a, &JNIEnv::NewShortArray,
+                                                       &JNIEnv::SetShortArrayRegion);
+    case JavaType::IntArray:
+        return NewPrimitiveArray<std::int32_t, jint>(env, a, &JNIEnv::NewIntArray,
+                                                     &JNIEnv::SetIntArrayRegion);
+    case JavaType::LongArray:
+        return NewPrimitiveArray<std::int64_t, jlong>(env, a, &JNIEnv::NewLongArray,
+                                                      &JNIEnv::SetLongArrayRegion);
+    case JavaType::FloatArray:
+        return NewPrimitiveArray<float, jfloat>(env, a, &JNIEnv::NewFloatArray, &JNIEnv::SetFloatArrayRegion);
+    case JavaType::DoubleArray:
+        return NewPrimitiveArray<double, jdouble>(env, a, &JNIEnv::NewDoubleArray,
+                                                  &JNIEnv::SetDoubleArrayRegion);
+    case JavaType::StringArray:
+        return NewStringArray(env, a);
+    case JavaType::ObjectArray:
+        return NewObjectArray(env, a);
+    default:
+        return nullptr;
+    }
+}
+
 std::vector<jvalue> Arguments(JNIEnv* env, std::span<const Boxed> args) {
     std::vector<jvalue> out(args.size());
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -347,7 +469,8 @@ std::vector<jvalue> Arguments(JNIEnv* env, std::span<const Boxed> args) {
             v.l = nullptr;
             continue;
         }
-        switch (ArgumentType(a)) {
+        const JavaType kind = ArgumentType(a);
+        switch (kind) {
         case JavaType::Int:
             v.i = a.ToInt32();
             break;
@@ -360,6 +483,18 @@ std::vector<jvalue> Arguments(JNIEnv* env, std::span<const Boxed> args) {
         case JavaType::Double:
             v.d = a.ToDouble();
             break;
+        case JavaType::Byte:
+            v.b = a.ToSByte();
+            break;
+        case JavaType::Char:
+            v.c = a.ToChar();
+            break;
+        case JavaType::Short:
+            v.s = a.ToInt16();
+            break;
+        case JavaType::Long:
+            v.j = a.ToInt64();
+            break;
         case JavaType::String:
             v.l = MakeString(env, a.StringView());
             break;
@@ -368,17 +503,84 @@ std::vector<jvalue> Arguments(JNIEnv* env, std::span<const Boxed> args) {
             break;
         case JavaType::Void:
             break;
+        default:
+            v.l = ArrayArgument(env, a, kind);
+            break;
         }
     }
     return out;
 }
 
+// The Java array's values as a boxed C++ array.
+template <class T, class J, class A>
+Boxed ReadPrimitiveArray(JNIEnv* env, jobject value, void (JNIEnv::*read)(A, jsize, jsize, J*)) {
+    const auto array = static_cast<A>(value);
+    std::vector<J> copy(static_cast<std::size_t>(env->GetArrayLength(array)));
+    (env->*read)(array, 0, static_cast<jsize>(copy.size()), copy.data());
+    ThrowIfPending(env);
+    Runtime::Array<T> out;
+    out.reserve(copy.size());
+    for (J item : copy) {
+        if constexpr (std::is_same_v<T, bool>)
+            out.push_back(item == JNI_TRUE);
+        else
+            out.push_back(static_cast<T>(item));
+    }
+    return Runtime::Box(out);
+}
+
+Boxed ObjectResult(JNIEnv* env, jobject value, JavaType type);
+
+// A String[] or Object[] read element by element; each element's local reference goes at once.
+template <class T>
+Boxed ReadReferenceArray(JNIEnv* env, jobject value, JavaType element) {
+    const auto array = static_cast<jobjectArray>(value);
+    const jsize length = env->GetArrayLength(array);
+    Runtime::Array<T> out;
+    out.reserve(static_cast<std::size_t>(length));
+    for (jsize i = 0; i < length; ++i) {
+        jobject item = env->GetObjectArrayElement(array, i);
+        ThrowIfPending(env);
+        Boxed boxed = ObjectResult(env, item, element);
+        if (item)
+            env->DeleteLocalRef(item);
+        if constexpr (std::is_same_v<T, std::string>)
+            out.push_back(boxed.IsNull() ? std::string() : std::string(boxed.StringView()));
+        else
+            out.push_back(detail::ResultOf<JavaObject>::From(boxed));
+    }
+    return Runtime::Box(out);
+}
+
 Boxed ObjectResult(JNIEnv* env, jobject value, JavaType type) {
     if (!value)
         return Boxed();
-    if (type == JavaType::String)
+    switch (type) {
+    case JavaType::String:
         return Boxed(ReadString(env, static_cast<jstring>(value)));
-    return JavaObject(std::make_shared<JniObject>(env, value)).Box();
+    case JavaType::BooleanArray:
+        return ReadPrimitiveArray<bool, jboolean>(env, value, &JNIEnv::GetBooleanArrayRegion);
+    case JavaType::ByteArray:
+        return ReadPrimitiveArray<std::int8_t, jbyte>(env, value, &JNIEnv::GetByteArrayRegion);
+    case JavaType::CharArray:
+        return ReadPrimitiveArray<char16_t, jchar>(env, value, &JNIEnv::GetCharArrayRegion);
+    case JavaType::ShortArray:
+        return ReadPrimitiveArray<std::int16_t, jshort>(env, value, &JNIEnv::GetShortArrayRegion);
+    case JavaType::IntArray:
+        return ReadPrimitiveArray<std::int32_t, jint>(env, value, &JNIEnv::GetIntArrayRegion);
+    case JavaType::LongArray:
+        return ReadPrimitiveArray<std::int64_t, jlong>(env, value, &JNIEnv::GetLongArrayRegion);
+    case JavaType::FloatArray:
+        return ReadPrimitiveArray<float, jfloat>(env, value, &JNIEnv::GetFloatArrayRegion);
+    case JavaType::DoubleArray:
+        return ReadPrimitiveArray<double, jdouble>(env, value, &JNIEnv::GetDoubleArrayRegion);
+    case JavaType::StringArray:
+        return ReadReferenceArray<std::string>(env, value, JavaType::String);
+    case JavaType::ObjectArray:
+        return ReadReferenceArray<JavaObject>(env, value, JavaType::Object);
+    default:
+        return JavaObject(std::make_shared<JniObject>(env, value)).Box();
+    }
 }
 
 // Calls `id` on `self` (an instance method) or on `cls` (a static one when self is null).
@@ -404,8 +606,23 @@ Boxed Invoke(JNIEnv* env, jclass cls, jobject self, jmethodID id, JavaType resul
         out = Boxed(static_cast<double>(self ? env->CallDoubleMethodA(self, id, argv)
                                              : env->CallStaticDoubleMethodA(cls, id, argv)));
         break;
-    case JavaType::String:
-    case JavaType::Object: {
+    case JavaType::Byte:
+        out = Boxed(static_cast<std::int8_t>(self ? env->CallByteMethodA(self, id, argv)
+                                                  : env->CallStaticByteMethodA(cls, id, argv)));
+        break;
+    case JavaType::Char:
+        out = Boxed(static_cast<char16_t>(self ? env->CallCharMethodA(self, id, argv)
+                                               : env->CallStaticCharMethodA(cls, id, argv)));
+        break;
+    case JavaType::Short:
+        out = Boxed(static_cast<std::int16_t>(self ? env->CallShortMethodA(self, id, argv)
+                                                   : env->CallStaticShortMethodA(cls, id, argv)));
+        break;
+    case JavaType::Long:
+        out = Boxed(static_cast<std::int64_t>(self ? env->CallLongMethodA(self, id, argv)
+                                                   : env->CallStaticLongMethodA(cls, id, argv)));
+        break;
+    default: {
         jobject value =
             self ? env->CallObjectMethodA(self, id, argv) : env->CallStaticObjectMethodA(cls, id, argv);
         ThrowIfPending(env);
@@ -430,14 +647,24 @@ Boxed ReadField(JNIEnv* env, jclass cls, jobject self, jfieldID id, JavaType typ
     case JavaType::Double:
         return Boxed(
             static_cast<double>(self ? env->GetDoubleField(self, id) : env->GetStaticDoubleField(cls, id)));
-    case JavaType::String:
-    case JavaType::Object:
+    case JavaType::Byte:
+        return Boxed(
+            static_cast<std::int8_t>(self ? env->GetByteField(self, id) : env->GetStaticByteField(cls, id)));
+    case JavaType::Char:
+        return Boxed(
+            static_cast<char16_t>(self ? env->GetCharField(self, id) : env->GetStaticCharField(cls, id)));
+    case JavaType::Short:
+        return Boxed(static_cast<std::int16_t>(self ? env->GetShortField(self, id)
+                                                    : env->GetStaticShortField(cls, id)));
+    case JavaType::Long:
+        return Boxed(
+            static_cast<std::int64_t>(self ? env->GetLongField(self, id) : env->GetStaticLongField(cls, id)));
+    case JavaType::Void:
+        return Boxed();
+    default:
         return ObjectResult(env, self ? env->GetObjectField(self, id) : env->GetStaticObjectField(cls, id),
                             type);
-    case JavaType::Void:
-        break;
     }
-    return Boxed();
 }
 
 Boxed JniObject::Call(std::string_view method, JavaType result, std::span<const Boxed> args) {
@@ -476,9 +703,19 @@ public:
     Boxed CallStatic(std::string_view method, JavaType result, std::span<const Boxed> args) override {
         JNIEnv* env = CurrentEnv();
         LocalFrame frame(env);
-        jmethodID id = Method(env, method, args, result);
+        jmethodID id = Method(env, method, args, result, true);
         const std::vector<jvalue> argv = Arguments(env, args);
         return Invoke(env, ref_, nullptr, id, result, argv.data());
+    }
+
+    Boxed New(std::span<const Boxed> args) override {
+        JNIEnv* env = CurrentEnv();
+        LocalFrame frame(env);
+        jmethodID id = Method(env, "<init>", args, JavaType::Void, false);
+        const std::vector<jvalue> argv = Arguments(env, args);
+        jobject made = env->NewObjectA(ref_, id, argv.data());
+        ThrowIfPending(env);
+        return ObjectResult(env, made, JavaType::Object);
     }
 
     Boxed GetStatic(std::string_view field, JavaType type) override {
@@ -500,14 +737,17 @@ public:
     }
 
 private:
-    jmethodID Method(JNIEnv* env, std::string_view method, std::span<const Boxed> args, JavaType result) {
-        const std::optional<std::string> key = CacheKey(method, args, result);
+    jmethodID Method(JNIEnv* env, std::string_view method, std::span<const Boxed> args, JavaType result,
+                     bool isStatic) {
+        std::optional<std::string> key = CacheKey(method, args, result);
+        if (key && !isStatic)
+            *key += '!'; // a constructor, kept apart from a static method of that name
         if (key) {
             std::lock_guard lock(mutex_);
             if (auto it = methods_.find(*key); it != methods_.end())
                 return it->second;
         }
-        jmethodID id = ResolveMethod(env, ref_, true, method, args, result, name_);
+        jmethodID id = ResolveMethod(env, ref_, isStatic, method, args, result, name_);
         if (key) {
             std::lock_guard lock(mutex_);
             methods_.emplace(*key, id);

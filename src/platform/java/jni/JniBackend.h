@@ -18,9 +18,10 @@
 // precise class: when the exact descriptor has no method, the class's public methods are searched
 // by name, kinds and staticness. Fields alike.
 //
-// Values: int, boolean, float, double as such; strings go through UTF-16 (Java's own form), so
-// characters outside the BMP and lone surrogates arrive as they are; objects are global
-// references, released when the last handle to them goes.
+// Values: the primitive kinds as such; strings go through UTF-16 (Java's own form), so characters
+// outside the BMP and lone surrogates arrive as they are; objects are global references, released
+// when the last handle to them goes; arrays are copied both ways (a new Java array per argument, a
+// C++ array per result). Constructors are looked up as "<init>" methods without a result.
 //
 // Errors: a missing method or field raises the same NoSuchMethodError / NoSuchFieldError texts as
 // the in-process backend; a Java exception raises a JavaException with the throwable's toString()
