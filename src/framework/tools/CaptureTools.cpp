@@ -12,6 +12,8 @@
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Transform.h"
+#include "platform/java/Bridge.h"
+#include "platform/java/JavaObject.h"
 #include "platform/runtime/Exceptions.h"
 
 namespace Orbina::Framework::Tools {
@@ -159,6 +161,19 @@ Coroutine ScreenshotTool::Capture(std::string path, PathCallback callback) {
     picture.reset();
     co_yield WaitForEndOfFrame{};
     Call(callback, path);
+}
+
+void ScreenshotTool::RefreshPhoto(const std::string& path) {
+    if (Application::Platform() != RuntimePlatform::Android)
+        return;
+    // The handles hold the Java references and release them when they go out of scope, on a
+    // failure too.
+    const Java::JavaObject activity =
+        Java::JavaClass(Java::Bridge::kPlayerClassName).GetStatic<Java::JavaObject>("currentActivity");
+    const Java::JavaClass scanner(kMediaScannerClass);
+    const Java::JavaObject connection = scanner.New({activity.Box(), Runtime::Boxed()});
+    scanner.CallStatic("scanFile", {activity.Box(), Runtime::Box(Runtime::Array<std::string>{path}),
+                                    Runtime::Boxed(), Runtime::Boxed()});
 }
 
 std::shared_ptr<Camera> RenderCameraTool::CreateCamera(CameraClearFlags clearFlags, int layerMask) {

@@ -48,6 +48,12 @@ public:
 
     // The whole screen as JPEG (RGB with mipmaps, quality 75) over the next frames, then the callback.
     static void CaptureImage(const std::string& path, PathCallback callback = nullptr);
+    // On Android: asks the media scanner to scan the file, so the device's picture library lists
+    // it; elsewhere nothing. A failure of the Java calls reaches the caller (JavaException), the
+    // Java references already released.
+    static void RefreshPhoto(const std::string& path);
+
+    static constexpr const char* kMediaScannerClass = "android.media.MediaScannerConnection";
 
 private:
     static Engine::Coroutine Capture(std::string path, PathCallback callback);

@@ -99,6 +99,7 @@ std::shared_ptr<Java::InProcessBackend> DesktopHost::MakeBackend() {
     DefineEngineMessage(*backend);
     DefinePersistHelper(*backend);
     DefineMetaDataRoad(*backend);
+    DefineMediaScanner(*backend);
     return backend;
 }
 
@@ -680,6 +681,23 @@ void DesktopHost::DefineMetaDataRoad(Java::InProcessBackend& backend) {
         .Members()
         .Field("currentActivity", JavaType::Object,
                [activity] { return Java::InProcessObject::Box(activity); });
+}
+
+void DesktopHost::DefineMediaScanner(Java::InProcessBackend& backend) {
+    auto& m = backend.DefineClass(kMediaScannerClass).Members();
+    m.Constructor({JavaType::Object, JavaType::Object},
+                  Recorded(kMediaScannerClass, "<init>", [](std::span<const Boxed>) {
+                      return Java::InProcessObject::Box(
+                          std::make_shared<Java::InProcessObject>(kMediaScannerClass));
+                  }));
+    // The desktop has no picture library: the scan is only recorded.
+    m.Method("scanFile", {JavaType::Object, JavaType::StringArray, JavaType::StringArray, JavaType::Object},
+             JavaType::Void, Recorded(kMediaScannerClass, "scanFile", [](std::span<const Boxed> a) {
+                 if (a[0].IsNull() || a[1].IsNull())
+                     throw JavaException(
+                         "java.lang.NullPointerException: scanFile needs a context and paths");
+                 return Boxed();
+             }));
 }
 
 } // namespace Host

@@ -6,7 +6,8 @@
 //   - "com.velmor.orbina.vireo.GamePersistHelper": the typed reads of persisted values;
 //   - the manifest meta-data road: the engine player class's "currentActivity", its package
 //     manager ("android.content.pm.PackageManager", with GET_META_DATA), the application info and
-//     its "metaData" bundle.
+//     its "metaData" bundle;
+//   - "android.media.MediaScannerConnection": its constructor and scanFile, recorded only.
 // It answers host commands ("orbina://area/command?{json}", split at the first "?") with the reply
 // envelope {"status", "message", "data"} from its settings, records every call in order when
 // recording is on (tests turn it on; a hub run keeps no record), can be scripted to answer a
@@ -80,6 +81,7 @@ public:
     static constexpr const char* kEngineMessageClass = "com.velmor.orbina.engine.EngineMessageManager";
     static constexpr const char* kGamePersistHelperClass = "com.velmor.orbina.vireo.GamePersistHelper";
     static constexpr const char* kPackageManagerClass = "android.content.pm.PackageManager";
+    static constexpr const char* kMediaScannerClass = "android.media.MediaScannerConnection";
     static constexpr const char* kCallbackObject = "NativePluginEventHandler";
     static constexpr const char* kServerCallback = "SERVER_DATA_EXCHANGE_CALLBACK";
     static constexpr int kGetMetaData = 128;
@@ -156,6 +158,7 @@ private:
     void DefineEngineMessage(Java::InProcessBackend& backend);
     void DefinePersistHelper(Java::InProcessBackend& backend);
     void DefineMetaDataRoad(Java::InProcessBackend& backend);
+    void DefineMediaScanner(Java::InProcessBackend& backend);
     // A body that checks the scripted failures and records the call around `body`.
     Java::MemberTable::Body Recorded(std::string className, std::string member, Java::MemberTable::Body body);
     std::string Envelope(const Reply& reply) const;
