@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -53,8 +55,9 @@ inline std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-// Runs a shell command and returns its standard output; fails the test on a non-zero exit.
-inline std::string RunCommand(const std::string& command) {
+// Runs a shell command and returns its standard output; fails the test unless it exits with
+// `expectedExit`.
+inline std::string RunCommand(const std::string& command, int expectedExit = 0) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -66,8 +69,9 @@ inline std::string RunCommand(const std::string& command) {
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
         out.append(buffer, n);
     }
-    int status = pclose(pipe);
-    EXPECT_EQ(status, 0) << command;
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), expectedExit) << command << "\n" << out;
     return out;
 }
 
