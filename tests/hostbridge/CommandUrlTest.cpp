@@ -27,12 +27,15 @@ Boxed Map(std::initializer_list<std::pair<const char*, Boxed>> entries) {
     return Boxed::NewDictionary(std::move(map));
 }
 
-class CommandUrlTest : public HostBridgeTest {
+// The URLs do not depend on what the host answers: the cases run over both hosts with their defaults.
+class CommandUrlTest : public BothHostsTest {
 protected:
-    void SetUp() override { StartHost(R"({"installedApps": ["a"]})"); }
+    void SetUp() override { StartEitherHost(); }
 };
 
-TEST_F(CommandUrlTest, EachCommandSendsItsExactUrl) {
+ORBINA_ON_BOTH_HOSTS(CommandUrlTest);
+
+TEST_P(CommandUrlTest, EachCommandSendsItsExactUrl) {
     struct Case {
         const char* name;
         std::function<void()> send;
@@ -99,16 +102,19 @@ TEST_F(CommandUrlTest, EachCommandSendsItsExactUrl) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host->ClearRecord();
+        ClearRecord();
         c.send();
         EXPECT_THAT(Urls(), ElementsAre(c.url));
     }
 }
 
-TEST_F(CommandUrlTest, HandBuiltValuesAreEscapedSoTheyCannotRewriteTheObject) {
+TEST_P(CommandUrlTest, HandBuiltValuesAreEscapedSoTheyCannotRewriteTheObject) {
     struct Case {
         std::string value;
         std::string json;
+        // What the Java host receives, when it differs: a byte that is no UTF-8 reaches Java's
+        // UTF-16 strings as U+FFFD.
+        std::string javaValue = {};
     };
     const Case cases[] = {
         {R"(a"b)", R"("a\"b")"},
@@ -116,26 +122,29 @@ TEST_F(CommandUrlTest, HandBuiltValuesAreEscapedSoTheyCannotRewriteTheObject) {
         {R"(x","evil":"1)", R"("x\",\"evil\":\"1")"},
         {"t\tn\nr\rb\bf\f\x01\x1f", R"("t\tn\nr\rb\bf\f\u0001\u001f")"},
         {"儿童/é <&> '", "\"儿童/é <&> '\""}, // everything else travels byte for byte
-        {"del\x7f bad\xff", "\"del\x7f bad\xff\""},
+        {"del\x7f bad\xff", "\"del\x7f bad\xff\"", "del\x7f bad\xef\xbf\xbd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        host->ClearRecord();
+        ClearRecord();
         NativeProtocol::OpenOtherMarket(c.value);
-        EXPECT_THAT(Urls(), ElementsAre("orbina://apk/openOtherMarket?{\"appKey\":" + c.json + "}"));
+        const bool replaced = IsJni() && !c.javaValue.empty();
+        const std::string value = replaced ? c.javaValue : c.value;
+        const std::string json = replaced ? "\"" + c.javaValue + "\"" : c.json;
+        EXPECT_THAT(Urls(), ElementsAre("orbina://apk/openOtherMarket?{\"appKey\":" + json + "}"));
         // The host reads back exactly one key holding exactly the value.
-        auto parsed = Orbina::OBJson::Deserialize(host->Commands().back().query);
+        auto parsed = Orbina::OBJson::Deserialize(LastQuery());
         ASSERT_TRUE(parsed && parsed->IsDictionary());
         auto dict = parsed->AsDictionary();
         EXPECT_EQ(dict->Count(), 1u);
-        EXPECT_EQ(dict->Find("appKey")->AsString(), c.value);
+        EXPECT_EQ(dict->Find("appKey")->AsString(), value);
     }
-    host->ClearRecord();
+    ClearRecord();
     NativeProtocol::IsAppsInstalled({R"(a"])", "b"});
     EXPECT_THAT(Urls(), ElementsAre(R"(orbina://apk/isAppInstalled?{"appKeys":["a\"]", "b"]})"));
 }
 
-TEST_F(CommandUrlTest, AnEmptyPathSendsNothing) {
+TEST_P(CommandUrlTest, AnEmptyPathSendsNothing) {
     auto [ok, data] = OpenProtocol::Invoke("");
     EXPECT_FALSE(ok);
     EXPECT_FALSE(data);
@@ -143,7 +152,7 @@ TEST_F(CommandUrlTest, AnEmptyPathSendsNothing) {
     EXPECT_TRUE(HasLog("url is empty"));
 }
 
-TEST_F(CommandUrlTest, CallerJsonBecomesTheArgumentObject) {
+TEST_P(CommandUrlTest, CallerJsonBecomesTheArgumentObject) {
     NativeProtocol::PlayVideoList(R"({"list":[1,2],"name":"x"})", [](const std::string&) {});
     NativeProtocol::PlayVideoList("", [](const std::string&) {});
     NativeProtocol::PlayVideoList("[1,", [](const std::string&) {});
@@ -151,16 +160,15 @@ TEST_F(CommandUrlTest, CallerJsonBecomesTheArgumentObject) {
                                     "orbina://video/playSpecifiedMv", "orbina://video/playSpecifiedMv"));
     EXPECT_EQ(Harness().CountLog(Engine::LogType::Exception), 1); // the text that does not parse
     // The advert list is asked for before each video command.
-    int adLists = 0;
-    for (const auto& call : host->Calls())
-        if (call.member == "requestAdList") {
-            ++adLists;
-            EXPECT_EQ(call.args.at(0).StringView(), "16");
-        }
-    EXPECT_EQ(adLists, 3);
+    std::vector<std::string> adLists;
+    for (const std::string& call : Calls())
+        if (call.find(".requestAdList(") != std::string::npos)
+            adLists.push_back(call);
+    const std::string adList = std::string(Host::DesktopHost::kPlatformSystemClass) + ".requestAdList(16)";
+    EXPECT_THAT(adLists, ElementsAre(adList, adList, adList));
 }
 
-TEST_F(CommandUrlTest, AnalyticsEventsFollowTheirRules) {
+TEST_P(CommandUrlTest, AnalyticsEventsFollowTheirRules) {
     using Orbina::Framework::Utilities::DataStatisticsUtilities;
     struct Case {
         const char* name;
@@ -195,11 +203,11 @@ TEST_F(CommandUrlTest, AnalyticsEventsFollowTheirRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host->ClearRecord();
+        ClearRecord();
         c.send();
         EXPECT_EQ(Urls(), c.urls);
     }
-    host->ClearRecord();
+    ClearRecord();
     DataStatisticsUtilities::ENABLED_DS_UMENG = false;
     DataStatisticsUtilities::SendDataStatistics("id", "ev", "b");
     EXPECT_THAT(Urls(), ElementsAre(R"(orbina://analysis/torminRecordEvent?{"var1":"id","var2":"b"})"));
@@ -211,7 +219,7 @@ TEST_F(CommandUrlTest, AnalyticsEventsFollowTheirRules) {
 namespace HostBridgeTests {
 namespace {
 
-TEST_F(CommandUrlTest, AnArgumentObjectThatCannotBeWrittenSendsNothing) {
+TEST_P(CommandUrlTest, AnArgumentObjectThatCannotBeWrittenSendsNothing) {
     auto list = std::make_shared<Runtime::BoxedList>();
     const Boxed self = Boxed::List(list);
     list->push_back(self); // contains itself

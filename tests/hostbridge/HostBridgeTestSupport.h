@@ -1,12 +1,15 @@
 #pragma once
-// Shared pieces of the host bridge tests: a fixture that runs the engine with the desktop host
-// (or without any host), and a bridge backend that hides some of the host's classes.
+// Shared pieces of the host bridge tests: a fixture that runs the engine with the desktop host, the
+// Java host in a Java VM, or without any host, and a bridge backend that hides some of the host's
+// classes.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/DesktopHost.h"
@@ -47,21 +50,53 @@ protected:
         host->Install();
         Java::Bridge::SetBackend(std::make_shared<HidingBackend>(host->MakeBackend(), std::move(hidden)));
     }
-    void TearDown() override { Java::Bridge::SetBackend(nullptr); }
+    // Installs the Java host of the test process's Java VM, recording, with its own defaults (it
+    // reads no settings). The record and scripts below then read and steer it.
+    void StartJavaHost();
+    void TearDown() override;
 
-    std::vector<std::string> Urls() const { return host->Urls(); }
+    // The record and the scripts of whichever host is installed.
+    std::vector<std::string> Urls() const;
     // The last URL the host received ("" when none).
     std::string LastUrl() const {
-        auto urls = host->Urls();
+        auto urls = Urls();
         return urls.empty() ? std::string() : urls.back();
     }
+    // The text after the first "?" of the last URL ("" when none).
+    std::string LastQuery() const;
+    // Each host method call as "Class.member(arguments)", in order.
+    std::vector<std::string> Calls() const;
+    void ClearRecord();
+    // Answers `path` with this whole reply text (none: a null reply).
+    void SetReply(const std::string& path, std::optional<std::string> reply);
     // Answers `path` with status 1 and this data text.
     void ReplyData(const std::string& path, const std::string& data, int status = 1) {
-        host->SetReply(path, Envelope(status, data));
+        SetReply(path, Envelope(status, data));
     }
+    // Makes every call of that host method raise "java.lang.RuntimeException: <member> failed".
+    void FailCall(const std::string& member);
     static std::string Envelope(int status, const std::string& data);
 
     std::shared_ptr<Host::DesktopHost> host;
+    bool onJavaHost = false;
 };
+
+// A suite whose cases run over both hosts: the desktop host in process ("Desktop") and the Java host
+// in a Java VM ("Jni"). Instantiate it with ORBINA_ON_BOTH_HOSTS.
+class BothHostsTest : public HostBridgeTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    bool IsJni() const { return std::string_view(GetParam()) == "Jni"; }
+    // The host of the case's backend with its defaults.
+    void StartEitherHost() {
+        if (IsJni())
+            StartJavaHost();
+        else
+            StartHost();
+    }
+};
+
+#define ORBINA_ON_BOTH_HOSTS(Suite)                                                                          \
+    INSTANTIATE_TEST_SUITE_P(Hosts, Suite, ::testing::Values("Desktop", "Jni"),                              \
+                             [](const auto& info) { return std::string(info.param); })
 
 } // namespace HostBridgeTests

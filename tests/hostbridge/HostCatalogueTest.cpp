@@ -20,24 +20,22 @@ using Orbina::Modules::Data::GamePersistHelper;
 using Runtime::Boxed;
 using ::testing::ElementsAre;
 
-// "member(arg, ...)" of each recorded call of the platform class.
-std::vector<std::string> PlatformCalls(const Host::DesktopHost& host) {
+// "member(arg, ...)" of each recorded call of the platform class but the commands.
+std::vector<std::string> PlatformCalls(const std::vector<std::string>& calls) {
+    const std::string prefix = std::string(Host::DesktopHost::kPlatformSystemClass) + ".";
     std::vector<std::string> out;
-    for (const auto& call : host.Calls()) {
-        if (call.className != Host::DesktopHost::kPlatformSystemClass || call.member == "openProtocol")
-            continue;
-        std::string text = call.member + "(";
-        for (std::size_t i = 0; i < call.args.size(); ++i)
-            text += (i ? ", " : "") + call.args[i].ToString();
-        out.push_back(text + ")");
-    }
+    for (const std::string& call : calls)
+        if (call.starts_with(prefix) && !call.starts_with(prefix + "openProtocol("))
+            out.push_back(call.substr(prefix.size()));
     return out;
 }
 
 using HostCatalogueTest = HostBridgeTest;
+using HostCatalogueBothTest = BothHostsTest;
+ORBINA_ON_BOTH_HOSTS(HostCatalogueBothTest);
 
-TEST_F(HostCatalogueTest, PlainForwardsCallTheirPlatformMethods) {
-    StartHost();
+TEST_P(HostCatalogueBothTest, PlainForwardsCallTheirPlatformMethods) {
+    StartEitherHost();
     struct Case {
         std::function<void()> call;
         const char* made;
@@ -56,17 +54,17 @@ TEST_F(HostCatalogueTest, PlainForwardsCallTheirPlatformMethods) {
         {[] { NativeProtocol::ShowParentCenter(); }, "showParentCenter()"},
         {[] { NativeProtocol::ShowVerify(VerifyType::WifiVerify); }, "showVerify(3, 0)"},
         {[] { NativeProtocol::ShowVerify(VerifyType::KidVerify, "7"); }, "showVerify(4, 7)"},
-        {[] { NativeProtocol::LaunchApp("com.k"); }, "launchApp(com.k, True)"},
-        {[] { NativeProtocol::LaunchApp("com.k", false); }, "launchApp(com.k, False)"},
+        {[] { NativeProtocol::LaunchApp("com.k"); }, "launchApp(com.k, true)"},
+        {[] { NativeProtocol::LaunchApp("com.k", false); }, "launchApp(com.k, false)"},
         {[] { NativeProtocol::ShowNativeAd(); }, "showNative()"},
         {[] { NativeAndroid::ShowToast("hi"); }, "showToast(hi)"},
         {[] { NativeAndroid::RequestAdList(16); }, "requestAdList(16)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.made);
-        host->ClearRecord();
+        ClearRecord();
         c.call();
-        EXPECT_THAT(PlatformCalls(*host), ElementsAre(c.made));
+        EXPECT_THAT(PlatformCalls(Calls()), ElementsAre(c.made));
     }
     EXPECT_TRUE(HasLog("开屏启动"));
     EXPECT_FALSE(HasLog(" static void startSplash"));
@@ -92,12 +90,10 @@ TEST_F(HostCatalogueTest, AnAgeThatIsNoNumberReadsAsZero) {
     EXPECT_TRUE(HasLog("GetAppAge:x, result: 0"));
 }
 
-TEST_F(HostCatalogueTest, BridgeFailuresReachTheCallerExceptForAdverts) {
-    StartHost();
-    host->FailCall("addAd");
-    host->FailCall("removeAd");
-    host->FailCall("getIntegerForKey");
-    host->FailCall("sendMessage");
+TEST_P(HostCatalogueBothTest, BridgeFailuresReachTheCallerExceptForAdverts) {
+    StartEitherHost();
+    for (const char* member : {"addAd", "removeAd", "getIntegerForKey", "sendMessage"})
+        FailCall(member);
     EXPECT_NO_THROW(NativeProtocol::AddAd());
     EXPECT_TRUE(HasLog("addAd failed", Engine::LogType::Exception));
     EXPECT_THROW(NativeProtocol::RemoveAd(), Java::JavaException);

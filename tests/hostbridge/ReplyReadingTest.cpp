@@ -13,12 +13,14 @@ using Runtime::BoxedKind;
 constexpr const char* kPath = "test/echo";
 constexpr const char* kBadReply = "应用层接口orbina://test/echo返回有误！";
 
-class ReplyReadingTest : public HostBridgeTest {
+class ReplyReadingTest : public BothHostsTest {
 protected:
-    void SetUp() override { StartHost(); }
+    void SetUp() override { StartEitherHost(); }
 };
 
-TEST_F(ReplyReadingTest, TheDataTextArrivesParsedOrAsItsOwnText) {
+ORBINA_ON_BOTH_HOSTS(ReplyReadingTest);
+
+TEST_P(ReplyReadingTest, TheDataTextArrivesParsedOrAsItsOwnText) {
     struct Case {
         const char* data;
         BoxedKind kind;
@@ -66,7 +68,7 @@ TEST_F(ReplyReadingTest, TheDataTextArrivesParsedOrAsItsOwnText) {
     EXPECT_FALSE(HasLog("返回有误"));
 }
 
-TEST_F(ReplyReadingTest, StatusAndEmptyDataDecideSuccess) {
+TEST_P(ReplyReadingTest, StatusAndEmptyDataDecideSuccess) {
     struct Case {
         std::string reply;
         bool ok;
@@ -82,7 +84,7 @@ TEST_F(ReplyReadingTest, StatusAndEmptyDataDecideSuccess) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
-        host->SetReply(kPath, c.reply);
+        SetReply(kPath, c.reply);
         auto [ok, data] = OpenProtocol::Invoke(kPath);
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(data.has_value(), c.hasData);
@@ -90,7 +92,7 @@ TEST_F(ReplyReadingTest, StatusAndEmptyDataDecideSuccess) {
     EXPECT_FALSE(HasLog("返回有误")); // a refusal by status is silent
 }
 
-TEST_F(ReplyReadingTest, NoReplyAndBrokenEnvelopesAreLoggedFailures) {
+TEST_P(ReplyReadingTest, NoReplyAndBrokenEnvelopesAreLoggedFailures) {
     const std::optional<std::string> replies[] = {
         std::nullopt,
         std::string(),
@@ -103,7 +105,7 @@ TEST_F(ReplyReadingTest, NoReplyAndBrokenEnvelopesAreLoggedFailures) {
     int expected = 0;
     for (const auto& reply : replies) {
         SCOPED_TRACE(reply.value_or("<null>"));
-        host->SetReply(kPath, reply);
+        SetReply(kPath, reply);
         auto [ok, data] = OpenProtocol::Invoke(kPath);
         EXPECT_FALSE(ok);
         EXPECT_FALSE(data);
@@ -117,7 +119,7 @@ TEST_F(ReplyReadingTest, NoReplyAndBrokenEnvelopesAreLoggedFailures) {
     }
 }
 
-TEST_F(ReplyReadingTest, TheUrlAndTheReplyAreLoggedAtDebugLevel) {
+TEST_P(ReplyReadingTest, TheUrlAndTheReplyAreLoggedAtDebugLevel) {
     ReplyData(kPath, "5");
     OpenProtocol::Invoke(kPath);
     EXPECT_TRUE(HasLog("[DEBUG] openProtocol - orbina://test/echo"));

@@ -11,6 +11,7 @@
 #include "framework/tools/CaptureTools.h"
 #include "platform/engine/Application.h"
 #include "platform/host/DesktopHost.h"
+#include "platform/host/HostCallText.h"
 #include "platform/java/Bridge.h"
 #include "platform/java/JavaObject.h"
 #include "platform/java/JniTestSupport.h"
@@ -24,24 +25,6 @@ using Runtime::Boxed;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr const char* kRecordClass = "com.orbina.javahost.Record";
-
-// A value as the Java host's record writes it: texts as they are, arrays in brackets, objects by
-// their class.
-std::string Render(const Boxed& value) {
-    if (value.IsNull())
-        return "null";
-    if (auto items = value.As<Runtime::Array<std::string>>()) {
-        std::string out = "[";
-        for (std::size_t i = 0; i < items->size(); ++i)
-            out += (i ? ", " : "") + (*items)[i];
-        return out + "]";
-    }
-    if (auto object = value.As<Java::JavaObject>())
-        return object->ClassName();
-    return value.ToString();
-}
-
 class RefreshPhotoTest : public Orbina::Testing::EngineTest,
                          public ::testing::WithParamInterface<const char*> {
 protected:
@@ -49,8 +32,7 @@ protected:
         Engine::Application::SetPlatform(Engine::RuntimePlatform::Android);
         if (IsJni()) {
             Java::Bridge::SetBackend(JavaTests::TestJvm());
-            Record().CallStatic("setRecording", {Boxed(true)});
-            Record().CallStatic("clear");
+            JavaTests::JavaHostRecord::Start();
         } else {
             host = Host::DesktopHost::Create();
             host->SetRecording(true);
@@ -58,37 +40,27 @@ protected:
         }
     }
     void TearDown() override {
-        if (IsJni()) {
-            Record().CallStatic("clearFailure", {Boxed("scanFile")});
-            Record().CallStatic("setRecording", {Boxed(false)});
-        }
+        if (IsJni())
+            JavaTests::JavaHostRecord::Reset();
         Java::Bridge::SetBackend(nullptr);
     }
     static bool IsJni() { return std::string_view(GetParam()) == "Jni"; }
-    static Java::JavaClass Record() { return Java::JavaClass(kRecordClass); }
 
     // The media scanner's calls, as "Class.member(arguments)".
     std::vector<std::string> ScannerCalls() const {
-        std::vector<std::string> out;
-        if (IsJni()) {
-            for (const std::string& call : Record().CallStatic<Runtime::Array<std::string>>("calls"))
-                if (call.starts_with(ScreenshotTool::kMediaScannerClass))
-                    out.push_back(call);
-            return out;
-        }
-        for (const Host::HostCall& call : host->Calls()) {
-            if (call.className != ScreenshotTool::kMediaScannerClass)
-                continue;
-            std::string text = call.className + "." + call.member + "(";
-            for (std::size_t i = 0; i < call.args.size(); ++i)
-                text += (i ? ", " : "") + Render(call.args[i]);
-            out.push_back(text + ")");
-        }
-        return out;
+        std::vector<std::string> calls;
+        if (IsJni())
+            calls = JavaTests::JavaHostRecord::Calls();
+        else
+            for (const Host::HostCall& call : host->Calls())
+                calls.push_back(HostTests::CallText(call));
+        std::erase_if(
+            calls, [](const std::string& c) { return !c.starts_with(ScreenshotTool::kMediaScannerClass); });
+        return calls;
     }
     void FailScans() const {
         if (IsJni())
-            Record().CallStatic("failCall", {Boxed("scanFile"), Boxed("")});
+            JavaTests::JavaHostRecord::FailCall("scanFile");
         else
             host->FailCall("scanFile");
     }

@@ -5,7 +5,11 @@
 #include <jvmti.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/java/JavaObject.h"
 #include "platform/java/jni/JniBackend.h"
 
 namespace JavaTests {
@@ -43,5 +47,42 @@ inline int CountRoots(jvmtiHeapReferenceKind kind) {
     ti->DisposeEnvironment();
     return walked == JVMTI_ERROR_NONE ? count.n : -1;
 }
+
+// The Java host's record and scripts (com.orbina.javahost.Record), reached through the bridge's
+// current backend (install the test VM first): what a case reads and steers of the Java host as it
+// does of the desktop host.
+class JavaHostRecord {
+public:
+    // Turns recording on with an empty record and no scripts.
+    static void Start() {
+        Reset();
+        Class().CallStatic("setRecording", {Runtime::Boxed(true)});
+    }
+    // Recording off, the record, replies and failures gone, and the callbacks asked for sent.
+    static void Reset() {
+        Class().CallStatic("reset");
+        Java::JavaClass("com.orbina.javahost.Callbacks").CallStatic("drain");
+    }
+    static void Clear() { Class().CallStatic("clear"); }
+    // Each call as "Class.member(arguments)".
+    static std::vector<std::string> Calls() { return Strings("calls"); }
+    static std::vector<std::string> Urls() { return Strings("urls"); }
+    // Answers the command of that path with `reply` as the whole reply text (none: a null reply).
+    static void SetReply(const std::string& path, const std::optional<std::string>& reply) {
+        Class().CallStatic("setReply",
+                           {Runtime::Boxed(path), reply ? Runtime::Boxed(*reply) : Runtime::Boxed()});
+    }
+    // Makes the host method of that name raise "java.lang.RuntimeException: <member> failed".
+    static void FailCall(const std::string& member) {
+        Class().CallStatic("failCall", {Runtime::Boxed(member), Runtime::Boxed("")});
+    }
+
+private:
+    static Java::JavaClass Class() { return Java::JavaClass("com.orbina.javahost.Record"); }
+    static std::vector<std::string> Strings(const char* method) {
+        auto items = Class().CallStatic<Runtime::Array<std::string>>(method);
+        return std::vector<std::string>(items.begin(), items.end());
+    }
+};
 
 } // namespace JavaTests

@@ -1,6 +1,7 @@
 package com.orbina.javahost;
 
 import com.vireo.player.VireoPlayer;
+import java.util.concurrent.ExecutionException;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 
@@ -18,5 +19,10 @@ public final class Callbacks {
 
     public static void send(String method, String argument) {
         thread.execute(() -> VireoPlayer.SendMessage(OBJECT, method, argument));
+    }
+
+    /** Returns once every callback asked for so far has been sent. */
+    public static void drain() throws InterruptedException, ExecutionException {
+        thread.submit(() -> {}).get();
     }
 }

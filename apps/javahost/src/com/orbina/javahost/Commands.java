@@ -78,9 +78,20 @@ public final class Commands {
 
     private Commands() {}
 
-    /** The reply envelope for a command URL. */
+    /** The reply envelope for a command URL, or the reply scripted for its path (Record.setReply). */
     public static String answer(String url) {
+        Record.command(url);
+        String path = path(url);
+        if (path != null && Record.isScripted(path)) return Record.scripted(path);
         return envelope(handle(url));
+    }
+
+    /** The command's path, or null when the URL is no host command. */
+    private static String path(String url) {
+        if (url == null || !url.startsWith(PREFIX)) return null;
+        String rest = url.substring(PREFIX.length());
+        int q = rest.indexOf('?');
+        return q < 0 ? rest : rest.substring(0, q);
     }
 
     private static Reply handle(String url) {

@@ -6,14 +6,19 @@ import java.util.Map;
 import java.util.concurrent.ConcurrentHashMap;
 
 /**
- * What tests see of the host and steer it by: the record of host calls (kept only while recording is
- * on, so a long run keeps nothing) and failures scripted per host method name.
+ * What tests see of the host and steer it by: the record of host calls and command URLs (kept only
+ * while recording is on, so a long run keeps nothing), replies scripted per command path and
+ * failures scripted per host method name.
  */
 public final class Record {
     private static final Object lock = new Object();
     private static boolean recording;
     private static final List<String> calls = new ArrayList<>();
+    private static final List<String> urls = new ArrayList<>();
     private static final Map<String, String> failures = new ConcurrentHashMap<>();
+    /** Scripted replies by command path; NO_REPLY stands for an answer of null. */
+    private static final Map<String, String> replies = new ConcurrentHashMap<>();
+    private static final String NO_REPLY = new String("(no reply)");
 
     private Record() {}
 
@@ -21,9 +26,21 @@ public final class Record {
         synchronized (lock) { recording = on; }
     }
 
+    /** Recording off; the record, the scripted replies and the scripted failures gone. */
+    public static void reset() {
+        synchronized (lock) {
+            recording = false;
+            calls.clear();
+            urls.clear();
+        }
+        replies.clear();
+        failures.clear();
+    }
+
     public static void clear() {
         synchronized (lock) {
             calls.clear();
+            urls.clear();
         }
     }
 
@@ -31,6 +48,15 @@ public final class Record {
     public static String[] calls() {
         synchronized (lock) { return calls.toArray(new String[0]); }
     }
+
+    /** The command URLs in the order they came. */
+    public static String[] urls() {
+        synchronized (lock) { return urls.toArray(new String[0]); }
+    }
+
+    /** Answers the command of that path with `reply` as the whole reply text (null: no reply). */
+    public static void setReply(String path, String reply) { replies.put(path, reply == null ? NO_REPLY : reply); }
+    public static void clearReply(String path) { replies.remove(path); }
 
     /** Makes every call of that host method raise a RuntimeException with `message` ("" for a default). */
     public static void failCall(String member, String message) {
@@ -51,6 +77,21 @@ public final class Record {
         }
         String failure = failures.get(member);
         if (failure != null) throw new RuntimeException(failure);
+    }
+
+    static void command(String url) {
+        synchronized (lock) {
+            if (recording) urls.add(url);
+        }
+    }
+
+    /** Whether a reply is scripted for the path. */
+    static boolean isScripted(String path) { return replies.containsKey(path); }
+
+    /** The reply scripted for the path (null for a scripted answer of null). */
+    static String scripted(String path) {
+        String reply = replies.get(path);
+        return reply == NO_REPLY ? null : reply;
     }
 
     private static String render(Object value) {

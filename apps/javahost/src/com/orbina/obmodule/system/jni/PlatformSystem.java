@@ -2,35 +2,46 @@ package com.orbina.obmodule.system.jni;
 
 import com.orbina.javahost.Callbacks;
 import com.orbina.javahost.Commands;
+import com.orbina.javahost.Record;
 
-/** The host's platform class: the command protocol and the single host methods. */
+/** The host's platform class: the command protocol and the single host methods, each recorded. */
 public final class PlatformSystem {
+    private static final String NAME = "com.orbina.obmodule.system.jni.PlatformSystem";
+
     private PlatformSystem() {}
 
-    public static String openProtocol(String url) { return Commands.answer(url); }
+    private static void note(String member, Object... args) { Record.call(NAME, member, args); }
+
+    public static String openProtocol(String url) {
+        note("openProtocol", url);
+        return Commands.answer(url);
+    }
 
     /** The splash ends a moment later, told from the host's callback thread. */
-    public static void startSplash() { Callbacks.send("END_SPLASH", null); }
+    public static void startSplash() {
+        note("startSplash");
+        Callbacks.send("END_SPLASH", null);
+    }
 
-    public static void intoGame() {}
-    public static void initHomePage() {}
-    public static void goBackToHomePage() {}
-    public static void removeAd() {}
-    public static void showExitGameDialog() {}
-    public static void showRest() {}
-    public static void showParentCenter() {}
-    public static void showNative() {}
-    public static void showToast(String text) {}
-    public static void addAd(int kind) {}
-    public static void openWebNavigator(String url, int orientation) {}
-    public static void requestAdList(String placement) {}
-    public static void showVerify(int kind, String text) {}
-    public static void launchApp(String packageName, boolean fromGame) {}
+    public static void intoGame() { note("intoGame"); }
+    public static void initHomePage() { note("initHomePage"); }
+    public static void goBackToHomePage() { note("goBackToHomePage"); }
+    public static void removeAd() { note("removeAd"); }
+    public static void showExitGameDialog() { note("showExitGameDialog"); }
+    public static void showRest() { note("showRest"); }
+    public static void showParentCenter() { note("showParentCenter"); }
+    public static void showNative() { note("showNative"); }
+    public static void showToast(String text) { note("showToast", text); }
+    public static void addAd(int kind) { note("addAd", kind); }
+    public static void openWebNavigator(String url, int orientation) { note("openWebNavigator", url, orientation); }
+    public static void requestAdList(String placement) { note("requestAdList", placement); }
+    public static void showVerify(int kind, String text) { note("showVerify", kind, text); }
+    public static void launchApp(String packageName, boolean fromGame) { note("launchApp", packageName, fromGame); }
 
-    public static String getDeviceModel() { return "Desktop"; }
-    public static String getAppID() { return ""; }
-    public static String getLanguage() { return "zh"; }
-    public static String getBoxChannelData() { return null; }
-    public static String getAppAge() { return Integer.toString(Commands.CHILD_AGE); }
-    public static String getAppConfig() { return "{\"supportEngineProtocol\":0}"; }
+    public static String getDeviceModel() { note("getDeviceModel"); return "Desktop"; }
+    public static String getAppID() { note("getAppID"); return ""; }
+    public static String getLanguage() { note("getLanguage"); return "zh"; }
+    public static String getBoxChannelData() { note("getBoxChannelData"); return null; }
+    public static String getAppAge() { note("getAppAge"); return Integer.toString(Commands.CHILD_AGE); }
+    public static String getAppConfig() { note("getAppConfig"); return "{\"supportEngineProtocol\":0}"; }
 }
