@@ -17,8 +17,6 @@
 #include "hostbridge/native/NativeUtility.h"
 #include "modules/audio/AudioManager.h"
 #include "modules/devtools/DVOptions.h"
-#include "modules/subappsys/ServerFileDownload.h"
-#include "modules/subappsys/SubAppDownloadManager.h"
 #include "modules/subappsys/SubAppTransition.h"
 #include "net/Default/OBServerDataRequest.h"
 #include "net/Request.h"
@@ -35,14 +33,12 @@
 #include "platform/engine/networking/CurlEasy.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/runtime/Exceptions.h"
+#include "startup/ScriptClasses.h"
 #include "subapps/BundleServerInfo.h"
 #include "subapps/BundleSubAppManager.h"
 #include "subapps/core/SubAppInfo.h"
 #include "subapps/core/SubAppSysUtility.h"
 #include "subapps/loaders/SubAppFileLoader.h"
-
-// The scripts' download manager and server files have no caller here: including their headers
-// registers their classes for Lua in every program that boots through this unit.
 
 namespace Orbina::Startup {
 
@@ -231,6 +227,7 @@ void HubStartup::Boot(const std::filesystem::path& basePackage) {
     Engine::Application::SetPackageDataPath("jar:file://" + base + "!/assets");
     StreamingAssets::TessaloomLoader::ReInitialize();
     App::AppConfig::ReSet();
+    ScriptClasses::Link();
     InstallHooks();
     ApplyDeveloperSettings();
     // The sample's scenes lay out UI: canvases, their rectangles and images.
