@@ -1,21 +1,35 @@
-// Parse and write throughput of OBJson against RapidJSON (DOM, copying strings) and nlohmann-json
-// on the same documents: a wide list of sub-app-like records with CJK text and escapes, at about
-// 10 KB, 1 MB and 10 MB, and a deep document nested below the reader's depth limit. Prints each
-// library's MB/s (Google Benchmark's bytes_per_second) and, at the end, the ratios to OBJson.
+// The JSON library beside RapidJSON's DOM (copying strings into its pool) and nlohmann-json, on the
+// same documents: a wide list of sub-app-like records with CJK text and escapes, and a deep
+// document of objects and arrays nested 500 levels, each at about 10 KB, 1 MB and 10 MB.
+//
+// For every document and operation the three libraries run interleaved (A B C A B C ..., the order
+// turning each round) over several rounds; each round times a batch of documents and the median
+// per-document time of each library is printed with the speed ratios (the peer's time over ours,
+// so above 1.0 means OBJson is faster). The operations: parse (the documents kept, freed outside
+// the timing), parse+free, and write. Writers are compared by time per document: OBJson escapes
+// more characters than the others, so its output is longer.
+//
+// `--gbench` runs the per-library Google Benchmark cases (MB/s) instead.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <string>
+#include <vector>
 
+#include "../support/Interleaved.h"
 #include "foundation/json/OBJson.h"
-#include "foundation/json/OBJsonParser.h"
 
 namespace {
 
@@ -48,7 +62,8 @@ std::string Wide(std::size_t bytes) {
     return s;
 }
 
-// Nested objects and arrays 500 levels deep, repeated until the size is reached.
+// Objects and arrays alternating 500 levels deep (below the reader's limit), repeated until the
+// size is reached.
 std::string Deep(std::size_t bytes) {
     std::string one;
     for (int i = 0; i < 250; ++i)
@@ -66,135 +81,207 @@ std::string Deep(std::size_t bytes) {
     return s;
 }
 
+constexpr int kDocs = 6;
+const char* DocName(int which) {
+    static const char* n[kDocs] = {"wide 10KB", "wide 1MB", "wide 10MB",
+                                   "deep 10KB", "deep 1MB", "deep 10MB"};
+    return n[which];
+}
+
 const std::string& Doc(int which) {
     static std::map<int, std::string> docs;
     auto it = docs.find(which);
     if (it != docs.end())
         return it->second;
-    std::string d = which == 0   ? Wide(10 * 1024)
-                    : which == 1 ? Wide(1024 * 1024)
-                    : which == 2 ? Wide(10 * 1024 * 1024)
-                                 : Deep(1024 * 1024);
+    static const std::size_t sizes[] = {10 * 1024, 1024 * 1024, 10 * 1024 * 1024};
+    std::string d = which < 3 ? Wide(sizes[which]) : Deep(sizes[which - 3]);
     return docs.emplace(which, std::move(d)).first->second;
 }
 
-const char* DocName(int which) {
-    static const char* n[] = {"wide_10KB", "wide_1MB", "wide_10MB", "deep_1MB"};
-    return n[which];
+// ---- The three libraries behind one face ----
+
+struct Library {
+    const char* name;
+    // Parses the document and keeps the result in slot i of a batch.
+    std::function<void(const std::string&, std::size_t i)> parseKeep;
+    std::function<void()> freeKept;
+    std::function<void(std::size_t n)> reserve;
+    std::function<void(const std::string&)> parseFree;
+    std::function<void(const std::string&)> prepareWrite; // parses the document to write
+    std::function<std::size_t()> write;                   // the written length
+};
+
+std::vector<Library> Libraries() {
+    std::vector<Library> libs;
+    {
+        auto kept = std::make_shared<std::vector<std::optional<Orbina::OBJsonObject>>>();
+        auto source = std::make_shared<std::optional<Orbina::OBJsonObject>>();
+        libs.push_back(
+            {"OBJson",
+             [kept](const std::string& d, std::size_t i) { (*kept)[i] = Orbina::OBJson::Deserialize(d); },
+             [kept] { kept->clear(); }, [kept](std::size_t n) { kept->resize(n); },
+             [](const std::string& d) {
+                 auto o = Orbina::OBJson::Deserialize(d);
+                 benchmark::DoNotOptimize(o);
+             },
+             [source](const std::string& d) { *source = Orbina::OBJson::Deserialize(d); },
+             [source] {
+                 std::string s = Orbina::OBJson::Serialize(**source);
+                 benchmark::DoNotOptimize(s.data());
+                 return s.size();
+             }});
+    }
+    {
+        auto kept = std::make_shared<std::vector<std::unique_ptr<rapidjson::Document>>>();
+        auto source = std::make_shared<rapidjson::Document>();
+        libs.push_back({"RapidJSON",
+                        [kept](const std::string& d, std::size_t i) {
+                            (*kept)[i] = std::make_unique<rapidjson::Document>();
+                            (*kept)[i]->Parse(d.c_str(), d.size());
+                        },
+                        [kept] { kept->clear(); }, [kept](std::size_t n) { kept->resize(n); },
+                        [](const std::string& d) {
+                            rapidjson::Document doc;
+                            doc.Parse(d.c_str(), d.size());
+                            benchmark::DoNotOptimize(doc);
+                        },
+                        [source](const std::string& d) { source->Parse(d.c_str(), d.size()); },
+                        [source] {
+                            rapidjson::StringBuffer b;
+                            rapidjson::Writer<rapidjson::StringBuffer> w(b);
+                            source->Accept(w);
+                            benchmark::DoNotOptimize(b.GetString());
+                            return b.GetSize();
+                        }});
+    }
+    {
+        auto kept = std::make_shared<std::vector<nlohmann::json>>();
+        auto source = std::make_shared<nlohmann::json>();
+        libs.push_back(
+            {"nlohmann",
+             [kept](const std::string& d, std::size_t i) { (*kept)[i] = nlohmann::json::parse(d); },
+             [kept] { kept->clear(); }, [kept](std::size_t n) { kept->resize(n); },
+             [](const std::string& d) {
+                 auto j = nlohmann::json::parse(d);
+                 benchmark::DoNotOptimize(j);
+             },
+             [source](const std::string& d) { *source = nlohmann::json::parse(d); },
+             [source] {
+                 std::string s = source->dump();
+                 benchmark::DoNotOptimize(s.data());
+                 return s.size();
+             }});
+    }
+    return libs;
 }
 
-void ParseOBJson(benchmark::State& st) {
-    const std::string& doc = Doc(static_cast<int>(st.range(0)));
-    for (auto _ : st) {
-        auto o = Orbina::OBJson::Deserialize(doc);
-        benchmark::DoNotOptimize(o);
-    }
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * doc.size()));
-    st.SetLabel(DocName(static_cast<int>(st.range(0))));
-}
-void ParseRapidJson(benchmark::State& st) {
-    const std::string& doc = Doc(static_cast<int>(st.range(0)));
-    for (auto _ : st) {
-        rapidjson::Document d;
-        d.Parse(doc.c_str(), doc.size());
-        benchmark::DoNotOptimize(d);
-    }
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * doc.size()));
-    st.SetLabel(DocName(static_cast<int>(st.range(0))));
-}
-void ParseNlohmann(benchmark::State& st) {
-    const std::string& doc = Doc(static_cast<int>(st.range(0)));
-    for (auto _ : st) {
-        auto j = nlohmann::json::parse(doc);
-        benchmark::DoNotOptimize(j);
-    }
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * doc.size()));
-    st.SetLabel(DocName(static_cast<int>(st.range(0))));
+// ---- The interleaved comparison ----
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void WriteOBJson(benchmark::State& st) {
-    const std::string& doc = Doc(static_cast<int>(st.range(0)));
-    auto o = Orbina::OBJson::Deserialize(doc);
-    std::size_t bytes = 0;
-    for (auto _ : st) {
-        std::string s = Orbina::OBJson::Serialize(*o);
-        bytes = s.size();
-        benchmark::DoNotOptimize(s);
-    }
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
-    st.SetLabel(DocName(static_cast<int>(st.range(0))));
-}
-void WriteRapidJson(benchmark::State& st) {
-    const std::string& doc = Doc(static_cast<int>(st.range(0)));
-    rapidjson::Document d;
-    d.Parse(doc.c_str(), doc.size());
-    std::size_t bytes = 0;
-    for (auto _ : st) {
-        rapidjson::StringBuffer b;
-        rapidjson::Writer<rapidjson::StringBuffer> w(b);
-        d.Accept(w);
-        bytes = b.GetSize();
-        benchmark::DoNotOptimize(b.GetString());
-    }
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
-    st.SetLabel(DocName(static_cast<int>(st.range(0))));
-}
-void WriteNlohmann(benchmark::State& st) {
-    const std::string& doc = Doc(static_cast<int>(st.range(0)));
-    auto j = nlohmann::json::parse(doc);
-    std::size_t bytes = 0;
-    for (auto _ : st) {
-        std::string s = j.dump();
-        bytes = s.size();
-        benchmark::DoNotOptimize(s);
-    }
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
-    st.SetLabel(DocName(static_cast<int>(st.range(0))));
+enum class Op { Parse, ParseFree, Write };
+const char* OpName(Op op) {
+    return op == Op::Parse ? "parse" : op == Op::ParseFree ? "parse+free" : "write";
 }
 
-#define JSON_BENCH(fn) BENCHMARK(fn)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)
-JSON_BENCH(ParseOBJson);
-JSON_BENCH(ParseRapidJson);
-JSON_BENCH(ParseNlohmann);
-JSON_BENCH(WriteOBJson);
-JSON_BENCH(WriteRapidJson);
-JSON_BENCH(WriteNlohmann);
+// One timed batch of n documents: the time per document in microseconds.
+double Batch(Library& lib, Op op, const std::string& doc, std::size_t n) {
+    if (op == Op::Parse) {
+        lib.reserve(n);
+        auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < n; ++i)
+            lib.parseKeep(doc, i);
+        double t = Seconds(start);
+        lib.freeKept();
+        return t * 1e6 / static_cast<double>(n);
+    }
+    auto start = std::chrono::steady_clock::now();
+    if (op == Op::ParseFree) {
+        for (std::size_t i = 0; i < n; ++i)
+            lib.parseFree(doc);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(lib.write());
+    }
+    return Seconds(start) * 1e6 / static_cast<double>(n);
+}
 
-// Collects MB/s per (operation, library, document) and prints the ratios after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end())
-                rates_[r.benchmark_name()] = it->second.value / 1e6;
+void Compare(int rounds, double batchSeconds) {
+    std::vector<Library> libs = Libraries();
+    std::printf("%-10s %-10s %12s %12s %12s %10s %10s\n", "operation", "document", "OBJson us",
+                "RapidJSON us", "nlohmann us", "vs Rapid", "vs nlohm");
+    for (Op op : {Op::Parse, Op::ParseFree, Op::Write}) {
+        for (int d = 0; d < kDocs; ++d) {
+            const std::string& doc = Doc(d);
+            if (op == Op::Write)
+                for (Library& lib : libs)
+                    lib.prepareWrite(doc);
+            // A batch takes about batchSeconds for OBJson; every library runs the same count.
+            double once = Batch(libs[0], op, doc, 1);
+            std::size_t n = std::max<std::size_t>(1, static_cast<std::size_t>(batchSeconds / (once * 1e-6)));
+            std::vector<std::vector<double>> times(libs.size());
+            for (int r = 0; r < rounds; ++r)
+                for (std::size_t k = 0; k < libs.size(); ++k) {
+                    std::size_t which = (k + static_cast<std::size_t>(r)) % libs.size();
+                    times[which].push_back(Batch(libs[which], op, doc, n));
+                }
+            double ours = Orbina::Bench::Median(times[0]);
+            double rapid = Orbina::Bench::Median(times[1]);
+            double nl = Orbina::Bench::Median(times[2]);
+            std::printf("%-10s %-10s %12.1f %12.1f %12.1f %9.2fx %9.2fx\n", OpName(op), DocName(d), ours,
+                        rapid, nl, rapid / ours, nl / ours);
+            std::fflush(stdout);
         }
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-6s %-10s %10s %10s %10s %12s %12s\n", "op", "document", "OBJson", "RapidJSON",
-                    "nlohmann", "OBJ/Rapid", "OBJ/nlohmann");
-        for (const char* op : {"Parse", "Write"})
-            for (int d = 0; d < 4; ++d) {
-                auto rate = [&](const char* lib) {
-                    return rates_[std::string(op) + lib + "/" + std::to_string(d)];
-                };
-                double o = rate("OBJson"), r = rate("RapidJson"), n = rate("Nlohmann");
-                std::printf("%-6s %-10s %8.1f MB/s %6.1f MB/s %6.1f MB/s %10.2fx %10.2fx\n", op, DocName(d),
-                            o, r, n, r > 0 ? o / r : 0, n > 0 ? o / n : 0);
-            }
-    }
+    std::printf("(medians of %d interleaved rounds; vs = the peer's time over OBJson's, above 1 is faster)\n",
+                rounds);
+}
 
-private:
-    std::map<std::string, double> rates_;
-};
+// ---- Google Benchmark cases, with --gbench ----
+
+void ParseCase(benchmark::State& st, int lib) {
+    const std::string& doc = Doc(static_cast<int>(st.range(0)));
+    std::vector<Library> libs = Libraries();
+    for (auto _ : st)
+        libs[static_cast<std::size_t>(lib)].parseFree(doc);
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * doc.size()));
+    st.SetLabel(DocName(static_cast<int>(st.range(0))));
+}
+void WriteCase(benchmark::State& st, int lib) {
+    const std::string& doc = Doc(static_cast<int>(st.range(0)));
+    std::vector<Library> libs = Libraries();
+    Library& l = libs[static_cast<std::size_t>(lib)];
+    l.prepareWrite(doc);
+    std::size_t bytes = 0;
+    for (auto _ : st)
+        bytes = l.write();
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
+    st.SetLabel(DocName(static_cast<int>(st.range(0))));
+}
+
+#define JSON_CASE(name, fn, lib)                                                                             \
+    BENCHMARK_CAPTURE(fn, name, lib)->DenseRange(0, kDocs - 1)->Unit(benchmark::kMicrosecond)
+JSON_CASE(OBJson, ParseCase, 0);
+JSON_CASE(RapidJson, ParseCase, 1);
+JSON_CASE(Nlohmann, ParseCase, 2);
+JSON_CASE(OBJson, WriteCase, 0);
+JSON_CASE(RapidJson, WriteCase, 1);
+JSON_CASE(Nlohmann, WriteCase, 2);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (Orbina::Bench::TakeFlag(argc, argv, "--gbench")) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    }
+    int rounds = 7;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--rounds")
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+    Compare(rounds, 0.03);
 }
