@@ -161,12 +161,8 @@ struct HeaderAllocator {
     }
 };
 
-// Per-thread scratch space reused across parses, so building a container allocates only the
-// container itself.
-template <class Value>
+// Per-thread scratch text for decoding escaped strings, reused across parses.
 struct Scratch {
-    std::vector<Value> values;
-    std::vector<std::pair<std::string, Value>> members;
     std::string text;
 };
 
@@ -189,19 +185,10 @@ public:
     }
 
 private:
-    static Scratch<Value>& LocalScratch() {
-        thread_local Scratch<Value> s;
+    static Scratch& LocalScratch() {
+        thread_local Scratch s;
         return s;
     }
-
-    // Shrinks a scratch stack back to the size it had when a container began, however the
-    // container ends (done, no value, or a failure).
-    template <class V>
-    struct Truncate {
-        V& v;
-        std::size_t base;
-        ~Truncate() { v.resize(base); }
-    };
 
     bool AtEnd() const { return p_ >= end_; }
 
@@ -235,9 +222,20 @@ private:
     // The word break test at p, the end of the text counting as one.
     bool BreakOrEnd(const char* p) const { return p >= end_ || IsBreak(p); }
 
+    // Skips white space. At the end of the text already, that is a failure (the reader peeks at
+    // the next character); running into the end while skipping is not.
     void EatWhitespace() {
         if (AtEnd())
             PeekAtEnd();
+        // The white space of ordinary text, without the table or decoding.
+        while (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t') {
+            if (++p_ == end_)
+                return;
+        }
+        if (static_cast<unsigned char>(*p_) >= 0x80 || *p_ == '\v' || *p_ == '\f')
+            EatOtherWhitespace();
+    }
+    void EatOtherWhitespace() {
         while (true) {
             std::size_t n = SpaceAt(p_);
             if (!n)
@@ -265,7 +263,7 @@ private:
         return true;
     }
 
-    TOKEN NextToken() {
+    [[gnu::always_inline]] TOKEN NextToken() {
         EatWhitespace();
         if (AtEnd())
             return TOKEN::NONE;
@@ -314,7 +312,10 @@ private:
         default:
             break;
         }
-        // Any other word is no token (it is consumed all the same).
+        return OtherWord();
+    }
+    // Any other word is no token (it is consumed all the same).
+    [[gnu::noinline]] TOKEN OtherWord() {
         std::string_view word = NextWord();
         if (word.empty())
             ++p_; // a lone character that is neither a word nor a token: never loop on it
@@ -337,15 +338,12 @@ private:
             values.emplace_back(std::forward<A>(raw)...);
     }
 
-    template <class M, class... A>
-    void EmplaceMember(M& members, std::string&& key, A&&... raw) {
+    template <class... A>
+    void EmplaceMember(Dictionary& dict, std::string_view key, A&&... raw) {
         if constexpr (Wrap)
-            members.emplace_back(
-                std::piecewise_construct, std::forward_as_tuple(std::move(key)),
-                std::forward_as_tuple(typename OBJsonObject::RawValue{}, options_, std::forward<A>(raw)...));
+            dict.EmplaceNew(key, typename OBJsonObject::RawValue{}, options_, std::forward<A>(raw)...);
         else
-            members.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
-                                 std::forward_as_tuple(std::forward<A>(raw)...));
+            dict.EmplaceNew(key, std::forward<A>(raw)...);
     }
 
     // Reads the value that `token` starts and hands the arguments of its raw value's constructor
@@ -389,14 +387,62 @@ private:
                (b.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), b.size()) == 0));
     }
 
-    // The container at p_ into `out`; false when it turns out to be no value.
+    // One of 64 bits for a key, from its length and its first and last bytes.
+    static std::uint64_t KeyBit(std::string_view key) {
+        std::size_t h = key.size();
+        if (!key.empty())
+            h += static_cast<unsigned char>(key.front()) * 31u + static_cast<unsigned char>(key.back()) * 7u +
+                 static_cast<unsigned char>(key[key.size() / 2]);
+        return std::uint64_t{1} << (h & 63);
+    }
+
+    // The position of a key already in the object being read, or its count when the key is new.
+    // `seen` holds the bits of the keys so far: most new keys are told apart without a search.
+    static std::size_t FindKey(const Dictionary& dict, std::string_view key, std::uint64_t& seen) {
+        std::uint64_t bit = KeyBit(key);
+        bool maybe = seen & bit;
+        seen |= bit;
+        std::size_t n = dict.Count();
+        if (!maybe)
+            return n;
+        if (n > kScanLimit)
+            return dict.PositionOf(key);
+        for (std::size_t i = 0; i < n; ++i)
+            if (SameKey(dict.EntryAt(i).first, key))
+                return i;
+        return n;
+    }
+
+    // The expected size of a container at the current depth: the size of the last one there,
+    // up to a limit (growth takes over beyond it).
+    std::size_t Hint(std::uint32_t* hints) const { return hints[depth_]; }
+    void Remember(std::uint32_t* hints, std::size_t count) {
+        hints[depth_] = static_cast<std::uint32_t>(std::min(count, kHintLimit));
+    }
+
+    // A colon right after a key, or after white space; false when the next token is another one.
+    bool TakeColon() {
+        if (p_ < end_ && *p_ == ':') {
+            ++p_;
+            return true;
+        }
+        if (NextToken() != TOKEN::COLON)
+            return false;
+        ++p_;
+        return true;
+    }
+
+    // The container at p_ into `out`; false when it turns out to be no value. Members are built
+    // in place in the dictionary.
     bool ParseObject(Boxed& out) {
         if (++depth_ > OBJsonMaxDepth)
             TooDeep();
         ++p_; // the opening brace
-        auto& members = scratch_.members;
-        const std::size_t base = members.size();
-        Truncate<decltype(members)> truncate{members, base};
+        auto dict = std::allocate_shared<Dictionary>(HeaderAllocator<Dictionary>(arena_));
+        if (std::size_t hint = Hint(objectHints_))
+            dict->Reserve(hint);
+        std::uint64_t seen = 0;
+        std::string escapedKey;
         while (true) {
             TOKEN token = NextToken();
             if (token == TOKEN::COMMA)
@@ -407,64 +453,52 @@ private:
             }
             if (token == TOKEN::CURLY_CLOSE)
                 break;
-            std::string_view keyText = ParseString();
-            // A key seen before takes the new value in its first place.
-            std::size_t at = members.size();
-            if (at - base <= kScanLimit) {
-                for (std::size_t i = base; i < members.size(); ++i)
-                    if (SameKey(members[i].first, keyText)) {
-                        at = i;
-                        break;
-                    }
+            std::string_view key = ParseString();
+            if (!key.empty() && key.data() == scratch_.text.data()) {
+                // Decoded into the scratch text, which the value's strings reuse.
+                escapedKey.assign(key);
+                key = escapedKey;
             }
-            std::string key(keyText);
-            if (NextToken() != TOKEN::COLON) {
+            if (!TakeColon()) {
                 --depth_;
                 return false;
             }
-            ++p_; // the colon
-            bool fresh = at == members.size();
+            // A key seen before takes the new value in its first place.
+            const std::size_t at = FindKey(*dict, key, seen);
+            const bool fresh = at == dict->Count();
             bool made = ReadValue(NextToken(), [&](auto&&... raw) {
                 if (fresh)
-                    EmplaceMember(members, std::move(key), std::forward<decltype(raw)>(raw)...);
+                    EmplaceMember(*dict, key, std::forward<decltype(raw)>(raw)...);
                 else
-                    members[at].second = Make(std::forward<decltype(raw)>(raw)...);
+                    dict->EntryAt(at).second = Make(std::forward<decltype(raw)>(raw)...);
             });
             if (!made) {
                 if (fresh)
-                    members.emplace_back(std::move(key), Value());
+                    dict->EmplaceNew(key);
                 else
-                    members[at].second = Value();
+                    dict->EntryAt(at).second = Value();
             }
         }
-        const std::size_t count = members.size() - base;
-        auto dict = std::allocate_shared<Dictionary>(HeaderAllocator<Dictionary>(arena_));
-        dict->Reserve(count);
-        if (count <= kScanLimit) {
-            // Keys are already unique: small objects never build a lookup index here.
-            for (std::size_t i = base; i < members.size(); ++i)
-                dict->AppendNew(std::move(members[i].first), std::move(members[i].second));
-        } else {
-            // Larger objects were not checked above: the dictionary's own index finds repeats.
-            for (std::size_t i = base; i < members.size(); ++i)
-                dict->Set(std::move(members[i].first), std::move(members[i].second));
-        }
+        Remember(objectHints_, dict->Count());
+        if (dict->Capacity() > 2 * dict->Count() + 4)
+            dict->ShrinkToFit(); // the hint was far off: keep no unused room
         --depth_;
         static const Runtime::TypeInfo& type = Runtime::TypeOf<Dictionary>();
         out = Boxed::Object(std::move(dict), type);
         return true;
     }
 
-    // The container at p_ into `out`; false when it turns out to be no value.
+    // The container at p_ into `out`; false when it turns out to be no value. Elements are
+    // built in place in the list.
     bool ParseArray(Boxed& out) {
         if (++depth_ > OBJsonMaxDepth)
             TooDeep();
         ++p_; // the opening bracket
-        auto& values = scratch_.values;
-        const std::size_t base = values.size();
-        Truncate<decltype(values)> truncate{values, base};
+        auto list = std::allocate_shared<List>(HeaderAllocator<List>(arena_));
+        if (std::size_t hint = Hint(arrayHints_))
+            list->reserve(hint);
         auto append = [&](auto&&... raw) {
-            EmplaceInto(values, std::forward<decltype(raw)>(raw)...);
+            EmplaceInto(*list, std::forward<decltype(raw)>(raw)...);
         };
         while (true) {
             TOKEN token = NextToken();
@@ -479,12 +513,11 @@ private:
             if (token == TOKEN::SQUARED_CLOSE)
                 break;
             if (!ReadValue(token, append))
-                values.emplace_back();
+                list->emplace_back();
         }
-        auto list = std::allocate_shared<List>(
-            HeaderAllocator<List>(arena_),
-            std::make_move_iterator(values.begin() + static_cast<std::ptrdiff_t>(base)),
-            std::make_move_iterator(values.end()));
+        Remember(arrayHints_, list->size());
+        if (list->capacity() > 2 * list->size() + 4)
+            list->shrink_to_fit();
         --depth_;
         static const Runtime::TypeInfo& type = Runtime::TypeOf<List>();
         out = Boxed::Object(std::move(list), type);
@@ -667,13 +700,17 @@ private:
 
     // Objects up to this many members check their keys by a scan while they are read.
     static constexpr std::size_t kScanLimit = 32;
+    // Containers reserve at most this many places from the size of the last one at their depth.
+    static constexpr std::size_t kHintLimit = 16;
 
     const char* p_;
     const char* end_;
     const std::shared_ptr<OBJsonOptions>& options_;
-    Scratch<Value>& scratch_;
+    Scratch& scratch_;
     HeaderArena arena_;
     int depth_ = 0;
+    std::uint32_t objectHints_[OBJsonMaxDepth + 1] = {};
+    std::uint32_t arrayHints_[OBJsonMaxDepth + 1] = {};
 };
 
 template <bool Wrap>

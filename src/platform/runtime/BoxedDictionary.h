@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,23 @@ public:
     // Appends an entry whose key the caller knows is not there yet (builders that have checked
     // their keys themselves); a key already present would break lookups.
     void AppendNew(K&& key, V&& value) { Append(std::move(key), std::move(value)); }
+    // Builds an entry in place from the key and the value's constructor arguments, for builders
+    // that know the key is not there yet (as AppendNew).
+    template <class Q, class... A>
+    V& EmplaceNew(Q&& key, A&&... value) {
+        entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<Q>(key)),
+                              std::forward_as_tuple(std::forward<A>(value)...));
+        Appended();
+        return entries_.back().second;
+    }
+    // The position of the key, or Count() when missing.
+    template <class Q>
+    std::size_t PositionOf(const Q& key) const {
+        std::size_t i = IndexOf(key);
+        return i == npos ? entries_.size() : i;
+    }
+    std::size_t Capacity() const { return entries_.capacity(); }
+    void ShrinkToFit() { entries_.shrink_to_fit(); }
     // The position of the key, or Count() when missing; a plain scan for builders of small
     // dictionaries that have no use for the index.
     template <class Q>
@@ -171,6 +189,11 @@ private:
 
     V& Append(K&& key, V&& value) {
         entries_.emplace_back(std::move(key), std::move(value));
+        Appended();
+        return entries_.back().second;
+    }
+    // Keeps the index (when there is one) up to date with the entry just appended.
+    void Appended() {
         std::size_t n = entries_.size();
         if (!slots_.empty()) {
             if (n * 2 > slots_.size())
@@ -178,7 +201,6 @@ private:
             else
                 Insert(static_cast<std::uint32_t>(n - 1));
         }
-        return entries_.back().second;
     }
     void Insert(std::uint32_t at) const {
         std::size_t mask = slots_.size() - 1;
