@@ -229,87 +229,112 @@ void OBJsonSerializer::SerializeString(std::string_view text) {
 }
 
 void OBJsonSerializer::SerializeString(std::string_view text, StringEscapes escapes) {
-    Put('"');
     const bool raw = escapes == StringEscapes::None;
     const bool controlsOnly = escapes == StringEscapes::Controls;
     const char* p = text.data();
-    const char* end = p + text.size();
-    auto escaped = [&](std::uint32_t unit) {
-        char* e = Room(6);
-        e[0] = '\\';
-        e[1] = 'u';
-        e[2] = kHex[(unit >> 12) & 15];
-        e[3] = kHex[(unit >> 8) & 15];
-        e[4] = kHex[(unit >> 4) & 15];
-        e[5] = kHex[unit & 15];
-        used_ += 6;
-    };
-    auto two = [&](char c) {
-        char* e = Room(2);
-        e[0] = '\\';
-        e[1] = c;
-        used_ += 2;
-    };
+    const char* const end = p + text.size();
+    Put('"');
+    // The text goes in slices: room for the longest form of a slice is made once, and the slice
+    // is written without further checks. No step writes more than six bytes per byte it reads
+    // (a control character as \u0000, a four-byte sequence as two escapes), and a step that
+    // starts inside the slice reads at most three bytes past it.
+    constexpr std::size_t kSlice = 4096;
     while (p < end) {
-        const char* run = p;
-        p = PlainRunEnd(p, end);
-        if (p != run)
-            Put(std::string_view(run, static_cast<std::size_t>(p - run)));
-        if (p >= end)
-            break;
-        unsigned char c = static_cast<unsigned char>(*p);
-        switch (c) {
-        case '\b':
-            two('b');
-            ++p;
-            continue;
-        case '\t':
-            two('t');
-            ++p;
-            continue;
-        case '\n':
-            two('n');
-            ++p;
-            continue;
-        case '\f':
-            two('f');
-            ++p;
-            continue;
-        case '\r':
-            two('r');
-            ++p;
-            continue;
-        case '"':
-            two('"');
-            ++p;
-            continue;
-        case '\\':
-            two('\\');
-            ++p;
-            continue;
-        default:
-            break;
+        const char* const stop = static_cast<std::size_t>(end - p) > kSlice ? p + kSlice : end;
+        char* const first = Room(6 * static_cast<std::size_t>(stop - p) + 24);
+        char* d = first;
+        auto escaped = [&d](std::uint32_t unit) {
+            d[0] = '\\';
+            d[1] = 'u';
+            d[2] = kHex[(unit >> 12) & 15];
+            d[3] = kHex[(unit >> 8) & 15];
+            d[4] = kHex[(unit >> 4) & 15];
+            d[5] = kHex[unit & 15];
+            d += 6;
+        };
+        auto two = [&d](char c) {
+            d[0] = '\\';
+            d[1] = c;
+            d += 2;
+        };
+        while (p < stop) {
+            const char* run = p;
+            p = PlainRunEnd(p, stop);
+            if (p != run) {
+                std::memcpy(d, run, static_cast<std::size_t>(p - run));
+                d += p - run;
+            }
+            if (p >= stop)
+                break;
+            unsigned char c = static_cast<unsigned char>(*p);
+            switch (c) {
+            case '\b':
+                two('b');
+                ++p;
+                continue;
+            case '\t':
+                two('t');
+                ++p;
+                continue;
+            case '\n':
+                two('n');
+                ++p;
+                continue;
+            case '\f':
+                two('f');
+                ++p;
+                continue;
+            case '\r':
+                two('r');
+                ++p;
+                continue;
+            case '"':
+                two('"');
+                ++p;
+                continue;
+            case '\\':
+                two('\\');
+                ++p;
+                continue;
+            default:
+                break;
+            }
+            if (raw || (controlsOnly && c >= 0x20)) {
+                *d++ = static_cast<char>(c);
+                ++p;
+                continue;
+            }
+            if (c < 0x80) {
+                escaped(c);
+                ++p;
+                continue;
+            }
+            // Two- and three-byte sequences (most non-ASCII text) decoded here; the decoder
+            // takes the rest, invalid and four-byte ones included.
+            if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) {
+                escaped(((c & 0x1Fu) << 6) | (static_cast<unsigned char>(p[1]) & 0x3Fu));
+                p += 2;
+                continue;
+            }
+            if (c >= 0xE1 && c <= 0xEF && end - p >= 3 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80 &&
+                (static_cast<unsigned char>(p[2]) & 0xC0) == 0x80) {
+                escaped(((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(p[1]) & 0x3Fu) << 6) |
+                        (static_cast<unsigned char>(p[2]) & 0x3Fu));
+                p += 3;
+                continue;
+            }
+            std::size_t pos = static_cast<std::size_t>(p - text.data());
+            char32_t cp = Runtime::Text::DecodeCodePoint(text, pos);
+            p = text.data() + pos;
+            if (cp >= 0x10000) {
+                cp -= 0x10000;
+                escaped(0xD800 + (cp >> 10));
+                escaped(0xDC00 + (cp & 0x3FF));
+            } else {
+                escaped(cp);
+            }
         }
-        if (raw || (controlsOnly && c >= 0x20)) {
-            Put(static_cast<char>(c));
-            ++p;
-            continue;
-        }
-        if (c < 0x80) {
-            escaped(c);
-            ++p;
-            continue;
-        }
-        std::size_t pos = static_cast<std::size_t>(p - text.data());
-        char32_t cp = Runtime::Text::DecodeCodePoint(text, pos);
-        p = text.data() + pos;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            escaped(0xD800 + (cp >> 10));
-            escaped(0xDC00 + (cp & 0x3FF));
-        } else {
-            escaped(cp);
-        }
+        used_ += static_cast<std::size_t>(d - first);
     }
     Put('"');
 }
