@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/json/OBJsonExceptions.h"
 #include "platform/runtime/Text.h"
@@ -36,6 +39,19 @@ constexpr Classes kClasses;
 // the backslash becomes zero after the xor, and the lowest flagged zero byte is always a true one
 // (the borrow that can flag a byte wrongly only runs upwards from a true zero).
 inline const char* FindQuoteOrBackslash(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor compares them in one step.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned m = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash))));
+        if (m)
+            return p + std::countr_zero(m);
+        p += 16;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t ones = 0x0101010101010101ull;
         constexpr std::uint64_t highs = 0x8080808080808080ull;
@@ -355,8 +371,8 @@ private:
         switch (token) {
         case TOKEN::CURLY_OPEN:
         case TOKEN::SQUARED_OPEN: {
-            Boxed container;
-            if (!(token == TOKEN::CURLY_OPEN ? ParseObject(container) : ParseArray(container)))
+            Boxed container = token == TOKEN::CURLY_OPEN ? ParseObject() : ParseArray();
+            if (container.IsNull())
                 return false;
             put(std::move(container));
             return true;
@@ -432,9 +448,9 @@ private:
         return true;
     }
 
-    // The container at p_ into `out`; false when it turns out to be no value. Members are built
-    // in place in the dictionary.
-    bool ParseObject(Boxed& out) {
+    // The container at p_, or null when it turns out to be no value. Members are built in place
+    // in the dictionary.
+    Boxed ParseObject() {
         if (++depth_ > OBJsonMaxDepth)
             TooDeep();
         ++p_; // the opening brace
@@ -449,7 +465,7 @@ private:
                 continue;
             if (token == TOKEN::NONE) {
                 --depth_;
-                return false;
+                return Boxed();
             }
             if (token == TOKEN::CURLY_CLOSE)
                 break;
@@ -461,7 +477,7 @@ private:
             }
             if (!TakeColon()) {
                 --depth_;
-                return false;
+                return Boxed();
             }
             // A key seen before takes the new value in its first place.
             const std::size_t at = FindKey(*dict, key, seen);
@@ -484,13 +500,12 @@ private:
             dict->ShrinkToFit(); // the hint was far off: keep no unused room
         --depth_;
         static const Runtime::TypeInfo& type = Runtime::TypeOf<Dictionary>();
-        out = Boxed::Object(std::move(dict), type);
-        return true;
+        return Boxed::Object(std::move(dict), type);
     }
 
-    // The container at p_ into `out`; false when it turns out to be no value. Elements are
-    // built in place in the list.
-    bool ParseArray(Boxed& out) {
+    // The container at p_, or null when it turns out to be no value. Elements are built in
+    // place in the list.
+    Boxed ParseArray() {
         if (++depth_ > OBJsonMaxDepth)
             TooDeep();
         ++p_; // the opening bracket
@@ -508,7 +523,7 @@ private:
             // the array is no value, as with an unknown word.
             if (token == TOKEN::NONE || token == TOKEN::COLON) {
                 --depth_;
-                return false;
+                return Boxed();
             }
             if (token == TOKEN::SQUARED_CLOSE)
                 break;
@@ -520,8 +535,7 @@ private:
             list->shrink_to_fit();
         --depth_;
         static const Runtime::TypeInfo& type = Runtime::TypeOf<List>();
-        out = Boxed::Object(std::move(list), type);
-        return true;
+        return Boxed::Object(std::move(list), type);
     }
 
     static int Hex(char c) {
@@ -655,6 +669,21 @@ private:
             if (BreakOrEnd(p)) {
                 p_ = p;
                 return put(neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v));
+            }
+            // A plain decimal of at most 15 digits: the digits and the power of ten are exact
+            // doubles, so their quotient is the correctly rounded value, as from_chars gives.
+            if (*p == '.' && p > digits) {
+                const char* q = p + 1;
+                const char* fraction = q;
+                while (q < end_ && q - digits <= 16 && static_cast<unsigned char>(*q - '0') < 10)
+                    v = v * 10 + static_cast<unsigned>(*q++ - '0');
+                if (q > fraction && q - digits <= 16 && BreakOrEnd(q)) {
+                    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+                    double d = static_cast<double>(v) / kPowers[q - fraction];
+                    p_ = q;
+                    return put(neg ? -d : d);
+                }
             }
         }
         std::string_view w = NextWord();
