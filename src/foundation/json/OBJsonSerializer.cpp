@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/json/OBJsonCustomSerializers.h"
 #include "foundation/json/OBJsonExceptions.h"
@@ -76,24 +79,68 @@ struct Plain {
 };
 constexpr Plain kPlain;
 
-// The end of the run of plain bytes that starts at p. Eight bytes at a time: each test flags its
-// bytes in the high bit, and the lowest flagged byte of each test is always a true one.
+// The bytes of a word that are not plain, flagged in their high bits. The lowest flagged byte is
+// always a true one (the borrow that can flag a byte wrongly only runs upwards from a true one).
+template <class W>
+inline W NotPlain(W w) {
+    constexpr W ones = static_cast<W>(0x0101010101010101ull);
+    constexpr W highs = static_cast<W>(0x8080808080808080ull);
+    W q = w ^ (ones * '"');
+    W b = w ^ (ones * '\\');
+    W d = w ^ (ones * 0x7F);
+    return (w | ((w - ones * 0x20) & ~w) | ((q - ones) & ~q) | ((b - ones) & ~b) | ((d - ones) & ~d)) & highs;
+}
+
+template <class W>
+inline W Load(const char* p) {
+    W w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The end of the run of plain bytes that starts at p: sixteen bytes at a time where the processor
+// compares them in one step, then words. The last bytes of a run of eight or more are tested as
+// the word that ends the run (its first bytes, tested before, are plain).
 inline const char* PlainRunEnd(const char* p, const char* end) {
+    const char* const start = p;
+#if defined(__SSE2__)
+    // A byte is plain when it is above 0x1F and below 0x7F (signed, so non-ASCII bytes fall out
+    // as negative) and neither the quote nor the backslash.
+    const __m128i low = _mm_set1_epi8(0x1F);
+    const __m128i high = _mm_set1_epi8(0x7F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(w, low), _mm_cmplt_epi8(w, high));
+        __m128i special = _mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, plain))) ^ 0xFFFFu;
+        if (m)
+            return p + std::countr_zero(m);
+        p += 16;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ones = 0x0101010101010101ull;
-        constexpr std::uint64_t highs = 0x8080808080808080ull;
         while (end - p >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            std::uint64_t q = w ^ (ones * '"');
-            std::uint64_t b = w ^ (ones * '\\');
-            std::uint64_t d = w ^ (ones * 0x7F);
-            std::uint64_t m =
-                (w | ((w - ones * 0x20) & ~w) | ((q - ones) & ~q) | ((b - ones) & ~b) | ((d - ones) & ~d)) &
-                highs;
-            if (m)
+            if (std::uint64_t m = NotPlain(Load<std::uint64_t>(p)))
                 return p + (std::countr_zero(m) >> 3);
             p += 8;
+        }
+        if (p == end)
+            return p;
+        if (end - start >= 8) {
+            const char* w = end - 8;
+            if (std::uint64_t m = NotPlain(Load<std::uint64_t>(w)))
+                return w + (std::countr_zero(m) >> 3);
+            return end;
+        }
+        if (end - p >= 4) {
+            if (std::uint32_t m = NotPlain(Load<std::uint32_t>(p)))
+                return p + (std::countr_zero(m) >> 3);
+            const char* w = end - 4;
+            if (std::uint32_t m = NotPlain(Load<std::uint32_t>(w)))
+                return w + (std::countr_zero(m) >> 3);
+            return end;
         }
     }
     while (p < end && kPlain.c[static_cast<unsigned char>(*p)])
@@ -175,13 +222,20 @@ void OBJsonSerializer::SerializeValue(const Boxed& input) {
     const Boxed& v = *value;
     switch (v.Kind()) {
     case BoxedKind::Null:
-        Put("null");
+        std::memcpy(Room(4), "null", 4);
+        used_ += 4;
         return;
     case BoxedKind::String:
         SerializeString(v.StringView());
         return;
     case BoxedKind::Bool:
-        Put(v.RawBool() ? "true" : "false");
+        if (v.RawBool()) {
+            std::memcpy(Room(4), "true", 4);
+            used_ += 4;
+        } else {
+            std::memcpy(Room(5), "false", 5);
+            used_ += 5;
+        }
         return;
     case BoxedKind::Object: {
         const TypeInfo& type = v.Type();
@@ -233,17 +287,22 @@ void OBJsonSerializer::SerializeString(std::string_view text, StringEscapes esca
     const bool controlsOnly = escapes == StringEscapes::Controls;
     const char* p = text.data();
     const char* const end = p + text.size();
-    Put('"');
     // The text goes in slices: room for the longest form of a slice is made once, and the slice
     // is written without further checks. No step writes more than six bytes per byte it reads
     // (a control character as \u0000, a four-byte sequence as two escapes), and a step that
     // starts inside the slice reads at most three bytes past it.
+    // The slice room holds the quotes too.
     constexpr std::size_t kSlice = 4096;
-    while (p < end) {
+    bool opened = false;
+    do {
         const char* const stop = static_cast<std::size_t>(end - p) > kSlice ? p + kSlice : end;
-        char* const first = Room(6 * static_cast<std::size_t>(stop - p) + 24);
+        char* const first = Room(6 * static_cast<std::size_t>(stop - p) + 26);
         char* d = first;
-        auto escaped = [&d](std::uint32_t unit) {
+        if (!opened) {
+            *d++ = '"';
+            opened = true;
+        }
+        auto escaped = [&d](std::uint32_t unit) __attribute__((always_inline)) {
             d[0] = '\\';
             d[1] = 'u';
             d[2] = kHex[(unit >> 12) & 15];
@@ -252,7 +311,7 @@ void OBJsonSerializer::SerializeString(std::string_view text, StringEscapes esca
             d[5] = kHex[unit & 15];
             d += 6;
         };
-        auto two = [&d](char c) {
+        auto two = [&d](char c) __attribute__((always_inline)) {
             d[0] = '\\';
             d[1] = c;
             d += 2;
@@ -334,9 +393,10 @@ void OBJsonSerializer::SerializeString(std::string_view text, StringEscapes esca
                 escaped(cp);
             }
         }
+        if (p >= end)
+            *d++ = '"';
         used_ += static_cast<std::size_t>(d - first);
-    }
-    Put('"');
+    } while (p < end);
 }
 
 void OBJsonSerializer::SerializeArray(const Boxed& v) {
@@ -409,16 +469,14 @@ void OBJsonSerializer::SerializeOther(const Boxed& v) {
     case BoxedKind::Int16:
     case BoxedKind::Int32:
     case BoxedKind::Int64: {
-        char digits[24];
-        Put(IntegerText(digits, v.RawInt64()));
+        PutInteger(v.RawInt64());
     }
         return;
     case BoxedKind::Byte:
     case BoxedKind::UInt16:
     case BoxedKind::UInt32:
     case BoxedKind::UInt64: {
-        char digits[24];
-        Put(IntegerText(digits, v.RawUInt64()));
+        PutInteger(v.RawUInt64());
     }
         return;
     case BoxedKind::Single:

@@ -5,6 +5,7 @@
 // registered records as objects of their public fields and read-write properties. Not-a-number
 // and the infinities, which JSON cannot express, are written as null.
 
+#include <charconv>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,6 +79,11 @@ private:
         ++used_;
     }
     void Put(std::string_view s);
+    template <class I>
+    void PutInteger(I v) {
+        char* d = Room(24);
+        used_ += static_cast<std::size_t>(std::to_chars(d, d + 24, v).ptr - d);
+    }
     std::string Take();
 
     std::string builder_;
