@@ -90,6 +90,10 @@ TEST(OBJsonParserTest, NumberForms) {
         {"1e5", BoxedKind::Double, 100000.0},
         {"1E+2", BoxedKind::Double, 100.0},
         {"-2.5e-3", BoxedKind::Double, -0.0025},
+        {"0.1", BoxedKind::Double, 0.1},
+        {"-2.50", BoxedKind::Double, -2.5},
+        {"0.000000000000001", BoxedKind::Double, 1e-15},
+        {"123456789012345.6", BoxedKind::Double, 123456789012345.6}, // sixteen digits
         {"1.5.2", BoxedKind::Double, 0.0},
         {"1e", BoxedKind::Double, 0.0},
         {"1e999", BoxedKind::Double, 0.0},
@@ -276,6 +280,31 @@ TEST(OBJsonParserTest, RepeatedKeysInLargeObjectsKeepTheirFirstPlace) {
         EXPECT_EQ(dict->EntryAt(0).second.AsInt(), -1);
         EXPECT_EQ(dict->EntryAt(static_cast<std::size_t>(members) - 1).second.AsInt(), -2);
         EXPECT_EQ(dict->Find(std::string("k1"))->AsInt(), members > 2 ? 1 : -2);
+    }
+}
+
+TEST(OBJsonParserTest, EscapedKeysAndContainersOfChangingSizes) {
+    // An escaped key is decoded where the escaped strings after it are decoded too.
+    auto o = OBJson::Deserialize(R"({"a\"b":"x\ny","c\td":["\u4e2d"],"a\"b":"z\tw"})");
+    ASSERT_TRUE(o);
+    auto dict = o->AsDictionary();
+    ASSERT_EQ(dict->Count(), 2u);
+    EXPECT_EQ(dict->EntryAt(0).first, "a\"b");
+    EXPECT_EQ(dict->EntryAt(0).second.AsString(), "z\tw");
+    EXPECT_EQ(dict->EntryAt(1).first, "c\td");
+    // Neighbours at one depth of very different sizes, in both orders.
+    std::string big = "{", longList = "[";
+    for (int i = 0; i < 40; ++i) {
+        big += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+        longList += (i ? "," : "") + std::to_string(i);
+    }
+    big += "}";
+    longList += "]";
+    for (const std::string& text :
+         {"[" + big + ",{\"k\":1},{}," + big + "]", "[" + longList + ",[1],[]," + longList + ",[[]]]"}) {
+        auto v = OBJson::Deserialize(text);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(OBJson::Serialize(*v), text);
     }
 }
 

@@ -154,6 +154,32 @@ TEST(OBJsonSerializerTest, EveryByteKindIsFoundAtEveryPosition) {
     }
 }
 
+TEST(OBJsonSerializerTest, LongStringsAreWrittenWholeInEveryForm) {
+    // Texts of thousands of bytes, with sequences of every length straddling every offset.
+    struct Piece {
+        const char* bytes;
+        const char* escaped;
+        const char* controls; // the Controls form
+    } pieces[] = {{"a", "a", "a"},
+                  {"\"", "\\\"", "\\\""},
+                  {"\x01", "\\u0001", "\\u0001"},
+                  {"\xC3\xA9", "\\u00e9", "\xC3\xA9"},
+                  {"中", "\\u4e2d", "中"},
+                  {"\xF0\x9F\x98\x80", "\\ud83d\\ude00", "\xF0\x9F\x98\x80"},
+                  {"\xFF", "\\ufffd", "\xFF"},
+                  {"\n", "\\n", "\\n"}};
+    std::string text, escaped, controls;
+    for (int i = 0; text.size() < 20000; ++i) {
+        const Piece& p = pieces[(i * 7 + i / 8) % 8];
+        text += p.bytes;
+        escaped += p.escaped;
+        controls += p.controls;
+    }
+    EXPECT_EQ(OBJson::Serialize(Boxed(text)), "\"" + escaped + "\"");
+    EXPECT_EQ(OBJsonSerializer::QuoteString(text, OBJsonSerializer::StringEscapes::Controls),
+              "\"" + controls + "\"");
+}
+
 TEST(OBJsonSerializerTest, LargeOutputGrowsIntact) {
     auto list = std::make_shared<Runtime::BoxedList>();
     std::string expected = "[";
