@@ -30,6 +30,7 @@
 #include "platform/java/Bridge.h"
 #include "startup/HubConsole.h"
 #include "startup/HubStartup.h"
+#include "subapps/BundleServerInfo.h"
 #include "subapps/core/SubAppInfo.h"
 #include "support/EngineHarness.h"
 #include "support/NginxServer.h"
@@ -46,7 +47,16 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
 
 class StartupRoadTest : public Orbina::Testing::EngineTest {
 protected:
-    void TearDown() override { Java::Bridge::SetBackend(nullptr); }
+    // The sample game asks for its sub-app list at start; a host without a server of its own
+    // must not send that request off this machine, so the fallback is a closed loopback port.
+    void SetUp() override {
+        EngineTest::SetUp();
+        Orbina::App::BundleServerInfo::SetDefaultBaseUrl("http://127.0.0.1:9");
+    }
+    void TearDown() override {
+        Java::Bridge::SetBackend(nullptr);
+        Orbina::App::BundleServerInfo::SetDefaultBaseUrl(Orbina::App::BundleServerInfo::kDefaultBaseUrl);
+    }
 
     // The sample package with this configuration text, installed; the host started with these
     // settings (recording); the hub booted and its first scene loaded.
