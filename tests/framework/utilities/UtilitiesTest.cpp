@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -58,6 +59,30 @@ TEST_F(UtilitiesTest, GuardedWritesCreateFoldersAndReplaceWholeFiles) {
     EXPECT_FALSE(G::SafeReadAllText(""));
     EXPECT_FALSE(G::SafeReadAllBytes(Dir("none.txt").string()));
     EXPECT_EQ(Harness().CountLog(Engine::LogType::Error), 0);
+}
+
+// A full disk: a tiny file system of its own (mounting needs root; skipped otherwise).
+TEST_F(UtilitiesTest, AFullDiskIsAWarningForBytesAndAFailureForTextAndKeepsTheOldFile) {
+    const auto disk = Dir("small-disk");
+    fs::create_directories(disk);
+    if (::mount("orbina-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{disk};
+    const auto file = (disk / "save.bin").string();
+    ASSERT_TRUE(G::SafeWriteAllBytes(file, {7, 8, 9}));
+    const G::Bytes big(1 << 20, 0x5a);
+    EXPECT_FALSE(G::SafeWriteAllBytes(file, big));
+    EXPECT_TRUE(HasLog("Disk full.", Engine::LogType::Warning));
+    EXPECT_EQ(Harness().CountLog(Engine::LogType::Error), 0);
+    EXPECT_FALSE(G::SafeWriteAllText(file, std::string(1 << 20, 'x')));
+    EXPECT_TRUE(Logged("SafeWriteAllText failed! path = " + file + " with err = Disk full."));
+    // The old content stays and no temporary file is left behind.
+    EXPECT_EQ(G::SafeReadAllBytes(file), (std::optional<G::Bytes>({7, 8, 9})));
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk), fs::directory_iterator()), 1);
 }
 
 TEST_F(UtilitiesTest, GuardedOperationsLogTheirFailureTextsAndNeverRaise) {
