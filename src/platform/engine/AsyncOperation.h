@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "platform/runtime/Event.h"
+#include "platform/runtime/TypeRegistry.h"
 
 namespace Engine {
 
@@ -40,5 +41,11 @@ private:
     std::atomic<bool> allowSceneActivation_{true};
     Runtime::Event<AsyncOperation&> completed_;
 };
+
+// Operations reach scripts as what they can poll.
+ORBINA_TYPE(AsyncOperation, "Vireo.AsyncOperation", "Vireo.CoreModule") {
+    t.Property<&AsyncOperation::IsDone>("isDone");
+    t.Property<&AsyncOperation::Progress>("progress");
+}
 
 } // namespace Engine

@@ -79,11 +79,6 @@ public:
     static int RequestCount(UserAuthorization mode);
 };
 
-// Operations reach scripts as what they can poll.
-ORBINA_TYPE(AsyncOperation, "Vireo.AsyncOperation", "Vireo.CoreModule") {
-    t.Property<&AsyncOperation::IsDone>("isDone");
-    t.Property<&AsyncOperation::Progress>("progress");
-}
 ORBINA_TYPE(UserAuthorization, "Vireo.UserAuthorization", "Vireo.CoreModule") {
     ORBINA_ENUM_VALUE(WebCam);
     ORBINA_ENUM_VALUE(Microphone);

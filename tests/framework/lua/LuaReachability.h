@@ -894,6 +894,10 @@ inline const std::vector<Row>& Rows() {
           "SetRippleStrength", "DoTouch"}},
         // Capture tools and the interstitial scene change.
         {"Orbina.Framework.Tools.Screenshot", "", {"ShotFullScene", "ShotGo"}},
+        {"Vireo.AsyncOperation",
+         "CS.Orbina.Framework.Tools.UserAuthorizationTool.RequestUserAuthorization(CS.Vireo."
+         "UserAuthorization.WebCam)",
+         {"isDone", "progress"}},
         {"Orbina.Framework.Tools.UserAuthorizationTool",
          "",
          {"HasUserAuthorization", "RequestUserAuthorization", "OpenCamera"}},
