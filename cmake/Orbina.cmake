@@ -44,3 +44,18 @@ function(orbina_test target)
         gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${target})
     endif()
 endfunction()
+
+# A test that opens the native physics library by name: it finds the library on its run path. Under
+# AddressSanitizer dlopen is intercepted and searches the sanitizer runtime's paths instead of the
+# executable's, so there the library's folder is given through the loader's environment as well.
+function(orbina_native_physics_test target)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=address")
+        orbina_test(${target} DEPS ${ARG_DEPS}
+            ENVIRONMENT "LD_LIBRARY_PATH=${PROJECT_BINARY_DIR}/native/liquidfundll")
+    else()
+        orbina_test(${target} DEPS ${ARG_DEPS})
+    endif()
+    set_target_properties(${target} PROPERTIES BUILD_RPATH $<TARGET_FILE_DIR:liquidfundll>)
+    add_dependencies(${target} liquidfundll)
+endfunction()

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that every #include stays inside what the including target depends on.
 
-Each CMake target (orbina_library, orbina_test, add_library, add_executable) owns the source files
+Each CMake target (orbina_library, orbina_test or orbina_native_physics_test, add_library,
+add_executable) owns the source files
 of its folder (subfolders with a CMakeLists.txt of their own belong to their own targets; sources
 named explicitly belong to the target naming them). A quoted include is resolved to a file of the
 tree, and so to the target owning it; a few well-known external headers map to the package target
@@ -45,7 +46,7 @@ EXTERNAL = [
 KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "STATIC", "SHARED", "MODULE", "OBJECT", "UNKNOWN", "IMPORTED",
             "GLOBAL", "EXCLUDE_FROM_ALL"}
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
-COMMAND_RE = re.compile(r"\b(orbina_library|orbina_test|add_library|add_executable|target_link_libraries|"
+COMMAND_RE = re.compile(r"\b(orbina_library|orbina_native_physics_test|orbina_test|add_library|add_executable|target_link_libraries|"
                         r"target_include_directories)\s*\(([^)]*)\)", re.S)
 
 
@@ -81,6 +82,8 @@ def read_targets(root):
             with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as f:
                 text = strip_comments(f.read())
             for command, args in COMMAND_RE.findall(text):
+                if command == "orbina_native_physics_test":
+                    command = "orbina_test"  # an orbina_test with the native library on its run path
                 words = args.split()
                 if not words:
                     continue
