@@ -22,6 +22,7 @@
 #include "platform/engine/ScreenCapture.h"
 #include "platform/engine/Time.h"
 #include "platform/host/DesktopHost.h"
+#include "platform/host/JavaHost.h"
 #include "platform/java/Bridge.h"
 #include "platform/java/jni/JniBackend.h"
 #include "platform/runtime/AtomicFile.h"
@@ -243,9 +244,12 @@ int main(int argc, char** argv) {
 
         Engine::Player player;
         std::shared_ptr<Host::DesktopHost> host;
+        std::unique_ptr<Host::JavaHost> javaHost;
         if (options.jni) {
             Java::Bridge::SetBackend(Java::JniBackend::Start({.classPath = options.classPath}));
             Engine::Debug::Log("Java VM started, class path " + options.classPath);
+            // The Java host with its defaults, its callbacks counted in the player's frames.
+            javaHost = Host::JavaHost::Install();
         } else {
             host = options.hostSettings.empty() ? Host::DesktopHost::Create()
                                                 : Host::DesktopHost::CreateFromFile(options.hostSettings);

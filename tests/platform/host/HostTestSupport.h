@@ -41,4 +41,31 @@ inline std::optional<std::string> Command(const std::string& url) {
     return platform.CallStatic<std::optional<std::string>>("openProtocol", {Runtime::Boxed(url)});
 }
 
+// A settings text of the right form with a key of the wrong type, and what its refusal says.
+struct BadSettings {
+    const char* json;
+    const char* message;
+};
+inline std::vector<BadSettings> BadlyTypedSettings() {
+    return {
+        {R"({"debug": "yes"})", "\"debug\" must be true or false"},
+        {R"({"childAge": 1.5})", "\"childAge\" must be a whole number"},
+        {R"({"verifyDelayFrames": -1})", "\"verifyDelayFrames\" must be a whole number from 0"},
+        {R"({"callbackDelayFrames": "2"})", "\"callbackDelayFrames\" must be a whole number"},
+        {R"({"persist": []})", "\"persist\" must be an object"},
+        {R"({"platform": null})", "\"platform\" must be an object"},
+        {R"({"sharedPreferences": {"a": 1}})", "\"sharedPreferences.a\" must be a string"},
+        {R"({"sharedPreferencesFile": 1})", "\"sharedPreferencesFile\" must be a string"},
+        {R"({"installedApps": "a"})", "\"installedApps\" must be an array"},
+        {R"([1])", "must be a JSON object"},
+        {R"({"freeSpaceBytes": "4GB"})", "\"freeSpaceBytes\" must be a whole number"},
+        {R"({"freeSpaceBytes": 4.5e9})", "\"freeSpaceBytes\" must be a whole number"},
+        {R"({"relayTimeoutSeconds": 0})", "\"relayTimeoutSeconds\" must be a whole number"},
+        {R"({"childAge": 3000000000})", "\"childAge\" must be a whole number"},
+        {R"({"networkType": null})", "\"networkType\" must be a string"},
+        {R"({"appConfig": "ram"})", "\"appConfig\" must be an object"},
+        {R"({"metaData": 1})", "\"metaData\" must be an object"},
+    };
+}
+
 } // namespace HostTests

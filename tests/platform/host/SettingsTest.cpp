@@ -7,7 +7,10 @@
 
 #include "HostTestSupport.h"
 #include "platform/engine/Application.h"
+#include "platform/host/JavaHost.h"
 #include "platform/java/Bridge.h"
+#include "platform/java/JniTestSupport.h"
+#include "platform/java/jni/JniBackend.h"
 #include "support/EngineHarness.h"
 #include "support/KilledWriter.h"
 
@@ -46,34 +49,20 @@ TEST_F(SettingsTest, TheSettingsFileIsReadWithDefaultsForMissingKeys) {
 }
 
 TEST_F(SettingsTest, BadSettingsFilesStopTheStartNamingTheKeyOrTheOffset) {
-    struct Case {
-        const char* json;
-        const char* message;
-    };
-    const Case cases[] = {
-        {R"({"debug": "yes"})", "\"debug\" must be true or false"},
-        {R"({"childAge": 1.5})", "\"childAge\" must be a whole number"},
-        {R"({"verifyDelayFrames": -1})", "\"verifyDelayFrames\" must be a whole number from 0"},
-        {R"({"persist": []})", "\"persist\" must be an object"},
-        {R"({"sharedPreferences": {"a": 1}})", "\"sharedPreferences.a\" must be a string"},
-        {R"({"installedApps": "a"})", "\"installedApps\" must be an array"},
-        {R"([1])", "must be a JSON object"},
-        {R"({"freeSpaceBytes": "4GB"})", "\"freeSpaceBytes\" must be a whole number"},
-        {R"({"freeSpaceBytes": 4.5e9})", "\"freeSpaceBytes\" must be a whole number"},
-        {R"({"relayTimeoutSeconds": 0})", "\"relayTimeoutSeconds\" must be a whole number"},
-        {R"({"childAge": 3000000000})", "\"childAge\" must be a whole number"},
-        {R"({"networkType": null})", "\"networkType\" must be a string"},
-        {R"({"appConfig": "ram"})", "\"appConfig\" must be an object"},
-        // Text that is not strict JSON stops the start, naming where it goes wrong.
-        {R"({"freeSpaceBytes": 4GB})", "not valid JSON. Invalid JSON at offset 20: expected ',' or '}'"},
-        {"{\"debug\": true\n \"childAge\": 6}", "offset 16: expected ',' or '}'"},
-        {R"({"debug": true,})", "offset 15: expected a member name"},
-        {R"({"debug": True})", "offset 10: not a JSON value"},
-        {"{\"debug\": true} // local", "offset 16: unexpected text after the JSON value"},
-        {"{\"networkType\": 'WIFI'}", "offset 16: not a JSON value"},
-        {"", "offset 0: no JSON value"},
-    };
-    for (const Case& c : cases) {
+    std::vector<BadSettings> cases = BadlyTypedSettings();
+    cases.insert(
+        cases.end(),
+        {
+            // Text that is not strict JSON stops the start, naming where it goes wrong.
+            {R"({"freeSpaceBytes": 4GB})", "not valid JSON. Invalid JSON at offset 20: expected ',' or '}'"},
+            {"{\"debug\": true\n \"childAge\": 6}", "offset 16: expected ',' or '}'"},
+            {R"({"debug": true,})", "offset 15: expected a member name"},
+            {R"({"debug": True})", "offset 10: not a JSON value"},
+            {"{\"debug\": true} // local", "offset 16: unexpected text after the JSON value"},
+            {"{\"networkType\": 'WIFI'}", "offset 16: not a JSON value"},
+            {"", "offset 0: no JSON value"},
+        });
+    for (const BadSettings& c : cases) {
         SCOPED_TRACE(c.json);
         Write(Dir() / "host.json", c.json);
         EXPECT_THAT([&] { Host::DesktopHost::CreateFromFile(Dir() / "host.json"); },
@@ -180,11 +169,33 @@ Java::JavaObject MetaDataBundle() {
     return info.Get<Java::JavaObject>("metaData");
 }
 
-TEST_F(SettingsTest, TheManifestMetaDataRoadEndsInTheBundleOfTheSettings) {
+// The meta-data road over the desktop host ("Desktop") and over the Java host in a Java VM ("Jni").
+class MetaDataRoadTest : public SettingsTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    // Installs the case's host with these settings.
+    void Start(const char* settings = "{}") {
+        if (std::string_view(GetParam()) == "Jni") {
+            Java::Bridge::SetBackend(JavaTests::TestJvm());
+            javaHost = Host::JavaHost::Install(settings);
+        } else {
+            desktop = Host::DesktopHost::Create(Host::HostSettings::Parse(settings));
+            desktop->Install();
+        }
+    }
+    void TearDown() override {
+        javaHost.reset();
+        SettingsTest::TearDown();
+    }
+    std::shared_ptr<Host::DesktopHost> desktop;
+    std::unique_ptr<Host::JavaHost> javaHost;
+};
+
+INSTANTIATE_TEST_SUITE_P(Hosts, MetaDataRoadTest, ::testing::Values("Desktop", "Jni"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_P(MetaDataRoadTest, TheManifestMetaDataRoadEndsInTheBundleOfTheSettings) {
     Engine::Application::SetIdentifier("com.orbina.desktop");
-    auto host = Host::DesktopHost::Create(
-        Host::HostSettings::Parse(R"({"metaData": {"on": true, "n": 3, "x": 0.5, "s": "v"}})"));
-    host->Install();
+    Start(R"({"metaData": {"on": true, "n": 3, "x": 0.5, "s": "v"}})");
     Java::JavaObject bundle = MetaDataBundle();
     ASSERT_FALSE(bundle.IsNull());
     EXPECT_TRUE(bundle.Call<bool>("getBoolean", {Boxed("on"), Boxed(false)}));
@@ -209,9 +220,8 @@ TEST_F(SettingsTest, TheManifestMetaDataRoadEndsInTheBundleOfTheSettings) {
                     .IsNull());
 }
 
-TEST_F(SettingsTest, WithoutMetaDataTheRoadEndsInNull) {
-    auto host = Host::DesktopHost::Create();
-    host->Install();
+TEST_P(MetaDataRoadTest, WithoutMetaDataTheRoadEndsInNull) {
+    Start();
     EXPECT_TRUE(MetaDataBundle().IsNull());
     // Under the "none" backend the road fails at its first static read.
     Java::Bridge::SetBackend(nullptr);

@@ -58,15 +58,19 @@ public:
         Reset();
         Class().CallStatic("setRecording", {Runtime::Boxed(true)});
     }
-    // Recording off, the record, replies and failures gone, and the callbacks asked for sent.
+    // Recording off, the record, replies and failures gone, the callbacks asked for sent and the
+    // settings back to their defaults.
     static void Reset() {
         Class().CallStatic("reset");
         Java::JavaClass("com.orbina.javahost.Callbacks").CallStatic("drain");
+        Java::JavaClass("com.orbina.javahost.Settings").CallStatic("reset");
     }
     static void Clear() { Class().CallStatic("clear"); }
     // Each call as "Class.member(arguments)".
     static std::vector<std::string> Calls() { return Strings("calls"); }
     static std::vector<std::string> Urls() { return Strings("urls"); }
+    // The channel of each of Urls() ("openProtocol" or "sendMessage").
+    static std::vector<std::string> Channels() { return Strings("channels"); }
     // Answers the command of that path with `reply` as the whole reply text (none: a null reply).
     static void SetReply(const std::string& path, const std::optional<std::string>& reply) {
         Class().CallStatic("setReply",
@@ -75,6 +79,21 @@ public:
     // Makes the host method of that name raise "java.lang.RuntimeException: <member> failed".
     static void FailCall(const std::string& member) {
         Class().CallStatic("failCall", {Runtime::Boxed(member), Runtime::Boxed("")});
+    }
+
+    // Has the host send `method` to the engine's callback object after `frames` frames, from its
+    // callback thread.
+    static void ScheduleCallback(const std::string& method, const std::optional<std::string>& argument,
+                                 int frames) {
+        Java::JavaClass("com.orbina.javahost.Callbacks")
+            .CallStatic("schedule",
+                        {Runtime::Boxed(method), argument ? Runtime::Boxed(*argument) : Runtime::Boxed(),
+                         Runtime::Boxed(frames)});
+    }
+    // The host's shared preference stored now under `key`.
+    static std::optional<std::string> SharedPreference(const std::string& key) {
+        return Java::JavaClass("com.orbina.javahost.Commands")
+            .CallStatic<std::optional<std::string>>("sharedPreference", {Runtime::Boxed(key)});
     }
 
 private:

@@ -1,6 +1,7 @@
 package com.orbina.javahost;
 
 import java.util.HashMap;
+import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.ConcurrentHashMap;
@@ -8,16 +9,17 @@ import java.util.function.Function;
 
 /**
  * The command protocol: "orbina://area/command?{json}" (split at the first "?") is answered with the
- * reply envelope {"status", "message", "data"}, data being JSON text ("" for none).
+ * reply envelope {"status", "message", "data"}, data being JSON text ("" for none), from the host's
+ * settings (Settings).
  */
 public final class Commands {
-    public static final int CHILD_AGE = 5;
     private static final String PREFIX = "orbina://";
 
     private record Reply(int status, String message, String data) {
         static Reply none() { return new Reply(1, "", null); }
         static Reply data(String json) { return new Reply(1, "", json); }
         static Reply refused(String message) { return new Reply(0, message, null); }
+        static Reply textOrNothing(String text) { return text.isEmpty() ? none() : data(Json.quote(text)); }
     }
 
     private static final Map<String, Function<Object, Reply>> handlers = new HashMap<>();
@@ -25,11 +27,14 @@ public final class Commands {
 
     static {
         Function<Object, Reply> none = args -> Reply.none();
-        handlers.put("base/getDebug", args -> Reply.data("false"));
-        handlers.put("base/getDebugIOS", args -> Reply.data("false"));
+        handlers.put("base/getDebug", args -> Reply.data(Boolean.toString(Settings.now().debug)));
+        handlers.put("base/getDebugIOS", args -> Reply.data(Boolean.toString(Settings.now().debug)));
         handlers.put("base/isInternationalApp", args -> Reply.data("false"));
         handlers.put("base/isMainlandChina", args -> Reply.data("true"));
-        handlers.put("base/getAppConfig", args -> Reply.data("{\"supportEngineProtocol\":0}"));
+        handlers.put("base/getAppConfig", args -> {
+            String config = appConfig();
+            return config == null ? Reply.none() : Reply.data(config);
+        });
         handlers.put("base/getSharedPreferences", args -> {
             String value = sharedPreferences.get(text(args, "key"));
             return value == null || value.isEmpty() ? Reply.none() : Reply.data(Json.quote(value));
@@ -41,25 +46,24 @@ public final class Commands {
             return Reply.none();
         });
         handlers.put("base/getSDCardPath", none);
-        handlers.put("base/getGamePatchPath", none);
-        handlers.put("base/getBaseUrl", none);
-        handlers.put("util/getNetworkType", args -> Reply.data(Json.quote("WIFI")));
-        handlers.put("util/getSDAvailableSizeByte", args -> Reply.data("4294967296"));
+        handlers.put("base/getGamePatchPath", args -> Reply.textOrNothing(Settings.now().hotFixPath));
+        handlers.put("base/getBaseUrl", args -> Reply.textOrNothing(Settings.now().baseUrl));
+        handlers.put("util/getNetworkType", args -> Reply.textOrNothing(Settings.now().networkType));
+        handlers.put("util/getSDAvailableSizeByte", args -> Reply.data(Long.toString(Settings.now().freeSpaceBytes)));
         handlers.put("util/supportBundle", args -> Reply.data("true"));
-        handlers.put("util/getAge4Umeng", args -> Reply.data(Integer.toString(CHILD_AGE)));
+        handlers.put("util/getAge4Umeng", args -> Reply.data(Integer.toString(Settings.now().childAge)));
         handlers.put("business/showVerify", args -> {
-            Callbacks.send("VERIFY_CALLBACK", "1");
+            Settings s = Settings.now();
+            Callbacks.schedule("VERIFY_CALLBACK", s.verifyAnswer, s.verifyDelayFrames);
             return Reply.none();
         });
         Function<Object, Reply> installed = args -> {
-            StringBuilder out = new StringBuilder("{");
+            Map<String, Object> answer = new LinkedHashMap<>();
             if (args instanceof Map<?, ?> m && m.get("appKeys") instanceof List<?> keys) {
-                for (Object key : keys) {
-                    if (out.length() > 1) out.append(',');
-                    out.append(Json.quote(String.valueOf(key))).append(":false");
-                }
+                List<Object> apps = Settings.now().installedApps;
+                for (Object key : keys) answer.put(key instanceof String s ? s : Json.write(key), apps.contains(key));
             }
-            return Reply.data(out.append('}').toString());
+            return Reply.data(Json.write(answer));
         };
         handlers.put("apk/isAppInstalled", installed);
         handlers.put("apk/existsApk", installed);
@@ -78,12 +82,35 @@ public final class Commands {
 
     private Commands() {}
 
-    /** The reply envelope for a command URL, or the reply scripted for its path (Record.setReply). */
-    public static String answer(String url) {
-        Record.command(url);
+    /** The reply envelope for a command URL that came over the platform class. */
+    public static String answer(String url) { return answer(url, "openProtocol"); }
+
+    /**
+     * The reply envelope for a command URL that came over `channel` ("openProtocol": the platform
+     * class, "sendMessage": the engine message class), or the reply scripted for its path.
+     */
+    public static String answer(String url, String channel) {
+        Record.command(url, channel);
         String path = path(url);
         if (path != null && Record.isScripted(path)) return Record.scripted(path);
         return envelope(handle(url));
+    }
+
+    /** The app configuration with the engine protocol flag, as JSON text (null: the app has none). */
+    public static String appConfig() {
+        Settings s = Settings.now();
+        if (s.appConfig == null) return null;
+        Map<String, Object> config = new LinkedHashMap<>(s.appConfig);
+        config.put("supportEngineProtocol", s.supportEngineProtocol ? 1 : 0);
+        return Json.write(config);
+    }
+
+    /** The shared preference stored now under `key` (null: none). */
+    public static String sharedPreference(String key) { return sharedPreferences.get(key); }
+
+    static void resetSharedPreferences(Map<String, String> values) {
+        sharedPreferences.clear();
+        sharedPreferences.putAll(values);
     }
 
     /** The command's path, or null when the URL is no host command. */
@@ -107,6 +134,8 @@ public final class Commands {
                 return Reply.refused("the arguments of " + path + " are not JSON (" + e.getMessage() + ")");
             }
         }
+        Map<String, Object> replies = Settings.now().replies;
+        if (replies.containsKey(path)) return Reply.data(Json.write(replies.get(path)));
         Function<Object, Reply> handler = handlers.get(path);
         return handler == null ? Reply.refused("unknown command: " + path) : handler.apply(args);
     }

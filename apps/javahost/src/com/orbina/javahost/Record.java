@@ -15,6 +15,7 @@ public final class Record {
     private static boolean recording;
     private static final List<String> calls = new ArrayList<>();
     private static final List<String> urls = new ArrayList<>();
+    private static final List<String> channels = new ArrayList<>();
     private static final Map<String, String> failures = new ConcurrentHashMap<>();
     /** Scripted replies by command path; NO_REPLY stands for an answer of null. */
     private static final Map<String, String> replies = new ConcurrentHashMap<>();
@@ -32,6 +33,7 @@ public final class Record {
             recording = false;
             calls.clear();
             urls.clear();
+            channels.clear();
         }
         replies.clear();
         failures.clear();
@@ -41,6 +43,7 @@ public final class Record {
         synchronized (lock) {
             calls.clear();
             urls.clear();
+            channels.clear();
         }
     }
 
@@ -52,6 +55,11 @@ public final class Record {
     /** The command URLs in the order they came. */
     public static String[] urls() {
         synchronized (lock) { return urls.toArray(new String[0]); }
+    }
+
+    /** The channel each command URL came over ("openProtocol" or "sendMessage"), as urls() orders them. */
+    public static String[] channels() {
+        synchronized (lock) { return channels.toArray(new String[0]); }
     }
 
     /** Answers the command of that path with `reply` as the whole reply text (null: no reply). */
@@ -79,9 +87,11 @@ public final class Record {
         if (failure != null) throw new RuntimeException(failure);
     }
 
-    static void command(String url) {
+    static void command(String url, String channel) {
         synchronized (lock) {
-            if (recording) urls.add(url);
+            if (!recording) return;
+            urls.add(url);
+            channels.add(channel);
         }
     }
 

@@ -12,6 +12,7 @@ public final class GamePersistHelper {
     private GamePersistHelper() {}
 
     public static void put(String key, Object value) { values.put(key, value); }
+    public static void clear() { values.clear(); }
 
     public static boolean getBoolForKey(String key, boolean fallback) {
         Record.call(NAME, "getBoolForKey", key, fallback);

@@ -3,8 +3,12 @@ package com.orbina.obmodule.system.jni;
 import com.orbina.javahost.Callbacks;
 import com.orbina.javahost.Commands;
 import com.orbina.javahost.Record;
+import com.orbina.javahost.Settings;
 
-/** The host's platform class: the command protocol and the single host methods, each recorded. */
+/**
+ * The host's platform class: the command protocol and the single host methods, each recorded. The
+ * string methods answer from the "platform" settings by method name, else with the host's defaults.
+ */
 public final class PlatformSystem {
     private static final String NAME = "com.orbina.obmodule.system.jni.PlatformSystem";
 
@@ -17,10 +21,10 @@ public final class PlatformSystem {
         return Commands.answer(url);
     }
 
-    /** The splash ends a moment later, told from the host's callback thread. */
+    /** The splash ends some frames later, told from the host's callback thread. */
     public static void startSplash() {
         note("startSplash");
-        Callbacks.send("END_SPLASH", null);
+        Callbacks.schedule("END_SPLASH", null, Settings.callbackDelayFrames());
     }
 
     public static void intoGame() { note("intoGame"); }
@@ -38,10 +42,10 @@ public final class PlatformSystem {
     public static void showVerify(int kind, String text) { note("showVerify", kind, text); }
     public static void launchApp(String packageName, boolean fromGame) { note("launchApp", packageName, fromGame); }
 
-    public static String getDeviceModel() { note("getDeviceModel"); return "Desktop"; }
-    public static String getAppID() { note("getAppID"); return ""; }
-    public static String getLanguage() { note("getLanguage"); return "zh"; }
-    public static String getBoxChannelData() { note("getBoxChannelData"); return null; }
-    public static String getAppAge() { note("getAppAge"); return Integer.toString(Commands.CHILD_AGE); }
-    public static String getAppConfig() { note("getAppConfig"); return "{\"supportEngineProtocol\":0}"; }
+    public static String getDeviceModel() { note("getDeviceModel"); return Settings.platformText("getDeviceModel", "Desktop"); }
+    public static String getAppID() { note("getAppID"); return Settings.platformText("getAppID", ""); }
+    public static String getLanguage() { note("getLanguage"); return Settings.platformText("getLanguage", "zh"); }
+    public static String getBoxChannelData() { note("getBoxChannelData"); return Settings.platformText("getBoxChannelData", null); }
+    public static String getAppAge() { note("getAppAge"); return Integer.toString(Settings.childAge()); }
+    public static String getAppConfig() { note("getAppConfig"); return Commands.appConfig(); }
 }
