@@ -22,7 +22,9 @@ using Orbina::Modules::Native::NativeProtocol;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class CallbackTest : public HostBridgeTest {
+// Listening to the bus for the host's callbacks, over one host or none.
+template <class Base>
+class Listening : public Base {
 protected:
     void SetUp() override {
         receiver = NativePluginEventHandler::Instance();
@@ -39,6 +41,13 @@ protected:
     std::vector<std::string> got;
 };
 
+// The cases that hand a message to the bridge themselves: no backend takes part, so there is no
+// host to run them over.
+using CallbackTest = Listening<HostBridgeTest>;
+// The cases whose callbacks come from a host.
+using HostCallbackTest = Listening<BothHostsTest>;
+ORBINA_ON_BOTH_HOSTS(HostCallbackTest);
+
 TEST_F(CallbackTest, TheReceiverIsAPersistentObjectUnderBoot) {
     auto object = Engine::GameObject::Find("NativePluginEventHandler").Lock();
     ASSERT_TRUE(object);
@@ -46,8 +55,8 @@ TEST_F(CallbackTest, TheReceiverIsAPersistentObjectUnderBoot) {
     EXPECT_EQ(NativePluginEventHandler::Instance().Lock(), receiver.Lock());
 }
 
-TEST_F(CallbackTest, HostCallbacksReachTheBusOnTheMainThread) {
-    StartHost();
+TEST_P(HostCallbackTest, HostCallbacksReachTheBusOnTheMainThread) {
+    StartEitherHost();
     struct Case {
         const char* method;
         std::optional<std::string> argument;
@@ -67,9 +76,12 @@ TEST_F(CallbackTest, HostCallbacksReachTheBusOnTheMainThread) {
         SCOPED_TRACE(c.method);
         got.clear();
         // Sent from the host's own thread: queued, delivered in the frame.
-        std::thread([&] {
-            Java::Bridge::SendMessage("NativePluginEventHandler", c.method, c.argument);
-        }).join();
+        if (IsJni())
+            ScheduleCallback(c.method, c.argument, 0); // the Java host's callback thread
+        else
+            std::thread([&] {
+                Java::Bridge::SendMessage("NativePluginEventHandler", c.method, c.argument);
+            }).join();
         EXPECT_THAT(got, IsEmpty());
         Step();
         EXPECT_THAT(got, ElementsAre(c.dispatched));
@@ -114,8 +126,8 @@ TEST_F(CallbackTest, AV3dNciTextThatIsNoActionRaisesIntoTheDeliveryLog) {
     EXPECT_THAT(got, IsEmpty());
 }
 
-TEST_F(CallbackTest, TheEndOfTheHostSplashClosesOursUnlessTheEngineProtocolIsSpoken) {
-    StartHost(R"({"callbackDelayFrames": 2})");
+TEST_P(HostCallbackTest, TheEndOfTheHostSplashClosesOursUnlessTheEngineProtocolIsSpoken) {
+    StartEitherHost(R"({"callbackDelayFrames": 2})");
     int closed = 0;
     bool engineProtocol = true;
     HostBridgeHooks::Install({.SupportEngineProtocol = [&] { return engineProtocol; },
@@ -143,8 +155,8 @@ TEST_F(CallbackTest, WithoutHooksTheSplashEndIsOnlyNoted) {
     EXPECT_EQ(Harness().CountLog(Engine::LogType::Exception) + Harness().CountLog(Engine::LogType::Error), 0);
 }
 
-TEST_F(CallbackTest, TheVerificationAnswerReachesTheLatestCallback) {
-    StartHost(R"({"verifyAnswer": "0", "verifyDelayFrames": 2})");
+TEST_P(HostCallbackTest, TheVerificationAnswerReachesTheLatestCallback) {
+    StartEitherHost(R"({"verifyAnswer": "0", "verifyDelayFrames": 2})");
     std::vector<std::string> answers;
     NativeProtocol::ShowVerify(R"({"kind":3})",
                                [&](const std::string& s) { answers.push_back("first:" + s); });
@@ -157,13 +169,13 @@ TEST_F(CallbackTest, TheVerificationAnswerReachesTheLatestCallback) {
     EXPECT_THAT(answers, ElementsAre("second:0", "second:0"));
 }
 
-TEST_F(CallbackTest, ServerRepliesGoToTheInstalledHandler) {
+TEST_P(HostCallbackTest, ServerRepliesGoToTheInstalledHandler) {
     std::vector<std::string> replies;
     HostBridgeHooks::Install({.HandleServerMessage = [&](const std::string& s) {
         replies.push_back(s);
     }});
-    StartHost();
-    host->ScheduleCallback("SERVER_DATA_EXCHANGE_CALLBACK", R"({"k1":{"status":0}})", 1);
+    StartEitherHost();
+    ScheduleCallback("SERVER_DATA_EXCHANGE_CALLBACK", R"({"k1":{"status":0}})", 1);
     StepFrames(2);
     EXPECT_THAT(replies, ElementsAre(R"({"k1":{"status":0}})"));
 }

@@ -20,18 +20,27 @@ using Orbina::HostBridge::HostBridgeHooks;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::vector<std::string> CrashUrls(const Host::DesktopHost& host) {
+std::vector<std::string> CrashUrls(const std::vector<std::string>& urls) {
     std::vector<std::string> out;
-    for (const auto& url : host.Urls())
+    for (const auto& url : urls)
         if (url.starts_with("orbina://crashlens/"))
             out.push_back(url);
     return out;
 }
 
-class CrashAnalyticsTest : public HostBridgeTest {
+// The crash reporter's record on, over one host or none.
+template <class Base>
+class Reporting : public Base {
 protected:
     void SetUp() override { CrashlensAgent::SetRecording(true); }
 };
+
+// The cases that never reach the bridge (the filter, the log lines, the tip list without its
+// store): there is no host to run them over.
+using CrashAnalyticsTest = Reporting<HostBridgeTest>;
+// The cases over a host, or over none.
+using HostCrashAnalyticsTest = Reporting<BothHostsTest>;
+ORBINA_ON_BOTH_HOSTS(HostCrashAnalyticsTest);
 
 TEST_F(CrashAnalyticsTest, TheFilterMatchesFragmentsAnywhereInAMessage) {
     struct Case {
@@ -65,17 +74,17 @@ TEST_F(CrashAnalyticsTest, AddedFragmentsAppearOnceAndOldSnapshotsStayWhole) {
     EXPECT_TRUE(ErrorReport::IsFilter("a GPU hang b"));
 }
 
-TEST_F(CrashAnalyticsTest, TheCrashReporterUsesTheHostRouteOnceTheProbeAnswersTrue) {
-    StartHost();
+TEST_P(HostCrashAnalyticsTest, TheCrashReporterUsesTheHostRouteOnceTheProbeAnswersTrue) {
+    StartEitherHost();
     CrashlensUtility::AttachToAgent();
     CrashlensAgent::PrintLog(LogSeverity::LogWarning, "before");
-    EXPECT_THAT(CrashUrls(*host), IsEmpty());
+    EXPECT_THAT(CrashUrls(Urls()), IsEmpty());
     ASSERT_TRUE(CrashlensAgent::ProbeHost());
     EXPECT_TRUE(CrashlensAgent::IsRouteToHost());
     CrashlensAgent::PrintLog(LogSeverity::LogWarning, "careful");
     CrashlensAgent::ReportException("IOException", "disk full", "at Save()");
     EXPECT_THAT(
-        CrashUrls(*host),
+        CrashUrls(Urls()),
         ElementsAre(
             R"(orbina://crashlens/setUserId?{"userId":"init"})",
             R"(orbina://crashlens/printLog?{"logType":3,"message":"careful"})",
@@ -87,27 +96,28 @@ TEST_F(CrashAnalyticsTest, TheCrashReporterUsesTheHostRouteOnceTheProbeAnswersTr
     EXPECT_TRUE(reports[2].viaHost);
 }
 
-TEST_F(CrashAnalyticsTest, FilteredEngineMessagesAreNeverReported) {
-    StartHost();
+TEST_P(HostCrashAnalyticsTest, FilteredEngineMessagesAreNeverReported) {
+    StartEitherHost();
     CrashlensUtility::AttachToAgent();
     CrashlensAgent::Start();
     for (bool route : {false, true}) {
         SCOPED_TRACE(route);
         CrashlensAgent::SetRouteToHost(route);
         CrashlensAgent::ClearReports();
-        host->ClearRecord();
+        ClearRecord();
         Engine::Debug::LogError("[EGL] Failed to create window surface: EGL_BAD_ALLOC now");
         Engine::Debug::LogError("a real failure");
         const auto reports = CrashlensAgent::Reports();
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].message.find("a real failure") != std::string::npos, true);
         EXPECT_EQ(reports[0].viaHost, route);
-        EXPECT_EQ(CrashUrls(*host).size(), route ? 1u : 0u);
+        EXPECT_EQ(CrashUrls(Urls()).size(), route ? 1u : 0u);
     }
     CrashlensAgent::Stop();
 }
 
-TEST_F(CrashAnalyticsTest, WithoutAHostTheProbeLeavesTheRouteOff) {
+TEST_P(HostCrashAnalyticsTest, WithoutAHostTheProbeLeavesTheRouteOff) {
+    StartNoHost();
     CrashlensUtility::AttachToAgent();
     EXPECT_FALSE(CrashlensAgent::ProbeHost());
     EXPECT_FALSE(CrashlensAgent::IsRouteToHost());
@@ -137,8 +147,8 @@ TEST_F(CrashAnalyticsTest, TheDebugLogLineOfATip) {
     }
 }
 
-TEST_F(CrashAnalyticsTest, TheDebugAidsStayQuietUntilSwitchedOn) {
-    StartHost();
+TEST_P(HostCrashAnalyticsTest, TheDebugAidsStayQuietUntilSwitchedOn) {
+    StartEitherHost();
     DataStatisticsUtilities::SendDataStatistics("id", "explain", "b");
     EXPECT_FALSE(HasLog("UmengWriteToLocal:"));
     DataStatisticsUtilities::ENABLE_ADB_LOG = true;
@@ -147,8 +157,8 @@ TEST_F(CrashAnalyticsTest, TheDebugAidsStayQuietUntilSwitchedOn) {
     EXPECT_TRUE(HasLog("UmengWriteToLocal:id,b,经分"));
 }
 
-TEST_F(CrashAnalyticsTest, TheOnScreenListFillsItsLinesAndReusesTheOldest) {
-    StartHost();
+TEST_P(HostCrashAnalyticsTest, TheOnScreenListFillsItsLinesAndReusesTheOldest) {
+    StartEitherHost();
     std::vector<std::string> addresses;
     std::vector<std::string> texts;
     HostBridgeHooks::Install({

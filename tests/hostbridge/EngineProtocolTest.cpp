@@ -19,27 +19,26 @@ using Orbina::Modules::Native::NativeProtocol;
 using Orbina::Modules::Native::NativeUtility;
 using ::testing::ElementsAre;
 
-std::vector<std::string> Channels(const Host::DesktopHost& host) {
+// "key=value" of each call of the engine message class ("Class.sendMessage(key, value)"; the keys
+// hold no comma).
+std::vector<std::string> Messages(const std::vector<std::string>& calls) {
+    const std::string prefix = std::string(Host::DesktopHost::kEngineMessageClass) + ".sendMessage(";
     std::vector<std::string> out;
-    for (const auto& c : host.Commands())
-        out.push_back(c.channel + " " + c.url);
+    for (const std::string& call : calls) {
+        if (!call.starts_with(prefix))
+            continue;
+        const std::string args = call.substr(prefix.size(), call.size() - prefix.size() - 1);
+        const std::size_t comma = args.find(", ");
+        out.push_back(args.substr(0, comma) + "=" + args.substr(comma + 2));
+    }
     return out;
 }
 
-// "key=value" of each sendMessage call.
-std::vector<std::string> Messages(const Host::DesktopHost& host) {
-    std::vector<std::string> out;
-    for (const auto& c : host.Calls())
-        if (c.member == "sendMessage")
-            out.push_back(std::string(c.args.at(0).StringView()) + "=" +
-                          std::string(c.args.at(1).StringView()));
-    return out;
-}
+using EngineProtocolTest = BothHostsTest;
+ORBINA_ON_BOTH_HOSTS(EngineProtocolTest);
 
-using EngineProtocolTest = HostBridgeTest;
-
-TEST_F(EngineProtocolTest, CommandsTakeTheEngineChannelOnceTheFlagIsSet) {
-    StartHost(R"({"supportEngineProtocol": true, "networkType": "5G"})");
+TEST_P(EngineProtocolTest, CommandsTakeTheEngineChannelOnceTheFlagIsSet) {
+    StartEitherHost(R"({"supportEngineProtocol": true, "networkType": "5G"})");
     // The first calls of the process travel through the platform class.
     auto config = NativeUtility::GetAppConfig();
     ASSERT_TRUE(config);
@@ -49,11 +48,11 @@ TEST_F(EngineProtocolTest, CommandsTakeTheEngineChannelOnceTheFlagIsSet) {
     EXPECT_TRUE(NativeAndroid::SupportEngineProtocol());
     EXPECT_EQ(NativeUtility::GetNetworkType(), "5G");
     NativeProtocol::ShowToast("t");
-    EXPECT_THAT(Channels(*host),
+    EXPECT_THAT(Channels(),
                 ElementsAre("openProtocol orbina://base/getAppConfig",
                             "sendMessage orbina://util/getNetworkType",
                             R"(sendMessage orbina://util/showToast?{"toastStr":"t","isForce":"true"})"));
-    EXPECT_THAT(Messages(*host),
+    EXPECT_THAT(Messages(Calls()),
                 ElementsAre("openProtocol=orbina://util/getNetworkType",
                             R"(openProtocol=orbina://util/showToast?{"toastStr":"t","isForce":"true"})"));
     // The raw transport follows the flag too.
@@ -61,38 +60,38 @@ TEST_F(EngineProtocolTest, CommandsTakeTheEngineChannelOnceTheFlagIsSet) {
               R"({"status":1,"message":"","data":"\"5G\""})");
 }
 
-TEST_F(EngineProtocolTest, WithoutTheEngineMessageClassCommandsFallBackToThePlatformClass) {
-    StartHostWithout({Host::DesktopHost::kEngineMessageClass});
+TEST_P(EngineProtocolTest, WithoutTheEngineMessageClassCommandsFallBackToThePlatformClass) {
+    StartEitherHostWithout({Host::DesktopHost::kEngineMessageClass});
     NativeAndroid::SetSupportEngineProtocol(true);
     EXPECT_EQ(NativeUtility::GetNetworkType(), "WIFI");
-    EXPECT_THAT(Channels(*host), ElementsAre("openProtocol orbina://util/getNetworkType"));
+    EXPECT_THAT(Channels(), ElementsAre("openProtocol orbina://util/getNetworkType"));
     EXPECT_EQ(NativeProtocol::GameStatus(GameStatus::GameStart), std::nullopt);
     EXPECT_EQ(NativeProtocol::SendMessage("k", "v"), std::nullopt);
 }
 
-TEST_F(EngineProtocolTest, WithoutThePlatformClassOnlyTheEngineChannelIsLeft) {
-    StartHostWithout({Host::DesktopHost::kPlatformSystemClass});
+TEST_P(EngineProtocolTest, WithoutThePlatformClassOnlyTheEngineChannelIsLeft) {
+    StartEitherHostWithout({Host::DesktopHost::kPlatformSystemClass});
     EXPECT_EQ(NativeUtility::GetNetworkType(), "");
     NativeAndroid::SetSupportEngineProtocol(true);
     EXPECT_EQ(NativeUtility::GetNetworkType(), "WIFI");
-    EXPECT_THAT(Channels(*host), ElementsAre("sendMessage orbina://util/getNetworkType"));
+    EXPECT_THAT(Channels(), ElementsAre("sendMessage orbina://util/getNetworkType"));
 }
 
 enum class OtherStatus : int { Ready = 7 };
 
-TEST_F(EngineProtocolTest, TheGameStatusTravelsAsDecimalText) {
-    StartHost();
+TEST_P(EngineProtocolTest, TheGameStatusTravelsAsDecimalText) {
+    StartEitherHost();
     NativeProtocol::GameStatus(GameStatus::EngineStart);
     NativeProtocol::GameStatus(GameStatus::GoBackToHomePage);
     NativeProtocol::GameStatus(GameStatus::Error);
     NativeProtocol::GameStatus(static_cast<GameStatus>(77)); // no name: its number
     NativeProtocol::GameStatus(OtherStatus::Ready);
-    EXPECT_THAT(Messages(*host), ElementsAre("gameStatus=0", "gameStatus=6", "gameStatus=404",
-                                             "gameStatus=77", "gameStatus=7"));
+    EXPECT_THAT(Messages(Calls()), ElementsAre("gameStatus=0", "gameStatus=6", "gameStatus=404",
+                                               "gameStatus=77", "gameStatus=7"));
 }
 
-TEST_F(EngineProtocolTest, TheHostAnswersTheGameStatusWithItsActionsOnTheBus) {
-    StartHost(R"({"supportEngineProtocol": true, "callbackDelayFrames": 1})");
+TEST_P(EngineProtocolTest, TheHostAnswersTheGameStatusWithItsActionsOnTheBus) {
+    StartEitherHost(R"({"supportEngineProtocol": true, "callbackDelayFrames": 1})");
     NativePluginEventHandler::Instance();
     std::vector<std::string> actions;
     CustomEventListener::AddEventListener(

@@ -15,14 +15,34 @@ std::string HostBridgeTest::Envelope(int status, const std::string& data) {
     return Orbina::OBJson::Serialize(Runtime::Boxed::NewDictionary(std::move(map)));
 }
 
-void HostBridgeTest::StartJavaHost() {
-    const std::shared_ptr<Java::JniBackend> vm = JavaTests::TestJvm();
-    Java::Bridge::SetBackend(vm);
+void HostBridgeTest::StartJavaHost(const char* settings) {
+    Java::Bridge::SetBackend(JavaTests::TestJvm());
     JavaTests::JavaHostRecord::Start();
     onJavaHost = true;
+    javaHost = Host::JavaHost::Install(settings);
+}
+
+void HostBridgeTest::StartJavaHostWithout(std::set<std::string, std::less<>> hidden, const char* settings) {
+    StartJavaHost(settings);
+    Java::Bridge::SetBackend(std::make_shared<HidingBackend>(JavaTests::TestJvm(), std::move(hidden)));
+}
+
+void BothHostsTest::StartNoHost() {
+    if (!IsJni())
+        return;
+    Java::Bridge::SetBackend(JavaTests::TestJvm());
+    JavaTests::JavaHostRecord::Start();
+    onJavaHost = true;
+    Java::Bridge::SetBackend(std::make_shared<HidingBackend>(
+        JavaTests::TestJvm(),
+        std::set<std::string, std::less<>>{
+            Host::DesktopHost::kPlatformSystemClass, Host::DesktopHost::kEngineMessageClass,
+            Host::DesktopHost::kGamePersistHelperClass, Host::DesktopHost::kPackageManagerClass,
+            Host::DesktopHost::kMediaScannerClass, Java::Bridge::kPlayerClassName}));
 }
 
 void HostBridgeTest::TearDown() {
+    javaHost.reset();
     if (onJavaHost)
         JavaTests::JavaHostRecord::Reset();
     Java::Bridge::SetBackend(nullptr);
@@ -36,6 +56,20 @@ std::string HostBridgeTest::LastQuery() const {
     const std::string url = LastUrl();
     const std::size_t q = url.find('?');
     return q == std::string::npos ? std::string() : url.substr(q + 1);
+}
+
+std::vector<std::string> HostBridgeTest::Channels() const {
+    std::vector<std::string> out;
+    if (onJavaHost) {
+        const std::vector<std::string> channels = JavaTests::JavaHostRecord::Channels();
+        const std::vector<std::string> urls = JavaTests::JavaHostRecord::Urls();
+        for (std::size_t i = 0; i < urls.size() && i < channels.size(); ++i)
+            out.push_back(channels[i] + " " + urls[i]);
+        return out;
+    }
+    for (const Host::HostCommand& c : host->Commands())
+        out.push_back(c.channel + " " + c.url);
+    return out;
 }
 
 std::vector<std::string> HostBridgeTest::Calls() const {
@@ -66,6 +100,18 @@ void HostBridgeTest::FailCall(const std::string& member) {
         JavaTests::JavaHostRecord::FailCall(member);
     else
         host->FailCall(member);
+}
+
+void HostBridgeTest::ScheduleCallback(const std::string& method, const std::optional<std::string>& argument,
+                                      int frames) {
+    if (onJavaHost)
+        JavaTests::JavaHostRecord::ScheduleCallback(method, argument, frames);
+    else
+        host->ScheduleCallback(method, argument, frames);
+}
+
+std::optional<std::string> HostBridgeTest::SharedPreference(const std::string& key) const {
+    return onJavaHost ? JavaTests::JavaHostRecord::SharedPreference(key) : host->SharedPreference(key);
 }
 
 } // namespace HostBridgeTests

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the host bridge tests: a fixture that runs the engine with the desktop host, the
 // Java host in a Java VM, or without any host, and a bridge backend that hides some of the host's
-// classes.
+// classes (over either host).
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "platform/host/DesktopHost.h"
+#include "platform/host/JavaHost.h"
 #include "platform/java/Bridge.h"
 #include "support/EngineHarness.h"
 
 namespace HostBridgeTests {
 
-// The desktop host's classes less the hidden ones, as a host without them would offer.
+// A backend's classes less the hidden ones, as a host without them would offer.
 class HidingBackend final : public Java::Backend {
 public:
     HidingBackend(std::shared_ptr<Java::Backend> inner, std::set<std::string, std::less<>> hidden)
@@ -45,14 +46,16 @@ protected:
     }
     // Installs a desktop host whose classes of these names are missing.
     void StartHostWithout(std::set<std::string, std::less<>> hidden, const char* settings = "{}") {
-        host = Host::DesktopHost::Create(Host::HostSettings::Parse(settings));
-        host->SetRecording(true);
-        host->Install();
+        StartHost(settings);
         Java::Bridge::SetBackend(std::make_shared<HidingBackend>(host->MakeBackend(), std::move(hidden)));
     }
-    // Installs the Java host of the test process's Java VM, recording, with its own defaults (it
-    // reads no settings). The record and scripts below then read and steer it.
-    void StartJavaHost();
+    // Installs the Java host of the test process's Java VM, recording, with these settings (the
+    // desktop host's keys and defaults) and its callbacks counted in the harness's frames. The record
+    // and scripts below then read and steer it.
+    void StartJavaHost(const char* settings = "{}");
+    // The Java host with its classes of these names missing: over JNI a class the VM does not offer
+    // is the bridge's missing class.
+    void StartJavaHostWithout(std::set<std::string, std::less<>> hidden, const char* settings = "{}");
     void TearDown() override;
 
     // The record and the scripts of whichever host is installed.
@@ -64,6 +67,9 @@ protected:
     }
     // The text after the first "?" of the last URL ("" when none).
     std::string LastQuery() const;
+    // Each command as "<channel> <url>", the channel being "openProtocol" (the platform class) or
+    // "sendMessage" (the engine message class).
+    std::vector<std::string> Channels() const;
     // Each host method call as "Class.member(arguments)", in order.
     std::vector<std::string> Calls() const;
     void ClearRecord();
@@ -75,9 +81,14 @@ protected:
     }
     // Makes every call of that host method raise "java.lang.RuntimeException: <member> failed".
     void FailCall(const std::string& member);
+    // Has the host send `method` to the engine's callback object after `frames` frames (0: at once).
+    void ScheduleCallback(const std::string& method, const std::optional<std::string>& argument, int frames);
+    // The host's shared preference stored now under `key`.
+    std::optional<std::string> SharedPreference(const std::string& key) const;
     static std::string Envelope(int status, const std::string& data);
 
     std::shared_ptr<Host::DesktopHost> host;
+    std::unique_ptr<Host::JavaHost> javaHost;
     bool onJavaHost = false;
 };
 
@@ -86,13 +97,23 @@ protected:
 class BothHostsTest : public HostBridgeTest, public ::testing::WithParamInterface<const char*> {
 protected:
     bool IsJni() const { return std::string_view(GetParam()) == "Jni"; }
-    // The host of the case's backend with its defaults.
-    void StartEitherHost() {
+    // The host of the case's backend with these settings.
+    void StartEitherHost(const char* settings = "{}") {
         if (IsJni())
-            StartJavaHost();
+            StartJavaHost(settings);
         else
-            StartHost();
+            StartHost(settings);
     }
+    // The host of the case's backend without the classes of these names.
+    void StartEitherHostWithout(std::set<std::string, std::less<>> hidden, const char* settings = "{}") {
+        if (IsJni())
+            StartJavaHostWithout(std::move(hidden), settings);
+        else
+            StartHostWithout(std::move(hidden), settings);
+    }
+    // No host: in process the bridge's "none" backend; over JNI a Java VM that offers none of the
+    // host's classes.
+    void StartNoHost();
 };
 
 #define ORBINA_ON_BOTH_HOSTS(Suite)                                                                          \

@@ -70,8 +70,8 @@ TEST_P(HostCatalogueBothTest, PlainForwardsCallTheirPlatformMethods) {
     EXPECT_FALSE(HasLog(" static void startSplash"));
 }
 
-TEST_F(HostCatalogueTest, TextResultsOfThePlatformClass) {
-    StartHost(R"({"childAge": 6, "platform": {"getAppID": "app-1", "getLanguage": "ar"}})");
+TEST_P(HostCatalogueBothTest, TextResultsOfThePlatformClass) {
+    StartEitherHost(R"({"childAge": 6, "platform": {"getAppID": "app-1", "getLanguage": "ar"}})");
     EXPECT_EQ(NativeProtocol::GetDeviceModel(), "Desktop");
     EXPECT_EQ(NativeProtocol::GetAppID(), "app-1");
     EXPECT_EQ(NativeProtocol::GetLanguage(), "ar");
@@ -80,6 +80,8 @@ TEST_F(HostCatalogueTest, TextResultsOfThePlatformClass) {
     EXPECT_TRUE(HasLog("GetAppAge:6, result: 6"));
 }
 
+// In process only: the case defines its own platform class, and the Java VM's platform class is
+// the Java host's.
 TEST_F(HostCatalogueTest, AnAgeThatIsNoNumberReadsAsZero) {
     auto backend = std::make_shared<Java::InProcessBackend>();
     backend->DefineClass(NativeAndroid::kPlatformSystemClassName)
@@ -102,8 +104,8 @@ TEST_P(HostCatalogueBothTest, BridgeFailuresReachTheCallerExceptForAdverts) {
                  Java::JavaException);
 }
 
-TEST_F(HostCatalogueTest, CommandReadings) {
-    StartHost(R"({"freeSpaceBytes": 3221225472, "networkType": "4G", "hotFixPath": "/hot fix",
+TEST_P(HostCatalogueBothTest, CommandReadings) {
+    StartEitherHost(R"({"freeSpaceBytes": 3221225472, "networkType": "4G", "hotFixPath": "/hot fix",
                   "debug": true, "installedApps": ["a"],
                   "replies": {"base/getSDCardPath": "/sdcard/x", "util/supportBundle": false}})");
     EXPECT_EQ(NativeProtocol::GetSDCardAvailableSizeMB(), 3072);
@@ -138,8 +140,8 @@ TEST_F(HostCatalogueTest, CommandReadings) {
     EXPECT_GE(Harness().CountLog(Engine::LogType::Exception) + Harness().CountLog(Engine::LogType::Error), 1);
 }
 
-TEST_F(HostCatalogueTest, TheIosPlayerAsksItsOwnCommands) {
-    StartHost(R"({"debug": true})");
+TEST_P(HostCatalogueBothTest, TheIosPlayerAsksItsOwnCommands) {
+    StartEitherHost(R"({"debug": true})");
     Engine::Application::SetPlatform(Engine::RuntimePlatform::IPhonePlayer);
     EXPECT_TRUE(NativeProtocol::GetDebug());
     EXPECT_FALSE(NativeProtocol::IsInternationalApp()); // the host is in mainland China
@@ -151,20 +153,20 @@ TEST_F(HostCatalogueTest, TheIosPlayerAsksItsOwnCommands) {
                                     "orbina://base/isMainlandChina", "orbina://base/isMainlandChina"));
 }
 
-TEST_F(HostCatalogueTest, SharedPreferencesRoundTripThroughTheHost) {
-    StartHost(R"({"sharedPreferences": {"old": "kept"}})");
+TEST_P(HostCatalogueBothTest, SharedPreferencesRoundTripThroughTheHost) {
+    StartEitherHost(R"({"sharedPreferences": {"old": "kept"}})");
     EXPECT_EQ(NativeProtocol::GetSharedPreferences("missing"), "{}");
     EXPECT_EQ(NativeProtocol::GetSharedPreferences("missing", "dflt"), "dflt");
     EXPECT_EQ(NativeProtocol::GetSharedPreferences("old"), "kept");
     NativeProtocol::SetSharedPreferences("k", R"({"a":[1,"x y"]})");
-    EXPECT_EQ(host->SharedPreference("k"), R"({"a":[1,"x y"]})");
+    EXPECT_EQ(SharedPreference("k"), R"({"a":[1,"x y"]})");
     EXPECT_EQ(NativeProtocol::GetSharedPreferences("k"), R"({"a":[1,"x y"]})");
     NativeProtocol::SetSharedPreferences("k");
     EXPECT_EQ(NativeProtocol::GetSharedPreferences("k", "dflt"), "dflt");
 }
 
-TEST_F(HostCatalogueTest, TheDownloadProcessIsANumberOrAnError) {
-    StartHost();
+TEST_P(HostCatalogueBothTest, TheDownloadProcessIsANumberOrAnError) {
+    StartEitherHost();
     EXPECT_EQ(NativeProtocol::GetDownloadProcess("k"), 0.0); // the host answers 0
     ReplyData("file/getDownloadProcess", "0.25");
     EXPECT_EQ(NativeProtocol::GetDownloadProcess("k"), 0.25);
@@ -176,8 +178,8 @@ TEST_F(HostCatalogueTest, TheDownloadProcessIsANumberOrAnError) {
     EXPECT_THROW(NativeProtocol::GetDownloadProcess("k"), Runtime::FormatException);
 }
 
-TEST_F(HostCatalogueTest, TheAppConfigurationIsUnwrappedFromNestedStrings) {
-    StartHost(R"({"appConfig": {"ram": 4096}})");
+TEST_P(HostCatalogueBothTest, TheAppConfigurationIsUnwrappedFromNestedStrings) {
+    StartEitherHost(R"({"appConfig": {"ram": 4096}})");
     auto config = NativeUtility::GetAppConfig();
     ASSERT_TRUE(config);
     EXPECT_EQ(config->Find("ram")->AsInt(), 4096);
@@ -211,15 +213,15 @@ TEST_F(HostCatalogueTest, TheAppConfigurationIsUnwrappedFromNestedStrings) {
             EXPECT_EQ(json + "}", c.result);
         }
     }
-    host->SetReply("base/getAppConfig", Envelope(0, ""));
+    SetReply("base/getAppConfig", Envelope(0, ""));
     auto failed = NativeUtility::GetAppConfig();
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->Count(), 0u);
 }
 
-TEST_F(HostCatalogueTest, PersistedValuesAndManifestMetaData) {
+TEST_P(HostCatalogueBothTest, PersistedValuesAndManifestMetaData) {
     Engine::Application::SetIdentifier("com.orbina.hub");
-    StartHost(R"({"persist": {"b": true, "i": 3, "f": 1.5, "d": 2.25, "s": "x"},
+    StartEitherHost(R"({"persist": {"b": true, "i": 3, "f": 1.5, "d": 2.25, "s": "x"},
                   "metaData": {"CHANNEL": "desktop", "LEVEL": 4, "ON": true, "RATE": 0.5}})");
     EXPECT_TRUE(GamePersistHelper::CallStaticForBool("b", false));
     EXPECT_EQ(GamePersistHelper::CallStaticForInt("i", 7), 3);
@@ -235,13 +237,13 @@ TEST_F(HostCatalogueTest, PersistedValuesAndManifestMetaData) {
     EXPECT_EQ(ApplicationMetadata::GetFloat("RATE"), 0.5f);
     EXPECT_EQ(ApplicationMetadata::GetInt("missing", 9), 9);
     EXPECT_EQ(Harness().CountLog(Engine::LogType::Exception), 0);
-    host->FailCall("getInt");
+    FailCall("getInt");
     EXPECT_EQ(ApplicationMetadata::GetInt("LEVEL", 9), 0);
     EXPECT_EQ(Harness().CountLog(Engine::LogType::Exception), 1);
 }
 
-TEST_F(HostCatalogueTest, AnAppWithoutMetaDataGivesTheFailureResults) {
-    StartHost(R"({"metaData": null})");
+TEST_P(HostCatalogueBothTest, AnAppWithoutMetaDataGivesTheFailureResults) {
+    StartEitherHost(R"({"metaData": null})");
     EXPECT_EQ(ApplicationMetadata::GetString("CHANNEL", "d"), "");
     EXPECT_FALSE(ApplicationMetadata::GetBoolean("ON", true));
     EXPECT_TRUE(ApplicationMetadata::metaDataBundle().IsNull());

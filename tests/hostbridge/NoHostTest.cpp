@@ -152,28 +152,32 @@ void CheckFallbacks(const Orbina::Testing::EngineHarness& harness) {
     }
 }
 
-using NoHostTest = HostBridgeTest;
+using NoHostTest = BothHostsTest;
+ORBINA_ON_BOTH_HOSTS(NoHostTest);
 
-TEST_F(NoHostTest, EveryOperationGivesItsFallbackWithoutAHost) {
+TEST_P(NoHostTest, EveryOperationGivesItsFallbackWithoutAHost) {
+    StartNoHost();
     CheckFallbacks(Harness());
     EXPECT_FALSE(NativeAndroid::platformSystemClass().IsBound());
 }
 
-TEST_F(NoHostTest, TheEditorReachesNoHostEvenWhenOneIsInstalled) {
-    StartHost(R"({"childAge": 9, "persist": {"k": 3}})");
+TEST_P(NoHostTest, TheEditorReachesNoHostEvenWhenOneIsInstalled) {
+    StartEitherHost(R"({"childAge": 9, "persist": {"k": 3}})");
     Engine::Application::SetIsEditor(true);
     CheckFallbacks(Harness());
-    EXPECT_THAT(host->Calls(), ::testing::IsEmpty());
-    EXPECT_THAT(host->Urls(), ::testing::IsEmpty());
+    EXPECT_THAT(Calls(), ::testing::IsEmpty());
+    EXPECT_THAT(Urls(), ::testing::IsEmpty());
 }
 
-TEST_F(NoHostTest, TheSplashStartIsOnlyLogged) {
+TEST_P(NoHostTest, TheSplashStartIsOnlyLogged) {
+    StartNoHost();
     NativeProtocol::StartSplash();
     EXPECT_TRUE(HasLog("开屏启动"));
     EXPECT_TRUE(HasLog(" static void startSplash"));
 }
 
-TEST_F(NoHostTest, TheVerificationNeedsThePlatformClassWhileTheMovieCallbackIsAlwaysStored) {
+TEST_P(NoHostTest, TheVerificationNeedsThePlatformClassWhileTheMovieCallbackIsAlwaysStored) {
+    StartNoHost();
     std::vector<std::string> got;
     NativeProtocol::ShowVerify(R"({"kind":3})", [&](const std::string& s) { got.push_back("verify:" + s); });
     EXPECT_FALSE(NativeAndroid::VERIFY_CALLBACK());
@@ -185,7 +189,8 @@ TEST_F(NoHostTest, TheVerificationNeedsThePlatformClassWhileTheMovieCallbackIsAl
     EXPECT_THAT(got, ::testing::ElementsAre("movie:done"));
 }
 
-TEST_F(NoHostTest, ManifestMetaDataReadsFailIntoTheExceptionLog) {
+TEST_P(NoHostTest, ManifestMetaDataReadsFailIntoTheExceptionLog) {
+    StartNoHost();
     EXPECT_FALSE(ApplicationMetadata::GetBoolean("k", true));
     EXPECT_EQ(ApplicationMetadata::GetInt("k", 3), 0);
     EXPECT_EQ(ApplicationMetadata::GetFloat("k", 3), 0.0f);
