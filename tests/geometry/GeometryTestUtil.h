@@ -1,6 +1,8 @@
 #pragma once
 // Small builders shared by the geometry tests.
 
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -64,5 +66,37 @@ double SignedArea(const Points& poly) {
     }
     return 0.5 * sum;
 }
+
+// A digest of a list of result polygons: their count, then each one's size and every coordinate's
+// exact bits, in order. Property corpora pin theirs, so that a change of a search that moves any
+// result, or the order of polygons or points, shows.
+struct ResultDigest {
+    std::uint64_t value = 14695981039346656037ull;
+    void Add(std::uint64_t x) { value = (value ^ x) * 1099511628211ull; }
+    void Add(float f) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        Add(static_cast<std::uint64_t>(bits));
+    }
+    void Add(const Engine::Vector3& p) {
+        Add(p.x);
+        Add(p.y);
+        Add(p.z);
+    }
+    void Add(const Engine::Vector2& p) {
+        Add(p.x);
+        Add(p.y);
+    }
+    template <typename PolygonPtr>
+    void Add(const std::vector<PolygonPtr>& result) {
+        Add(static_cast<std::uint64_t>(result.size()));
+        for (const auto& poly : result) {
+            Add(static_cast<std::uint64_t>(poly->size()));
+            for (const auto& p : *poly) {
+                Add(p);
+            }
+        }
+    }
+};
 
 } // namespace GeometryTest

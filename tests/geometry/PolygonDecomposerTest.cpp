@@ -350,6 +350,144 @@ TEST(PolygonDecomposerProperties, RandomSimplePolygonsGiveConvexPiecesThatTileTh
     EXPECT_EQ(warnings.count, 0) << warnings.last;
 }
 
+// Shapes for the pinned corpus, each counter-clockwise.
+VerticesPtr AlternatingStar(int n, float outer, float inner, double phase, bool onGrid) {
+    auto v = std::make_shared<Vertices>();
+    for (int k = 0; k < n; ++k) {
+        const double a = phase + 2.0 * M_PI * k / n;
+        const double r = k % 2 == 0 ? outer : inner;
+        double x = r * std::cos(a);
+        double y = r * std::sin(a);
+        if (onGrid) {
+            x = std::round(x * 1000.0) / 1000.0;
+            y = std::round(y * 1000.0) / 1000.0;
+        }
+        v->emplace_back(static_cast<float>(x), static_cast<float>(y));
+    }
+    return v;
+}
+
+// A band wound `turns` times around the origin: the outer side outwards, then the inner side back.
+VerticesPtr Spiral(int perSide, double turns, double width) {
+    auto v = std::make_shared<Vertices>();
+    const double gap = 2.5 * width;
+    auto at = [&](int k, double offset) {
+        const double t = turns * 2.0 * M_PI * k / (perSide - 1);
+        const double r = 1.0 + gap * t / (2.0 * M_PI) + offset;
+        return Vector2(static_cast<float>(r * std::cos(t)), static_cast<float>(r * std::sin(t)));
+    };
+    for (int k = 0; k < perSide; ++k) {
+        v->push_back(at(k, width));
+    }
+    for (int k = perSide - 1; k >= 0; --k) {
+        v->push_back(at(k, 0.0));
+    }
+    return v;
+}
+
+// A bar with `teeth` rectangular teeth on top; `basePoints` extra collinear points on the bottom.
+VerticesPtr Comb(int teeth, float toothWidth, float gapWidth, float height, int basePoints) {
+    auto v = std::make_shared<Vertices>();
+    const float length = teeth * toothWidth + (teeth - 1) * gapWidth;
+    v->emplace_back(0.0f, 0.0f);
+    for (int k = 1; k <= basePoints; ++k) {
+        v->emplace_back(length * k / (basePoints + 1), 0.0f);
+    }
+    v->emplace_back(length, 0.0f);
+    for (int t = teeth - 1; t >= 0; --t) {
+        const float x1 = t * (toothWidth + gapWidth) + toothWidth;
+        const float x0 = x1 - toothWidth;
+        v->emplace_back(x1, 1.0f + height);
+        v->emplace_back(x0, 1.0f + height);
+        if (t > 0) {
+            v->emplace_back(x0, 1.0f);
+            v->emplace_back(x0 - gapWidth, 1.0f);
+        }
+    }
+    return v;
+}
+
+// Axis-aligned staircase with every step's edges cut into collinear pieces.
+VerticesPtr Staircase(int steps, int cuts) {
+    auto v = std::make_shared<Vertices>();
+    auto line = [&](Vector2 from, Vector2 to) {
+        for (int k = 0; k < cuts; ++k) {
+            const float t = static_cast<float>(k) / cuts;
+            v->emplace_back(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+        }
+    };
+    const float s = static_cast<float>(steps);
+    line({0, 0}, {s, 0});
+    line({s, 0}, {s, s});
+    for (int k = steps; k > 0; --k) {
+        const float f = static_cast<float>(k);
+        line({f, f}, {f - 1, f});
+        line({f - 1, f}, {f - 1, f - 1});
+    }
+    return v;
+}
+
+// Every decomposition of the corpus, in order, digested. The digest was taken before the searches
+// for crossings and visible vertices used a spatial index; the index must leave every piece as the
+// scan of every edge made it.
+TEST(PolygonDecomposerProperties, CorpusResultsArePinned) {
+    WarningCounter warnings;
+    std::vector<VerticesPtr> corpus;
+    for (int n : {16, 40, 128, 400, 1000}) {
+        corpus.push_back(AlternatingStar(n, 100.0f, 60.0f, 0.0, true));
+        corpus.push_back(AlternatingStar(n, 3.0f, 0.4f, 0.3, false));
+    }
+    for (int perSide : {20, 60, 200}) {
+        corpus.push_back(Spiral(perSide, 2.5, 0.2));
+        corpus.push_back(Spiral(perSide, 0.9, 0.5));
+    }
+    for (int teeth : {3, 10, 60}) {
+        corpus.push_back(Comb(teeth, 0.5f, 0.25f, 2.0f, 0));
+        corpus.push_back(Comb(teeth, 0.1f, 1.0f, 7.0f, teeth));
+    }
+    for (int steps : {3, 12, 40}) {
+        corpus.push_back(Staircase(steps, 1));
+        corpus.push_back(Staircase(steps, 3));
+    }
+    std::mt19937 rng(424242u);
+    std::uniform_int_distribution<int> sizes(3, 160);
+    while (corpus.size() < 400) {
+        const VerticesPtr polygon = RandomStar(rng, sizes(rng));
+        if (IsSimple(*polygon)) {
+            corpus.push_back(polygon);
+        }
+    }
+    // Degenerate: collinear runs, repeated points, spikes, crossings, coarse random clouds.
+    corpus.push_back(Verts({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}}));
+    corpus.push_back(Verts({{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 1}, {2, 4}, {0, 4}}));
+    corpus.push_back(Verts({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 2}, {0, 2}}));
+    corpus.push_back(
+        Verts({{0, 0}, {1, 0.5f}, {2, 1}, {3, 1.5f}, {4, 2}, {4, 0}, {3, 0.5f}, {2, 1}, {1, 1.5f}, {0, 2}}));
+    corpus.push_back(Verts({{-3, 0}, {3, -2}, {0, 1}, {0, -1}, {-2, 1}}));
+    std::uniform_real_distribution<float> coord(-5.0f, 5.0f);
+    std::uniform_int_distribution<int> cloudSizes(4, 120);
+    for (int k = 0; k < 100; ++k) {
+        auto v = std::make_shared<Vertices>();
+        const int n = cloudSizes(rng);
+        for (int i = 0; i < n; ++i) {
+            v->emplace_back(std::round(coord(rng)), std::round(coord(rng)));
+        }
+        corpus.push_back(v);
+    }
+
+    ResultDigest digest;
+    std::size_t pieces = 0;
+    for (const VerticesPtr& polygon : corpus) {
+        const auto result = API::DecomposePolygon(polygon);
+        digest.Add(result);
+        pieces += result.size();
+    }
+    EXPECT_EQ(corpus.size(), 505u);
+    EXPECT_EQ(pieces, 17191u);
+    EXPECT_EQ(warnings.count, 101) << "only degenerate inputs warn";
+    EXPECT_EQ(digest.value, 0x0621bd616a210cf9ull) << std::hex << digest.value;
+}
+
 TEST(PolygonDecomposerProperties, DegenerateInputEndsInPiecesThePhysicsLibraryAccepts) {
     WarningCounter warnings;
     std::vector<VerticesPtr> inputs = {

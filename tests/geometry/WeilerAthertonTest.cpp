@@ -28,30 +28,6 @@ using Orbina::Modules::External::Slice2D::WeilerAthertonClipper;
 using Node = WeilerAthertonClipper::Node;
 using PointList = std::vector<std::pair<float, float>>;
 
-// A digest of clipper results: the ring count, then every point's exact bits, in order. The
-// property corpora below pin theirs, so that a change of the crossing search that moves any
-// result, or the order of rings or points, shows.
-struct ResultDigest {
-    std::uint64_t value = 14695981039346656037ull;
-    void Add(std::uint64_t x) { value = (value ^ x) * 1099511628211ull; }
-    void Add(float f) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &f, sizeof bits);
-        Add(static_cast<std::uint64_t>(bits));
-    }
-    void Add(const std::vector<Orbina::Geometry::PlanePolygonPtr>& result) {
-        Add(static_cast<std::uint64_t>(result.size()));
-        for (const auto& poly : result) {
-            Add(static_cast<std::uint64_t>(poly->size()));
-            for (const auto& p : *poly) {
-                Add(p.x);
-                Add(p.y);
-                Add(p.z);
-            }
-        }
-    }
-};
-
 std::vector<PointList> AllPoints(const std::vector<PlanePolygonPtr>& polys) {
     std::vector<PointList> out;
     for (const auto& p : polys) {
