@@ -457,6 +457,21 @@ TEST(PolygonDecomposerProperties, CorpusResultsArePinned) {
             corpus.push_back(polygon);
         }
     }
+    // Some of them far from the origin, tiny and huge, where float rounding is coarse against the
+    // features.
+    struct Placement {
+        float scale, dx, dy;
+    };
+    for (const Placement& place : std::vector<Placement>{
+             {1.0f, 2000.0f, -3000.0f}, {1e-3f, 0.0f, 0.0f}, {1e5f, 0.0f, 0.0f}, {1.0f, 1e5f, 0.0f}}) {
+        for (std::size_t k = 300; k < 340; ++k) {
+            auto moved = std::make_shared<Vertices>();
+            for (const Vector2& p : *corpus[k]) {
+                moved->emplace_back(p.x * place.scale + place.dx, p.y * place.scale + place.dy);
+            }
+            corpus.push_back(moved);
+        }
+    }
     // Degenerate: collinear runs, repeated points, spikes, crossings, coarse random clouds.
     corpus.push_back(Verts({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}}));
     corpus.push_back(Verts({{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 1}, {2, 4}, {0, 4}}));
@@ -482,10 +497,11 @@ TEST(PolygonDecomposerProperties, CorpusResultsArePinned) {
         digest.Add(result);
         pieces += result.size();
     }
-    EXPECT_EQ(corpus.size(), 505u);
-    EXPECT_EQ(pieces, 17191u);
-    EXPECT_EQ(warnings.count, 101) << "only degenerate inputs warn";
-    EXPECT_EQ(digest.value, 0x0621bd616a210cf9ull) << std::hex << digest.value;
+    EXPECT_EQ(corpus.size(), 665u);
+    EXPECT_EQ(pieces, 23680u);
+    EXPECT_EQ(warnings.count, 145)
+        << "the degenerate inputs and some moved far out, where rounding folds them";
+    EXPECT_EQ(digest.value, 0x131043701a7981d4ull) << std::hex << digest.value;
 }
 
 TEST(PolygonDecomposerProperties, DegenerateInputEndsInPiecesThePhysicsLibraryAccepts) {
