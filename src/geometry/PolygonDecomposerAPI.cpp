@@ -93,6 +93,336 @@ std::size_t AppendHullFans(const Vertices& part, std::vector<VerticesPtr>& out) 
     return pieces;
 }
 
+// Below this many vertices a part's searches test every edge: building the tree would cost more
+// than it saves.
+constexpr int kTreeVertices = 24;
+
+// Bounding boxes of runs of consecutive edges of a part (edge k runs from vertex k to the next), as
+// a binary tree over the edge order. Consecutive edges are neighbours in the plane, so a search
+// about one line or segment opens the runs near it and skips the rest: a query costs about
+// O(log n) plus the edges it has to test, instead of a test of every edge.
+//
+// A side test skips a run only where no edge in it can pass the splitter's own float tests: every
+// corner lies beyond the largest rounding error of a float triangle area (see AreaSlack). Distance
+// and overlap tests keep a margin far above the rounding of a crossing point; the one kind of
+// "crossing" they can leave out is a point the float tests place well off both segments, which
+// only near-parallel lines give, and which is rounding noise rather than a meeting of the edges.
+// The edges a search does test go through the same float tests as a scan of every edge, and a tie
+// goes to the lowest index, as in a scan in vertex order: both give the same split.
+class EdgeTree {
+public:
+    struct Box {
+        double minX, minY, maxX, maxY;
+    };
+
+    // False when a coordinate is not finite: the caller then scans every edge.
+    bool Build(const Vertices& v) {
+        n_ = static_cast<int>(v.size());
+        nodes_.clear();
+        scale_ = 0.0;
+        for (const Vector2& p : v) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                return false;
+            }
+            scale_ =
+                std::max({scale_, std::fabs(static_cast<double>(p.x)), std::fabs(static_cast<double>(p.y))});
+        }
+        nodes_.reserve(static_cast<std::size_t>(2 * (n_ / kLeafEdges) + 2));
+        BuildRange(v, 0, n_);
+        return true;
+    }
+
+    // Largest |coordinate| of the part.
+    double Scale() const { return scale_; }
+
+    // Depth first through the runs `keep` accepts (asked again when a run is taken up, so it may
+    // tighten as the search goes), the run with the lower `rank` first; `visit(k)` for each edge
+    // of an accepted leaf, in edge order. Stops when `visit` returns true.
+    template <typename Keep, typename Rank, typename Visit>
+    void Search(const Keep& keep, const Rank& rank, const Visit& visit) const {
+        if (nodes_.empty()) {
+            return;
+        }
+        int stack[64];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Node& node = nodes_[static_cast<std::size_t>(stack[--top])];
+            if (!keep(node.box)) {
+                continue;
+            }
+            if (node.left < 0) {
+                for (int k = node.lo; k < node.hi; ++k) {
+                    if (visit(k)) {
+                        return;
+                    }
+                }
+                continue;
+            }
+            const Node& l = nodes_[static_cast<std::size_t>(node.left)];
+            const Node& r = nodes_[static_cast<std::size_t>(node.right)];
+            // Pushed last, taken first.
+            if (rank(l.box) <= rank(r.box)) {
+                stack[top++] = node.right;
+                stack[top++] = node.left;
+            } else {
+                stack[top++] = node.left;
+                stack[top++] = node.right;
+            }
+        }
+    }
+
+private:
+    static constexpr int kLeafEdges = 4;
+
+    struct Node {
+        Box box;
+        int lo, hi;      // edges lo .. hi - 1
+        int left, right; // children, -1 for a leaf
+    };
+
+    int BuildRange(const Vertices& v, int lo, int hi) {
+        const int index = static_cast<int>(nodes_.size());
+        nodes_.push_back({{}, lo, hi, -1, -1});
+        Box box;
+        if (hi - lo <= kLeafEdges) {
+            box = {v[static_cast<std::size_t>(lo)].x, v[static_cast<std::size_t>(lo)].y,
+                   v[static_cast<std::size_t>(lo)].x, v[static_cast<std::size_t>(lo)].y};
+            for (int k = lo; k <= hi; ++k) {
+                const Vector2& p = v[static_cast<std::size_t>(k == n_ ? 0 : k)];
+                box.minX = std::min(box.minX, static_cast<double>(p.x));
+                box.minY = std::min(box.minY, static_cast<double>(p.y));
+                box.maxX = std::max(box.maxX, static_cast<double>(p.x));
+                box.maxY = std::max(box.maxY, static_cast<double>(p.y));
+            }
+        } else {
+            const int mid = lo + (hi - lo) / 2;
+            const int left = BuildRange(v, lo, mid);
+            const int right = BuildRange(v, mid, hi);
+            const Box& a = nodes_[static_cast<std::size_t>(left)].box;
+            const Box& b = nodes_[static_cast<std::size_t>(right)].box;
+            box = {std::min(a.minX, b.minX), std::min(a.minY, b.minY), std::max(a.maxX, b.maxX),
+                   std::max(a.maxY, b.maxY)};
+            nodes_[static_cast<std::size_t>(index)].left = left;
+            nodes_[static_cast<std::size_t>(index)].right = right;
+        }
+        nodes_[static_cast<std::size_t>(index)].box = box;
+        return index;
+    }
+
+    int n_ = 0;
+    double scale_ = 0.0;
+    std::vector<Node> nodes_;
+};
+
+// A part's edge tree, built only once the part's searches have tested more edges than building it
+// costs: a part that needs few searches keeps the plain scans.
+class LazyEdgeTree {
+public:
+    explicit LazyEdgeTree(const Vertices& v)
+        : v_(v), n_(static_cast<long long>(v.size())), budget_(v.size() >= kTreeVertices ? 3 * n_ : -1) {}
+
+    // The tree for the next search, or null when the search is to test every edge.
+    const EdgeTree* Get() {
+        if (built_) {
+            return &tree_;
+        }
+        if (budget_ < 0) {
+            return nullptr;
+        }
+        spent_ += n_;
+        if (spent_ > budget_) {
+            built_ = tree_.Build(v_);
+            budget_ = -1; // no second attempt when the coordinates would not do
+        }
+        return built_ ? &tree_ : nullptr;
+    }
+
+private:
+    const Vertices& v_;
+    long long n_;
+    long long budget_;
+    long long spent_ = 0;
+    bool built_ = false;
+    EdgeTree tree_;
+};
+
+// Above the rounding error of PolygonDecomposerAPI::Area on points of |coordinate| <= scale (about
+// 22 units of float rounding times scale^2; this is over seven times that). A box whose corners
+// all have an exact area beyond it, on one side, holds no point the float test puts on the line
+// or on the other side.
+double AreaSlack(double scale) {
+    return 1e-5 * scale * scale + 1e-35;
+}
+
+// Twice the signed area of (a, b, c) in double precision.
+double AreaD(const Vector2& a, const Vector2& b, double cx, double cy) {
+    const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+// The box holds no point whose float area against the line a-b can be zero or of the other side:
+// all four corners lie beyond the slack on the same side.
+bool BoxOffLine(const EdgeTree::Box& box, const Vector2& a, const Vector2& b, double slack) {
+    const double c1 = AreaD(a, b, box.minX, box.minY);
+    const double c2 = AreaD(a, b, box.maxX, box.minY);
+    const double c3 = AreaD(a, b, box.minX, box.maxY);
+    const double c4 = AreaD(a, b, box.maxX, box.maxY);
+    return (c1 > slack && c2 > slack && c3 > slack && c4 > slack) ||
+           (c1 < -slack && c2 < -slack && c3 < -slack && c4 < -slack);
+}
+
+// Squared distance from p to the box (0 inside).
+double BoxDistanceSquared(const EdgeTree::Box& box, const Vector2& p) {
+    const double dx = std::max({box.minX - p.x, 0.0, p.x - box.maxX});
+    const double dy = std::max({box.minY - p.y, 0.0, p.y - box.maxY});
+    return dx * dx + dy * dy;
+}
+
+struct Crossing {
+    float dist = std::numeric_limits<float>::max();
+    Vector2 point;
+    int index = 0;
+    bool found = false;
+};
+
+void TestCrossing(const Vertices& v, int k, bool lower, const Vector2& from, const Vector2& vi,
+                  const Vector2& other, Crossing& best) {
+    using API = PolygonDecomposerAPI;
+    const int n = static_cast<int>(v.size());
+    const int k1 = k + 1 == n ? 0 : k + 1;
+    const Vector2& a = v[static_cast<std::size_t>(k)];
+    const Vector2& b = v[static_cast<std::size_t>(k1)];
+    if (!API::Left(from, vi, b) || !API::RightOn(from, vi, a)) {
+        return;
+    }
+    const Vector2 p = lower ? API::LineIntersect(from, vi, b, a) : API::LineIntersect(from, vi, a, b);
+    if (lower ? !API::Right(other, vi, p) : !API::Left(other, vi, p)) {
+        return;
+    }
+    const float d = API::SquareDist(vi, p);
+    const int index = lower ? k1 : k;
+    if (d < best.dist || (best.found && d == best.dist && index < best.index)) {
+        best.dist = d;
+        best.point = p;
+        best.index = index;
+        best.found = true;
+    }
+}
+
+// The nearest crossing, seen from the reflex vertex vi, of one of its edges extended past vi with
+// the boundary: the edges that cross the line from `from` through vi from its right to its left,
+// at a point on the far side of vi's other edge (towards `other`). `lower`: the edge arriving at
+// vi is extended (from = the previous vertex) and the crossing is named by the edge's end vertex;
+// otherwise the leaving edge is (from = the next vertex) and the crossing is named by the edge's
+// start vertex.
+Crossing NearestCrossing(const Vertices& v, LazyEdgeTree& index, bool lower, const Vector2& from,
+                         const Vector2& vi, const Vector2& other) {
+    Crossing best;
+    const EdgeTree* tree = index.Get();
+    const int n = static_cast<int>(v.size());
+    if (!tree) {
+        for (int k = 0; k < n; ++k) {
+            TestCrossing(v, k, lower, from, vi, other, best);
+        }
+        return best;
+    }
+    const double slack = AreaSlack(tree->Scale());
+    const double margin = 1e-3 * tree->Scale();
+    tree->Search(
+        [&](const EdgeTree::Box& box) {
+            if (BoxOffLine(box, from, vi, slack)) {
+                return false;
+            }
+            if (!best.found) {
+                return true;
+            }
+            const double reach = std::sqrt(static_cast<double>(best.dist)) + margin;
+            return BoxDistanceSquared(box, vi) <= reach * reach;
+        },
+        [&](const EdgeTree::Box& box) { return BoxDistanceSquared(box, vi); },
+        [&](int k) {
+            TestCrossing(v, k, lower, from, vi, other, best);
+            return false;
+        });
+    return best;
+}
+
+// The end-cone tests of the diagonal i-j, as PolygonDecomposerAPI::CanSee makes them.
+bool InsideBothCones(int i, int j, const Vertices& vertices) {
+    using API = PolygonDecomposerAPI;
+    const Vector2 vi = API::At(i, vertices);
+    const Vector2 vj = API::At(j, vertices);
+    if (API::Reflex(i, vertices)) {
+        if (API::LeftOn(vi, API::At(i - 1, vertices), vj) && API::RightOn(vi, API::At(i + 1, vertices), vj)) {
+            return false;
+        }
+    } else if (API::RightOn(vi, API::At(i + 1, vertices), vj) ||
+               API::LeftOn(vi, API::At(i - 1, vertices), vj)) {
+        return false;
+    }
+    if (API::Reflex(j, vertices)) {
+        if (API::LeftOn(vj, API::At(j - 1, vertices), vi) && API::RightOn(vj, API::At(j + 1, vertices), vi)) {
+            return false;
+        }
+    } else if (API::RightOn(vj, API::At(j + 1, vertices), vi) ||
+               API::LeftOn(vj, API::At(j - 1, vertices), vi)) {
+        return false;
+    }
+    return true;
+}
+
+// Edge k meets the diagonal from vertex im to vertex jm (indices in range); the edges at either
+// end of the diagonal do not count.
+bool EdgeBlocks(const Vertices& vertices, int k, int im, int jm) {
+    const int n = static_cast<int>(vertices.size());
+    const int k1 = k + 1 == n ? 0 : k + 1;
+    if (k == im || k1 == im || k == jm || k1 == jm) {
+        return false;
+    }
+    Vector2 crossing;
+    return PolygonDecomposerAPI::LineIntersect(
+        vertices[static_cast<std::size_t>(im)], vertices[static_cast<std::size_t>(jm)],
+        vertices[static_cast<std::size_t>(k)], vertices[static_cast<std::size_t>(k1)], crossing);
+}
+
+// `index` may be null: every edge is tested.
+bool CanSeeWith(int i, int j, const Vertices& vertices, LazyEdgeTree* index) {
+    if (!InsideBothCones(i, j, vertices)) {
+        return false;
+    }
+    const EdgeTree* tree = index ? index->Get() : nullptr;
+    const int n = static_cast<int>(vertices.size());
+    const int im = static_cast<int>(((static_cast<long long>(i) % n) + n) % n);
+    const int jm = static_cast<int>(((static_cast<long long>(j) % n) + n) % n);
+    if (!tree) {
+        for (int k = 0; k < n; ++k) {
+            if (EdgeBlocks(vertices, k, im, jm)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    const Vector2& a = vertices[static_cast<std::size_t>(im)];
+    const Vector2& b = vertices[static_cast<std::size_t>(jm)];
+    const double margin = 1e-4 * tree->Scale() + 1e-30;
+    const double slack = AreaSlack(tree->Scale());
+    const EdgeTree::Box reach{std::min<double>(a.x, b.x) - margin, std::min<double>(a.y, b.y) - margin,
+                              std::max<double>(a.x, b.x) + margin, std::max<double>(a.y, b.y) + margin};
+    bool blocked = false;
+    tree->Search(
+        [&](const EdgeTree::Box& box) {
+            return box.minX <= reach.maxX && reach.minX <= box.maxX && box.minY <= reach.maxY &&
+                   reach.minY <= box.maxY && !BoxOffLine(box, a, b, slack);
+        },
+        [](const EdgeTree::Box&) { return 0.0; },
+        [&](int k) {
+            blocked = EdgeBlocks(vertices, k, im, jm);
+            return blocked;
+        });
+    return !blocked;
+}
+
 void Decompose(const VerticesPtr& part, Guard guard, Trouble& trouble, std::vector<VerticesPtr>& out) {
     const Vertices& v = *part;
     const int n = static_cast<int>(v.size());
@@ -100,7 +430,9 @@ void Decompose(const VerticesPtr& part, Guard guard, Trouble& trouble, std::vect
     int reflexCount = 0;
     int i = -1;
     for (int k = 0; k < n; ++k) {
-        if (PolygonDecomposerAPI::Reflex(k, v)) {
+        const Vector2& prev = v[static_cast<std::size_t>(k == 0 ? n - 1 : k - 1)];
+        const Vector2& next = v[static_cast<std::size_t>(k + 1 == n ? 0 : k + 1)];
+        if (PolygonDecomposerAPI::Right(prev, v[static_cast<std::size_t>(k)], next)) {
             if (i < 0) {
                 i = k;
             }
@@ -146,42 +478,17 @@ void Decompose(const VerticesPtr& part, Guard guard, Trouble& trouble, std::vect
     const Vector2 vPrev = API::At(i - 1, v);
     const Vector2 vNext = API::At(i + 1, v);
 
+    LazyEdgeTree index(v);
+
     // Nearest crossings of the two edges at vi, extended past vi, with the boundary.
-    float lowerDist = std::numeric_limits<float>::max();
-    float upperDist = std::numeric_limits<float>::max();
-    Vector2 lowerInt;
-    Vector2 upperInt;
-    int lowerIndex = 0;
-    int upperIndex = 0;
-    bool foundLower = false;
-    bool foundUpper = false;
-    for (int j = 0; j < n; ++j) {
-        const Vector2 vj = API::At(j, v);
-        if (API::Left(vPrev, vi, vj) && API::RightOn(vPrev, vi, API::At(j - 1, v))) {
-            const Vector2 p = API::LineIntersect(vPrev, vi, vj, API::At(j - 1, v));
-            if (API::Right(vNext, vi, p)) {
-                const float d = API::SquareDist(vi, p);
-                if (d < lowerDist) {
-                    lowerDist = d;
-                    lowerInt = p;
-                    lowerIndex = j;
-                    foundLower = true;
-                }
-            }
-        }
-        if (API::Left(vNext, vi, API::At(j + 1, v)) && API::RightOn(vNext, vi, vj)) {
-            const Vector2 p = API::LineIntersect(vNext, vi, vj, API::At(j + 1, v));
-            if (API::Left(vPrev, vi, p)) {
-                const float d = API::SquareDist(vi, p);
-                if (d < upperDist) {
-                    upperDist = d;
-                    upperInt = p;
-                    upperIndex = j;
-                    foundUpper = true;
-                }
-            }
-        }
-    }
+    const Crossing lowerHit = NearestCrossing(v, index, true, vPrev, vi, vNext);
+    const Crossing upperHit = NearestCrossing(v, index, false, vNext, vi, vPrev);
+    const bool foundLower = lowerHit.found;
+    const bool foundUpper = upperHit.found;
+    const Vector2 lowerInt = lowerHit.point;
+    const Vector2 upperInt = upperHit.point;
+    int lowerIndex = lowerHit.index;
+    int upperIndex = upperHit.index;
 
     VerticesPtr lower;
     VerticesPtr upper;
@@ -206,7 +513,7 @@ void Decompose(const VerticesPtr& part, Guard guard, Trouble& trouble, std::vect
         double highest = 0.0;
         int best = lowerIndex;
         for (int j = lowerIndex; j <= upperIndex; ++j) {
-            if (!API::CanSee(i, j, v)) {
+            if (!CanSeeWith(i, j, v, &index)) {
                 continue;
             }
             const Vector2 vj = API::At(j, v);
@@ -278,43 +585,16 @@ VerticesPtr PolygonDecomposerAPI::Copy(int i, int j, const Vertices& vertices) {
     }
     auto p = std::make_shared<Vertices>();
     p->reserve(static_cast<std::size_t>(last - i + 1));
+    long long at = i >= 0 ? i % n : n - 1 - ((-static_cast<long long>(i) - 1) % n);
     for (long long k = i; k <= last; ++k) {
-        p->push_back(At(static_cast<int>(k % n), vertices));
+        p->push_back(vertices[static_cast<std::size_t>(at)]);
+        at = at + 1 == n ? 0 : at + 1;
     }
     return p;
 }
 
 bool PolygonDecomposerAPI::CanSee(int i, int j, const Vertices& vertices) {
-    const Vector2 vi = At(i, vertices);
-    const Vector2 vj = At(j, vertices);
-    if (Reflex(i, vertices)) {
-        if (LeftOn(vi, At(i - 1, vertices), vj) && RightOn(vi, At(i + 1, vertices), vj)) {
-            return false;
-        }
-    } else if (RightOn(vi, At(i + 1, vertices), vj) || LeftOn(vi, At(i - 1, vertices), vj)) {
-        return false;
-    }
-    if (Reflex(j, vertices)) {
-        if (LeftOn(vj, At(j - 1, vertices), vi) && RightOn(vj, At(j + 1, vertices), vi)) {
-            return false;
-        }
-    } else if (RightOn(vj, At(j + 1, vertices), vi) || LeftOn(vj, At(j - 1, vertices), vi)) {
-        return false;
-    }
-    const int n = static_cast<int>(vertices.size());
-    const int im = static_cast<int>(((static_cast<long long>(i) % n) + n) % n);
-    const int jm = static_cast<int>(((static_cast<long long>(j) % n) + n) % n);
-    for (int k = 0; k < n; ++k) {
-        const int k1 = k + 1 == n ? 0 : k + 1;
-        if (k == im || k1 == im || k == jm || k1 == jm) {
-            continue;
-        }
-        Vector2 crossing;
-        if (LineIntersect(vi, vj, vertices[k], vertices[k1], crossing)) {
-            return false;
-        }
-    }
-    return true;
+    return CanSeeWith(i, j, vertices, nullptr);
 }
 
 bool PolygonDecomposerAPI::Reflex(int i, const Vertices& vertices) {
