@@ -1,5 +1,5 @@
 // Times the Weiler-Atherton clipper beside Clipper on the same polygons (on the same 1/1000 grid),
-// interleaved (medians of rounds), and the convex decomposition of star polygons. Prints one line
+// interleaved (medians of rounds), and the growth in N of the convex decomposition. Prints one line
 // per case.
 //
 //   geometry_bench [--quick]
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -188,19 +189,100 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf(
-        "\nconvex decomposition of star polygons (alternating radii 100 and 60; half the vertices reflex)\n");
-    std::printf("%6s %13s %8s\n", "N", "time (us)", "pieces");
-    for (int n = 16; n <= 1024; n *= 2) {
-        const GridPolygon g = Radial(n, 0, 0, 0.0, [](int k, double) { return k % 2 == 0 ? 100.0 : 60.0; });
-        auto v = std::make_shared<Vertices>();
-        for (std::size_t i = 0; i < g.x.size(); ++i) {
-            v->emplace_back(static_cast<float>(g.x[i] / 1000.0), static_cast<float>(g.y[i] / 1000.0));
+    // No Debian library splits into convex pieces of at most 8 vertices, so the decomposition has no
+    // peer here: the table gives its growth in N instead, with the exponent fitted from N = 64 up.
+    struct DecompositionShape {
+        const char* name;
+        std::function<GridPolygon(int)> make;
+    };
+    const DecompositionShape decompositionShapes[] = {
+        // Alternating radii 100 and 60: half the vertices reflex.
+        {"star",
+         [](int n) {
+             return Radial(n, 0, 0, 0.0, [](int k, double) { return k % 2 == 0 ? 100.0 : 60.0; });
+         }},
+        // Random radii between 20 and 100 (a fixed seed).
+        {"random",
+         [](int n) {
+             std::vector<double> radii;
+             std::uint64_t state = 0x9e3779b97f4a7c15ull;
+             for (int k = 0; k < n; ++k) {
+                 state = state * 6364136223846793005ull + 1442695040888963407ull;
+                 radii.push_back(20.0 + 80.0 * static_cast<double>(state >> 11) / 9007199254740992.0);
+             }
+             return Radial(n, 0, 0, 0.0,
+                           [radii](int k, double) { return radii[static_cast<std::size_t>(k)]; });
+         }},
+        // A band of width 2 wound three times, N / 2 points a side: every ray crosses many turns.
+        {"spiral",
+         [](int n) {
+             GridPolygon g;
+             const int side = n / 2;
+             auto add = [&](int k, double offset) {
+                 const double t = 3.0 * 2.0 * M_PI * k / (side - 1);
+                 const double r = 10.0 + 5.0 * t / (2.0 * M_PI) + offset;
+                 g.x.push_back(std::llround(r * std::cos(t) * 1000.0));
+                 g.y.push_back(std::llround(r * std::sin(t) * 1000.0));
+             };
+             for (int k = 0; k < side; ++k) {
+                 add(k, 2.0);
+             }
+             for (int k = side - 1; k >= 0; --k) {
+                 add(k, 0.0);
+             }
+             return g;
+         }},
+        // A bar with N / 4 teeth.
+        {"comb",
+         [](int n) {
+             GridPolygon g;
+             const int teeth = n / 4;
+             const long long length = teeth * 750LL - 250;
+             g.x = {0, length};
+             g.y = {0, 0};
+             for (int t = teeth - 1; t >= 0; --t) {
+                 const long long x1 = t * 750LL + 500;
+                 const long long x0 = x1 - 500;
+                 g.x.insert(g.x.end(), {x1, x0});
+                 g.y.insert(g.y.end(), {3000, 3000});
+                 if (t > 0) {
+                     g.x.insert(g.x.end(), {x0, x0 - 250});
+                     g.y.insert(g.y.end(), {1000, 1000});
+                 }
+             }
+             return g;
+         }},
+    };
+    std::printf("\nconvex decomposition (pieces of at most 8 vertices), time per polygon\n");
+    std::printf("%-7s %6s %13s %8s\n", "shape", "N", "time (us)", "pieces");
+    for (const DecompositionShape& shape : decompositionShapes) {
+        std::vector<double> logN, logT;
+        for (int n = 16; n <= 4096; n *= 2) {
+            const GridPolygon g = shape.make(n);
+            auto v = std::make_shared<Vertices>();
+            for (std::size_t i = 0; i < g.x.size(); ++i) {
+                v->emplace_back(static_cast<float>(g.x[i] / 1000.0), static_cast<float>(g.y[i] / 1000.0));
+            }
+            std::size_t pieces = 0;
+            const double us =
+                TimeMicros([&] { pieces = PolygonDecomposerAPI::DecomposePolygon(v).size(); }, minSeconds);
+            std::printf("%-7s %6d %13.1f %8zu\n", shape.name, n, us, pieces);
+            if (n >= 64) {
+                logN.push_back(std::log(static_cast<double>(n)));
+                logT.push_back(std::log(us));
+            }
         }
-        std::size_t pieces = 0;
-        const double us =
-            TimeMicros([&] { pieces = PolygonDecomposerAPI::DecomposePolygon(v).size(); }, minSeconds);
-        std::printf("%6d %13.1f %8zu\n", n, us, pieces);
+        // Least-squares slope of log time over log N.
+        const double count = static_cast<double>(logN.size());
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (std::size_t i = 0; i < logN.size(); ++i) {
+            sx += logN[i];
+            sy += logT[i];
+            sxx += logN[i] * logN[i];
+            sxy += logN[i] * logT[i];
+        }
+        std::printf("%-7s time grows as N^%.2f (N = 64 .. 4096)\n", shape.name,
+                    (count * sxy - sx * sy) / (count * sxx - sx * sx));
     }
     return 0;
 }
