@@ -350,6 +350,18 @@ TEST(PolygonDecomposerProperties, RandomSimplePolygonsGiveConvexPiecesThatTileTh
     EXPECT_EQ(warnings.count, 0) << warnings.last;
 }
 
+// 4 to maxSize random points on the integer grid of [-5, 5]^2, in random order: not simple at all,
+// and the coarse grid makes repeated and collinear points common.
+VerticesPtr CoarseCloud(std::mt19937& rng, int maxSize) {
+    std::uniform_real_distribution<float> coord(-5.0f, 5.0f);
+    auto v = std::make_shared<Vertices>();
+    const int n = std::uniform_int_distribution<int>(4, maxSize)(rng);
+    for (int i = 0; i < n; ++i) {
+        v->emplace_back(std::round(coord(rng)), std::round(coord(rng)));
+    }
+    return v;
+}
+
 // Shapes for the pinned corpus, each counter-clockwise.
 VerticesPtr AlternatingStar(int n, float outer, float inner, double phase, bool onGrid) {
     auto v = std::make_shared<Vertices>();
@@ -479,15 +491,8 @@ TEST(PolygonDecomposerProperties, CorpusResultsArePinned) {
     corpus.push_back(
         Verts({{0, 0}, {1, 0.5f}, {2, 1}, {3, 1.5f}, {4, 2}, {4, 0}, {3, 0.5f}, {2, 1}, {1, 1.5f}, {0, 2}}));
     corpus.push_back(Verts({{-3, 0}, {3, -2}, {0, 1}, {0, -1}, {-2, 1}}));
-    std::uniform_real_distribution<float> coord(-5.0f, 5.0f);
-    std::uniform_int_distribution<int> cloudSizes(4, 120);
     for (int k = 0; k < 100; ++k) {
-        auto v = std::make_shared<Vertices>();
-        const int n = cloudSizes(rng);
-        for (int i = 0; i < n; ++i) {
-            v->emplace_back(std::round(coord(rng)), std::round(coord(rng)));
-        }
-        corpus.push_back(v);
+        corpus.push_back(CoarseCloud(rng, 120));
     }
 
     ResultDigest digest;
@@ -525,16 +530,8 @@ TEST(PolygonDecomposerProperties, DegenerateInputEndsInPiecesThePhysicsLibraryAc
     };
     // Random point clouds taken in random order: not simple at all.
     std::mt19937 rng(7u);
-    std::uniform_real_distribution<float> coord(-5.0f, 5.0f);
-    std::uniform_int_distribution<int> sizes(4, 40);
     for (int k = 0; k < 400; ++k) {
-        auto v = std::make_shared<Vertices>();
-        const int n = sizes(rng);
-        for (int i = 0; i < n; ++i) {
-            // A coarse grid makes repeated and collinear points common.
-            v->emplace_back(std::round(coord(rng)), std::round(coord(rng)));
-        }
-        inputs.push_back(v);
+        inputs.push_back(CoarseCloud(rng, 40));
     }
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const auto pieces = API::DecomposePolygon(inputs[k]);
