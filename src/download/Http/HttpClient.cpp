@@ -91,6 +91,10 @@ struct HttpResponseMessage::Transfer : std::enable_shared_from_this<HttpResponse
     std::size_t head = 0; // the oldest byte still in the buffer
     std::size_t used = 0; // bytes in the buffer, those handed out by Acquire included
     std::size_t lent = 0; // bytes handed out by Acquire and not yet released
+    // The room the transfer thread waits for (0: it is not waiting). It waits for room for its
+    // whole delivery, not for any free byte, so that a reader giving back small views wakes it
+    // once per delivery instead of once per view.
+    std::size_t writerNeeds = 0;
     bool finished = false;
     CURLcode result = CURLE_OK;
     std::string failure;
@@ -205,20 +209,30 @@ struct HttpResponseMessage::Transfer : std::enable_shared_from_this<HttpResponse
         const size_t capacity = self->ring.size();
         size_t offset = 0;
         while (offset < total) {
-            self->canWrite.wait(lock, [&] { return self->aborted.load() || self->used < capacity; });
+            const size_t need = std::min(total - offset, capacity);
+            self->writerNeeds = need;
+            self->canWrite.wait(lock, [&] { return self->aborted.load() || capacity - self->used >= need; });
+            self->writerNeeds = 0;
             if (self->aborted.load()) {
                 return 0;
             }
             const size_t tail = (self->head + self->used) % capacity;
             const size_t room = std::min(capacity - self->used, capacity - tail);
             const size_t chunk = std::min(total - offset, room);
+            // The room past the last byte is this thread's alone (readers and releases only touch
+            // bytes already counted in `used`), so the copy runs without the lock.
+            lock.unlock();
             std::memcpy(self->ring.data() + tail, data + offset, chunk);
+            lock.lock();
             self->used += chunk;
             offset += chunk;
             self->canRead.notify_one();
         }
         return total;
     }
+
+    // Under the lock, after room was given back: whether the transfer thread can go on now.
+    bool WriterCanGo() const { return writerNeeds != 0 && ring.size() - used >= writerNeeds; }
 
     void Run(std::int64_t timeoutMs, Runtime::CancellationToken token) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -424,7 +438,9 @@ std::int32_t HttpBodyStream::Read(std::uint8_t* buffer, std::int32_t count) {
             t.used -= chunk;
             copied += chunk;
         }
-        t.canWrite.notify_one();
+        if (t.WriterCanGo()) {
+            t.canWrite.notify_one();
+        }
         return static_cast<std::int32_t>(copied);
     }
     if (t.result != CURLE_OK) {
@@ -456,14 +472,18 @@ std::span<const std::uint8_t> HttpBodyStream::Acquire(std::int32_t count) {
 
 void HttpBodyStream::Release(std::size_t count) {
     auto& t = *_transfer;
+    bool wake = false;
     {
         std::lock_guard lock(t.mutex);
         count = std::min(count, t.lent);
         t.head = (t.head + count) % t.ring.size();
         t.lent -= count;
         t.used -= count;
+        wake = t.WriterCanGo();
     }
-    t.canWrite.notify_one();
+    if (wake) {
+        t.canWrite.notify_one();
+    }
 }
 
 void HttpBodyStream::Abort() {

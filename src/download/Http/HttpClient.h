@@ -121,7 +121,9 @@ public:
     // The next bytes of the body where they lie in the receive buffer, at most `count`, without
     // copying them out; empty at the end of the body. Blocks and fails like Read. The bytes stay
     // valid, and keep their room in the buffer, until Release gives that room back; views are
-    // released oldest first, from any thread. Read is refused while views are out.
+    // released oldest first, from any thread. Read is refused while views are out. The transfer
+    // goes on only once its next delivery (up to 256 KiB) fits into the buffer, so a reader must
+    // not wait for later bytes while its views fill the buffer to within that much.
     std::span<const std::uint8_t> Acquire(std::int32_t count);
     // Gives back the room of the oldest `count` bytes handed out by Acquire.
     void Release(std::size_t count);
