@@ -136,6 +136,25 @@ protected:
                       static_cast<unsigned long>(info.st_size));
         return tag;
     }
+    // Writes the part files of a `threads`-section layout of `bytes`, each section complete, as an
+    // earlier run left them.
+    static void WriteParts(const std::string& dest, int threads, const std::string& bytes,
+                           const std::string& tag) {
+        const auto layout = Default::MFSHeadHelper::Layout(threads, static_cast<std::int64_t>(bytes.size()));
+        for (std::size_t i = 0; i < layout.size(); ++i) {
+            std::string part("XDL", 3);
+            for (std::int64_t v : {layout[i].Start, layout[i].Length}) {
+                for (int b = 0; b < 8; ++b) {
+                    part += static_cast<char>((v >> (8 * b)) & 0xFF);
+                }
+            }
+            part += static_cast<char>(tag.size());
+            part += tag;
+            part += bytes.substr(static_cast<std::size_t>(layout[i].Start),
+                                 static_cast<std::size_t>(layout[i].Length));
+            std::ofstream(dest + "." + std::to_string(i), std::ios::binary) << part;
+        }
+    }
 };
 
 TEST_F(DownloadJobTest, DownloadsAreByteIdenticalWithEveryChecksumOverOneOrSeveralConnections) {
@@ -503,20 +522,7 @@ TEST_F(DownloadJobTest, ACompleteStoredFileIsFinishedWithoutARequest) {
         if (threads == 1) {
             std::ofstream(dest, std::ios::binary) << bytes;
         } else {
-            const auto layout = Default::MFSHeadHelper::Layout(threads, size);
-            for (std::size_t i = 0; i < layout.size(); ++i) {
-                std::string part("XDL", 3);
-                for (std::int64_t v : {layout[i].Start, layout[i].Length}) {
-                    for (int b = 0; b < 8; ++b) {
-                        part += static_cast<char>((v >> (8 * b)) & 0xFF);
-                    }
-                }
-                part += static_cast<char>(tag.size());
-                part += tag;
-                part += bytes.substr(static_cast<std::size_t>(layout[i].Start),
-                                     static_cast<std::size_t>(layout[i].Length));
-                std::ofstream(dest + "." + std::to_string(i), std::ios::binary) << part;
-            }
+            WriteParts(dest, threads, bytes, tag);
         }
         Server().ClearAccessLog();
         auto watch = Download("/files/done.bin", dest, Options(threads, "md5", Md5Hex(bytes), true));
@@ -526,6 +532,47 @@ TEST_F(DownloadJobTest, ACompleteStoredFileIsFinishedWithoutARequest) {
         WaitForLog("HEAD", 1);
         SettleLog();
         EXPECT_TRUE(Server().AccessLog("GET").empty());
+    }
+}
+
+TEST_F(DownloadJobTest, PartsLeftBesideAJoinedTargetWithoutTheirHeadAreFinishedOrStartedOver) {
+    // A stop after the joined file took the target's name and the head was deleted, before the
+    // parts were: the parts of the same tag finish the file again without a request, those of
+    // another tag are started over. Either way the right bytes are in place and nothing is left.
+    const std::int64_t size = 200 * 1024 + 3;
+    const auto source = Server().WriteFile("left.bin", size, 12);
+    const std::string bytes = ReadFileBytes(source);
+    const std::string tag = ETagOf("left.bin");
+    const struct {
+        const char* name;
+        std::string partTag;
+        std::string partBytes;
+        bool requests;
+    } cases[] = {
+        {"same tag", tag, bytes, false},
+        {"another tag", "\"1-2\"", std::string(static_cast<std::size_t>(size), 'x'), true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dest = Dest("left" + std::to_string(n++) + ".bin");
+        fs::create_directories(fs::path(dest).parent_path());
+        std::ofstream(dest, std::ios::binary) << c.partBytes;
+        WriteParts(dest, 3, c.partBytes, c.partTag);
+        Server().ClearAccessLog();
+        auto watch = Download("/files/left.bin", dest, Options(3, "md5", Md5Hex(bytes), true));
+        EXPECT_EQ(watch.completions, std::vector<bool>{true}) << watch.errorAtCompletion;
+        EXPECT_TRUE(SameFile(source, dest));
+        for (const char* suffix : {".head", ".0", ".1", ".2", ".export"}) {
+            EXPECT_FALSE(fs::exists(dest + suffix)) << suffix;
+        }
+        WaitForLog("HEAD", 1);
+        if (c.requests) {
+            EXPECT_EQ(WaitForLog("GET", 3).size(), 3u);
+        } else {
+            SettleLog();
+            EXPECT_TRUE(Server().AccessLog("GET").empty());
+        }
     }
 }
 

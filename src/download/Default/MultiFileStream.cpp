@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "download/Default/ChecksumPipeline.h"
+#include "download/Default/DownloadActivity.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/ThreadPool.h"
 
 namespace Orbina::DownLoad::Default {
 
@@ -27,6 +29,31 @@ bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
 }
+
+// Closes files whose names are already gone on the pool: the last close of a deleted file frees
+// its cached pages, which takes long for large ones. Nothing reaches the files by name any more,
+// so the download is done without waiting; the work counts as download activity until it ends.
+void CloseInBackground(std::vector<std::unique_ptr<FileStream>> files) {
+    if (files.empty()) {
+        return;
+    }
+    struct Work {
+        std::vector<std::unique_ptr<FileStream>> files;
+        DownloadActivity::Scope activity;
+    };
+    auto work = std::make_shared<Work>();
+    work->files = std::move(files);
+    const auto run = [work] {
+        for (auto& file : work->files) {
+            file->Close();
+        }
+    };
+    try {
+        Runtime::ThreadPool::Instance().Post(run);
+    } catch (const Runtime::Exception&) {
+        run(); // the pool has gone at process exit
+    }
+}
 } // namespace
 
 constexpr std::size_t kJoinBlocks = 8; // read ahead of the checksum thread
@@ -35,7 +62,6 @@ constexpr std::size_t kJoinBlocks = 8; // read ahead of the checksum thread
 struct MultiFileStream::Join {
     struct Section {
         SectionData* data;
-        std::int64_t earlier;                 // bytes present when joining began: copied by the thread
         std::atomic<std::int64_t> present{0}; // bytes the section holds, as the writers publish them
     };
     std::string temp;
@@ -49,8 +75,6 @@ struct MultiFileStream::Join {
     std::condition_variable ended;
     std::vector<std::vector<std::uint8_t>> freeBlocks;
     std::atomic<bool> sealed{false}; // no more writes: what is missing stays zeros
-    bool copied = false;             // what earlier runs left is in the temporary file
-    bool synced = false;             // the temporary file went to the disk (ExportToDisk)
     bool stopped = false;            // the stream is going
     bool finished = false;           // the thread has ended
     std::exception_ptr failure;
@@ -63,36 +87,16 @@ struct MultiFileStream::Join {
     }
     void Run();
     void ReadPart(Section& section, std::int64_t at, std::uint8_t* into, std::int64_t n);
+    void TakeBack(std::vector<std::uint8_t> block);
 };
 
+// Each block is read from its part file, handed to the checksum thread, and written into the
+// temporary file while it is hashed; it comes back once both are done with it.
 void MultiFileStream::Join::Run() {
     try {
-        // What earlier runs left goes into the temporary file first, so that once the connections
-        // are done the file is complete and can go to the disk while the hashing finishes.
-        for (auto& sectionPtr : sections) {
-            const MFSPartData& data = sectionPtr->data->Data;
-            for (std::int64_t at = 0; at < sectionPtr->earlier;) {
-                {
-                    std::lock_guard lock(mutex);
-                    if (stopped) {
-                        break;
-                    }
-                }
-                auto& block = freeBlocks.front(); // no hashing yet: every block is free
-                const auto n =
-                    std::min<std::int64_t>(sectionPtr->earlier - at, static_cast<std::int64_t>(blockSize));
-                ReadPart(*sectionPtr, at, block.data(), n);
-                file->WriteAt(data.Start() + at, block.data(), n);
-                at += n;
-            }
-        }
-        {
-            std::lock_guard lock(mutex);
-            copied = true;
-        }
-        ended.notify_all();
         for (auto& sectionPtr : sections) {
             auto& section = *sectionPtr;
+            const std::int64_t start = section.data->Data.Start();
             std::int64_t cursor = 0;
             while (cursor < section.data->Data.Length()) {
                 std::vector<std::uint8_t> block;
@@ -113,19 +117,23 @@ void MultiFileStream::Join::Run() {
                 const std::int64_t n =
                     std::min<std::int64_t>(available, static_cast<std::int64_t>(blockSize));
                 ReadPart(section, cursor, block.data(), n);
+                const std::int64_t at = start + cursor;
                 cursor += n;
-                if (pipeline) {
-                    auto* raw = block.data();
-                    auto shared = std::make_shared<std::vector<std::uint8_t>>(std::move(block));
-                    pipeline->Feed({raw, static_cast<std::size_t>(n)}, [this, shared] {
-                        std::lock_guard lock(mutex);
-                        freeBlocks.push_back(std::move(*shared));
-                        wake.notify_all();
-                    });
-                } else {
-                    std::lock_guard lock(mutex);
-                    freeBlocks.push_back(std::move(block));
+                if (!pipeline) {
+                    file->WriteAt(at, block.data(), n);
+                    TakeBack(std::move(block));
+                    continue;
                 }
+                // The checksum thread and this one both hold the block; the last to let go of it
+                // gives it back.
+                auto* raw = block.data();
+                auto shared = std::shared_ptr<std::vector<std::uint8_t>>(
+                    new std::vector<std::uint8_t>(std::move(block)), [this](std::vector<std::uint8_t>* done) {
+                        TakeBack(std::move(*done));
+                        delete done;
+                    });
+                pipeline->Feed({raw, static_cast<std::size_t>(n)}, [shared] {});
+                file->WriteAt(at, raw, n);
             }
             std::lock_guard lock(mutex);
             if (stopped) {
@@ -141,6 +149,14 @@ void MultiFileStream::Join::Run() {
         finished = true;
     }
     ended.notify_all();
+}
+
+void MultiFileStream::Join::TakeBack(std::vector<std::uint8_t> block) {
+    {
+        std::lock_guard lock(mutex);
+        freeBlocks.push_back(std::move(block));
+    }
+    wake.notify_all();
 }
 
 // Bytes below a section's published end are never written again, and the part file stays open
@@ -368,9 +384,6 @@ void MultiFileStream::Write(std::int64_t position, std::span<const std::uint8_t>
             }
             section.Stream->WriteAt(section.Data.HeadSize() + (position - start), buffer.data() + offset,
                                     chunk);
-            if (_join) {
-                _join->file->WriteAt(position, buffer.data() + offset, chunk);
-            }
             section.Position = position - start + chunk;
             if (_join) {
                 _join->Publish(*_join->sections[i], section.Position);
@@ -523,7 +536,6 @@ void MultiFileStream::BeginExport(std::int32_t bufferSize) {
         auto entry = std::make_unique<Join::Section>();
         entry->data = section.get();
         std::lock_guard part(section->Lock);
-        entry->earlier = section->Position;
         entry->present.store(section->Position);
         join->sections.push_back(std::move(entry));
     }
@@ -538,38 +550,17 @@ void MultiFileStream::BeginExport(std::int32_t bufferSize) {
 
 std::optional<std::string> MultiFileStream::CompleteJoin(bool deleteSectionFiles) {
     auto& join = *_join;
-    const auto check = [&] {
+    {
+        std::unique_lock lock(join.mutex);
+        join.sealed = true;
+        join.wake.notify_all();
+        join.ended.wait(lock, [&] { return join.finished; });
         if (join.stopped) {
             throw Runtime::IOException("无法读取");
         }
         if (join.failure) {
             std::rethrow_exception(join.failure);
         }
-    };
-    {
-        std::unique_lock lock(join.mutex);
-        join.sealed = true;
-        join.wake.notify_all();
-        join.ended.wait(lock, [&] { return join.copied || join.finished; });
-        check();
-    }
-    // Every byte is in the temporary file now: it goes to the disk while the hashing finishes.
-    std::exception_ptr syncError;
-    {
-        std::shared_lock table(_tableLock); // no disposal closes the file meanwhile
-        if (!Disposed() && join.file->IsOpen() && !join.synced) {
-            try {
-                join.file->Sync();
-                join.synced = true;
-            } catch (...) {
-                syncError = std::current_exception();
-            }
-        }
-    }
-    {
-        std::unique_lock lock(join.mutex);
-        join.ended.wait(lock, [&] { return join.finished; });
-        check();
     }
     if (join.pipeline) {
         join.pipeline->Drain(); // a failure of the verifier is raised here, every time
@@ -584,40 +575,48 @@ std::optional<std::string> MultiFileStream::CompleteJoin(bool deleteSectionFiles
         if (Disposed() || stopped || !join.file->IsOpen()) {
             throw Runtime::IOException("无法读取");
         }
-        try {
-            if (syncError) {
-                std::rethrow_exception(syncError);
-            }
-            join.file->Close();
-            if (::rename(join.temp.c_str(), _fileName.c_str()) != 0) {
-                ThrowIOError("Could not move the joined file to", _fileName, errno);
-            }
-        } catch (...) {
-            // Like a failed plain export: the parts and the head stay, the temporary file goes, and
-            // a later call fails the same way.
-            join.file->Close();
+        // Every byte is in place and hashed: the file takes the target's name. It is not synced
+        // (like a single-connection target): a sync forces the file system's journal to the disk
+        // with all of the file's pages, stalling every file operation beside it for seconds, and
+        // a stopped process loses no written byte without it. The head (the record a resume
+        // starts from) goes before the parts, so a stop in between leaves no layout, only parts a
+        // later download of the target either continues from (same tag and sections) or starts
+        // over.
+        join.file->Close();
+        if (::rename(join.temp.c_str(), _fileName.c_str()) != 0) {
+            const int error = errno;
+            // Like a failed plain export: the parts and the head stay, the temporary file goes,
+            // and a later call fails the same way.
             ::unlink(join.temp.c_str());
-            std::lock_guard lock(join.mutex);
-            join.failure = std::current_exception();
-            throw;
+            try {
+                ThrowIOError("Could not move the joined file to", _fileName, error);
+            } catch (...) {
+                std::lock_guard lock(join.mutex);
+                join.failure = std::current_exception();
+                throw;
+            }
         }
+        std::vector<std::unique_ptr<FileStream>> parts;
         if (deleteSectionFiles) {
-            DeleteSectionFiles();
+            parts = DeleteSectionFiles();
         }
+        CloseInBackground(std::move(parts));
     }
     Dispose(true);
     return ChecksumVerifier ? std::optional<std::string>(ChecksumVerifier->GetResult()) : std::nullopt;
 }
 
-void MultiFileStream::DeleteSectionFiles() {
-    for (std::size_t i = 0; i < _sections.size(); ++i) {
-        {
-            std::lock_guard part(_sections[i]->Lock);
-            _sections[i]->Stream->Close();
-        }
-        ::unlink(PartPath(_fileName, static_cast<std::int32_t>(i)).c_str());
-    }
+std::vector<std::unique_ptr<FileStream>> MultiFileStream::DeleteSectionFiles() {
     ::unlink((_fileName + MFSHeadHelper::HEAD_FILE_SUFFIX).c_str());
+    std::vector<std::unique_ptr<FileStream>> parts;
+    for (std::size_t i = 0; i < _sections.size(); ++i) {
+        ::unlink(PartPath(_fileName, static_cast<std::int32_t>(i)).c_str());
+        std::lock_guard part(_sections[i]->Lock);
+        if (_sections[i]->Stream) {
+            parts.push_back(std::move(_sections[i]->Stream));
+        }
+    }
+    return parts;
 }
 
 // Stops the joining thread and the hashing; the part files stay open until both are gone.
@@ -705,7 +704,7 @@ std::optional<std::string> MultiFileStream::ExportToDisk(bool deleteSectionFiles
             throw;
         }
         if (deleteSectionFiles) {
-            DeleteSectionFiles();
+            CloseInBackground(DeleteSectionFiles());
         }
     }
     Dispose(true);
@@ -731,7 +730,9 @@ void MultiFileStream::Dispose(bool) {
     }
     for (auto& section : _sections) {
         std::lock_guard part(section->Lock);
-        section->Stream->Close();
+        if (section->Stream) {
+            section->Stream->Close();
+        }
     }
     _sections.clear();
     _headData = nullptr;

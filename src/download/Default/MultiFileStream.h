@@ -10,8 +10,12 @@
 //
 // A download joins while it transfers: after BeginExport a thread of the stream's own copies the
 // sections into the target's temporary file and feeds the verifier, in file order, each byte as
-// soon as its section holds it (the connections write their bytes into the temporary file too, so
-// it copies only what earlier runs left), and ExportToDisk then only completes the file.
+// soon as its section holds it (the connections write only their part files), and ExportToDisk
+// then only completes the file.
+//
+// Once the joined file has the target's name, the head and the part files are deleted by name at
+// once, but their open files are closed on the pool afterwards: the last close of a large deleted
+// file frees its cached pages, which takes long, and the download need not wait for it.
 //
 // Stored files are not trusted as they are: a head that cannot be read or cannot describe a download
 // counts as stale (like one of another entity), and so does a part whose header gives another start
@@ -91,10 +95,10 @@ public:
     // otherwise), since the bytes before are already joined. An I/O error when the temporary file
     // cannot be made.
     void BeginExport(std::int32_t bufferSize);
-    // Joins the sections into the target (written beside it and renamed into place, then the part
-    // files and the head file are deleted when `deleteSectionFiles`); returns the verifier's result.
-    // After BeginExport it syncs the temporary file while the joining thread finishes hashing,
-    // raises the thread's failure (again on a later call), and `bufferSize` is not used.
+    // Joins the sections into the target (written beside it and renamed into place, then the head
+    // file and the part files are deleted when `deleteSectionFiles`); returns the verifier's
+    // result. After BeginExport it waits for the joining thread, raises its failure (again on a
+    // later call), does not sync the target, and `bufferSize` is not used.
     std::optional<std::string> ExportToDisk(bool deleteSectionFiles, bool overwrite, std::int32_t bufferSize);
     std::optional<std::string> Finish() override;
     using DownloadStream::Dispose;
@@ -107,8 +111,9 @@ private:
     static std::string PartPath(const std::string& fileName, std::int32_t index);
     void CheckIndex(std::int32_t sectionIndex) const;
     std::optional<std::string> CompleteJoin(bool deleteSectionFiles);
-    // Under the table lock, once the target is in place: closes and deletes the parts, then the head.
-    void DeleteSectionFiles();
+    // Under the table lock, once the target is in place: deletes the head, then the parts, whose
+    // open files it hands back (for closing off the caller's way).
+    std::vector<std::unique_ptr<FileStream>> DeleteSectionFiles();
     void StopJoin();
 
     std::string _fileName;
