@@ -28,6 +28,10 @@ namespace {
 // Crossing nodes closer than this (squared) to a neighbour in a traced polygon are dropped.
 constexpr float kNearDuplicateSqr = 0.00005f;
 
+// Up to this many result polygons the duplicate check compares every pair: indexing their points
+// would cost more.
+constexpr std::size_t kFewPolygons = 32;
+
 inline const Vector3& NextPoint(const PlanePolygon& poly, std::size_t i) {
     return poly[i + 1 == poly.size() ? 0 : i + 1];
 }
@@ -229,7 +233,6 @@ void WeilerAthertonClipper::Release() {
     }
     inList.clear();
     outList.clear();
-    remove.clear();
     v = Vector2D();
     properCrossings_ = 0;
     contactsA_.clear();
@@ -821,23 +824,99 @@ void WeilerAthertonClipper::OptimizePolygon(NodePolygon& polygon) {
 }
 
 void WeilerAthertonClipper::FinalCheckDuplicate(std::vector<NodePolygon>& polys) {
+    // Each polygon in turn, by its position in the shrinking list, drops every other polygon of its
+    // size that it covers.
     std::vector<PointKeys> keys(polys.size());
-    for (std::size_t i = 0; i < polys.size(); ++i) {
-        remove.clear();
-        for (std::size_t q = 0; q < polys.size(); ++q) {
-            if (q == i || polys[q].size() != polys[i].size()) {
-                continue;
+    if (polys.size() <= kFewPolygons) {
+        std::vector<std::size_t> drop;
+        for (std::size_t i = 0; i < polys.size(); ++i) {
+            drop.clear();
+            for (std::size_t q = 0; q < polys.size(); ++q) {
+                if (q != i && polys[q].size() == polys[i].size() &&
+                    Covers(polys[i], keys[i], polys[q], keys[q])) {
+                    drop.push_back(q);
+                }
             }
-            if (Covers(polys[i], keys[i], polys[q], keys[q])) {
-                remove.push_back(q);
+            for (auto it = drop.rbegin(); it != drop.rend(); ++it) {
+                polys.erase(polys.begin() + static_cast<std::ptrdiff_t>(*it));
+                keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(*it));
             }
         }
-        for (auto it = remove.rbegin(); it != remove.rend(); ++it) {
-            polys.erase(polys.begin() + static_cast<std::ptrdiff_t>(*it));
-            keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(*it));
+        return;
+    }
+    // Many polygons (a clip with many crossings): covering needs the other polygon to hold the first
+    // point, so where both compare exactly the candidates are the polygons holding that point, found
+    // by key; the others are compared with every polygon, as is a polygon without points.
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> holders;
+    std::vector<std::size_t> inexact;
+    auto keyOf = [](const Node* node) {
+        const float x = node->Data().x + 0.0f; // + 0 turns -0 into 0, which it equals
+        const float y = node->Data().y + 0.0f;
+        std::uint32_t bx = 0;
+        std::uint32_t by = 0;
+        std::memcpy(&bx, &x, sizeof bx);
+        std::memcpy(&by, &y, sizeof by);
+        return (static_cast<std::uint64_t>(bx) << 32) | by;
+    };
+    for (std::size_t id = 0; id < polys.size(); ++id) {
+        BuildKeys(polys[id], keys[id]);
+        if (!keys[id].exact) {
+            inexact.push_back(id);
+            continue;
+        }
+        for (const Node* node : polys[id]) {
+            std::vector<std::size_t>& list = holders[keyOf(node)];
+            if (list.empty() || list.back() != id) {
+                list.push_back(id);
+            }
         }
     }
-    remove.clear();
+    std::vector<std::size_t> order(polys.size());
+    for (std::size_t id = 0; id < order.size(); ++id) {
+        order[id] = id;
+    }
+    std::vector<bool> dropped(polys.size(), false);
+    std::vector<std::size_t> seenFor(polys.size(), polys.size()); // last id that tested each polygon
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        const std::size_t i = order[position];
+        bool any = false;
+        auto test = [&](std::size_t q) {
+            if (q == i || dropped[q] || seenFor[q] == i || polys[q].size() != polys[i].size()) {
+                return;
+            }
+            seenFor[q] = i;
+            if (Covers(polys[i], keys[i], polys[q], keys[q])) {
+                dropped[q] = true;
+                any = true;
+            }
+        };
+        if (keys[i].exact && !polys[i].empty()) {
+            const auto it = holders.find(keyOf(polys[i].front()));
+            if (it != holders.end()) {
+                for (const std::size_t q : it->second) {
+                    test(q);
+                }
+            }
+            for (const std::size_t q : inexact) {
+                test(q);
+            }
+        } else {
+            for (const std::size_t q : order) {
+                test(q);
+            }
+        }
+        if (any) {
+            order.erase(
+                std::remove_if(order.begin(), order.end(), [&](std::size_t id) { return dropped[id]; }),
+                order.end());
+        }
+    }
+    std::vector<NodePolygon> kept;
+    kept.reserve(order.size());
+    for (const std::size_t id : order) {
+        kept.push_back(std::move(polys[id]));
+    }
+    polys = std::move(kept);
 }
 
 } // namespace Orbina::Modules::External::Slice2D

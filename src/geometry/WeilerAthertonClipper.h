@@ -101,7 +101,6 @@ private:
     std::vector<std::vector<Node*>> intersectList2; // crossing nodes per edge of B
     std::vector<Node*> inList;
     std::vector<Node*> outList;
-    std::vector<std::size_t> remove; // indices of duplicate polygons to drop
     Vector2D v;
 
     std::vector<EdgeVector> edgesA_;

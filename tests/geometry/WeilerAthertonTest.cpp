@@ -240,12 +240,40 @@ TEST(WeilerAthertonCleanUp, FinalCheckDuplicateKeepsTheFirstOfEachRing) {
     const float nan = std::nanf("");
     const auto withNan1 = ring({{nan, 7}, {8, 7}, {8, 8}});
     const auto withNan2 = ring({{nan, 7}, {8, 7}, {8, 8}});
-    std::vector<WeilerAthertonClipper::NodePolygon> polys = {first, rotated, other,    bigger,  negativeZero,
-                                                             tiny1, tiny2,   withNan1, withNan2};
+    // Each case runs as it is and again after 40 distinct rings (which stay), past the count where
+    // the check starts to index points instead of comparing every pair.
+    std::vector<WeilerAthertonClipper::NodePolygon> fillers;
+    for (int k = 0; k < 40; ++k) {
+        const float x = 100.0f + 10.0f * static_cast<float>(k);
+        fillers.push_back(ring({{x, 0}, {x + 1, 0}, {x, 1}}));
+    }
     WeilerAthertonClipper clipper;
-    clipper.FinalCheckDuplicate(polys);
-    EXPECT_EQ(polys, (std::vector<WeilerAthertonClipper::NodePolygon>{first, other, bigger, tiny1, withNan1,
-                                                                      withNan2}));
+    auto check = [&](const std::vector<WeilerAthertonClipper::NodePolygon>& input,
+                     const std::vector<WeilerAthertonClipper::NodePolygon>& expected, const char* label) {
+        std::vector<WeilerAthertonClipper::NodePolygon> polys = input;
+        clipper.FinalCheckDuplicate(polys);
+        EXPECT_EQ(polys, expected) << label;
+        polys = fillers;
+        polys.insert(polys.end(), input.begin(), input.end());
+        std::vector<WeilerAthertonClipper::NodePolygon> padded = fillers;
+        padded.insert(padded.end(), expected.begin(), expected.end());
+        clipper.FinalCheckDuplicate(polys);
+        EXPECT_EQ(polys, padded) << label << ", after the fillers";
+    };
+    check({first, rotated, other, bigger, negativeZero, tiny1, tiny2, withNan1, withNan2},
+          {first, other, bigger, tiny1, withNan1, withNan2}, "copies");
+
+    // A ring with a repeated point covers one without it, not the other way round. When the second
+    // ring drops the first, the list closes up and the check goes on at the fourth: the third never
+    // takes its turn, and the fourth, which it would cover, stays.
+    const auto plain = ring({{0, 0}, {3, 0}, {3, 3}});
+    const auto repeated = ring({{0, 0}, {0, 0}, {3, 0}});
+    const auto skipped = ring({{10, 0}, {10, 0}, {13, 0}});
+    const auto spared = ring({{10, 0}, {13, 0}, {13, 3}});
+    check({plain, repeated, skipped, spared}, {repeated, skipped, spared}, "a ring dropped behind the turn");
+    check({skipped, spared, plain}, {skipped, plain}, "a repeated point covers");
+    const WeilerAthertonClipper::NodePolygon none;
+    check({none, none, plain}, {none, plain}, "rings without points");
 }
 
 // ---------------------------------------------------------------------------------------------
