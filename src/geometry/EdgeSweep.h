@@ -1,7 +1,9 @@
 #pragma once
 // The pairs of edges of two polygons that can meet, found by a sweep over the edges' bounding
 // boxes instead of a test of every pair: for boundaries with few meetings the search takes
-// O(n log n) rather than O(n m).
+// O(n log n) rather than O(n m). Of two edges whose boxes meet, a pair where one edge lies wholly
+// on one side of the other's line is left out too: long slanted edges have large boxes that hold
+// many edges they never come near.
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +21,15 @@ constexpr std::size_t kSweepPairs = 64;
 class EdgeSweep {
 public:
     // The pairs (edge d of a, edge e of b; edge i runs from point i to the next) whose bounding
-    // boxes meet, as (d << 32 | e) in ascending order: the order of a loop over every pair, with
-    // the pairs that cannot meet left out. Any way two edges meet (a proper crossing, an end point
-    // on the other edge, an overlap) puts a point of one inside the other's box; the boxes are
-    // grown by a margin far above the rounding of the meeting tests, so that no pair they would
-    // count is missed. False, with no pairs, when a coordinate is not finite or a polygon is too
-    // large to index: the caller then tests every pair.
+    // boxes meet and where neither edge has both ends on one side of the other's line, as
+    // (d << 32 | e) in ascending order: the order of a loop over every pair, with the pairs that
+    // cannot meet left out. Any way two edges meet (a proper crossing, an end point on the other
+    // edge, an overlap) puts a point of one inside the other's box and a point of each on the
+    // other's line; the boxes are grown by a margin far above the rounding of the meeting tests,
+    // and an edge counts as off a line only when both its ends lie farther from it than the
+    // largest rounding error of the float side tests (see SideSlack), so that no pair those tests
+    // would count is missed. False, with no pairs, when a coordinate is not finite or a polygon is
+    // too large to index: the caller then tests every pair.
     bool Find(const PlanePolygon& a, const PlanePolygon& b) {
         pairs.clear();
         if (a.size() >= (std::size_t{1} << 32) || b.size() >= (std::size_t{1} << 32)) {
@@ -40,6 +45,10 @@ public:
             }
         }
         const float margin = scale * 1e-5f + 1e-30f;
+        // Far below or above these scales the side products of the meeting tests could underflow
+        // or overflow; only the boxes are compared there.
+        const bool sides = scale > 1e-6f && scale < 1e15f;
+        const double slack = SideSlack(scale);
         Boxes(a, margin, boxesA_);
         Boxes(b, margin, boxesB_);
         activeA_.clear();
@@ -59,7 +68,8 @@ public:
                     continue;
                 }
                 others[kept++] = other;
-                if (box.minY <= other->maxY && other->minY <= box.maxY) {
+                if (box.minY <= other->maxY && other->minY <= box.maxY &&
+                    (!sides || (!OffLine(box, *other, slack) && !OffLine(*other, box, slack)))) {
                     const std::uint64_t d = fromA ? box.index : other->index;
                     const std::uint64_t e = fromA ? other->index : box.index;
                     pairs.push_back(d << 32 | e);
@@ -77,8 +87,28 @@ public:
 private:
     struct Box {
         float minX, maxX, minY, maxY;
+        float x1, y1, x2, y2; // the edge
         std::uint32_t index;
     };
+
+    // Above the rounding error of a float side test (the cross product of two differences of
+    // points, or the triangle area) on points of |coordinate| <= scale: about 32 units of float
+    // rounding times scale^2; this is over five times that.
+    static double SideSlack(float scale) {
+        const double s = scale;
+        return 1e-5 * s * s;
+    }
+
+    // Both ends of `edge` lie beyond the slack on one side of the line through `line`.
+    static bool OffLine(const Box& line, const Box& edge, double slack) {
+        const double dx = static_cast<double>(line.x2) - line.x1;
+        const double dy = static_cast<double>(line.y2) - line.y1;
+        const double s1 =
+            dx * (static_cast<double>(edge.y1) - line.y1) - dy * (static_cast<double>(edge.x1) - line.x1);
+        const double s2 =
+            dx * (static_cast<double>(edge.y2) - line.y1) - dy * (static_cast<double>(edge.x2) - line.x1);
+        return (s1 > slack && s2 > slack) || (s1 < -slack && s2 < -slack);
+    }
 
     // The boxes of the polygon's edges, each grown by `margin`, sorted by their left side.
     static void Boxes(const PlanePolygon& poly, float margin, std::vector<Box>& out) {
@@ -88,7 +118,7 @@ private:
             const Engine::Vector3& p = poly[i];
             const Engine::Vector3& q = poly[i + 1 == poly.size() ? 0 : i + 1];
             out.push_back({std::min(p.x, q.x) - margin, std::max(p.x, q.x) + margin,
-                           std::min(p.y, q.y) - margin, std::max(p.y, q.y) + margin,
+                           std::min(p.y, q.y) - margin, std::max(p.y, q.y) + margin, p.x, p.y, q.x, q.y,
                            static_cast<std::uint32_t>(i)});
         }
         std::sort(out.begin(), out.end(), [](const Box& l, const Box& r) { return l.minX < r.minX; });
