@@ -93,6 +93,17 @@ void BuildKeys(const WeilerAthertonClipper::NodePolygon& polygon, PointKeys& key
     }
 }
 
+// A point's exact coordinates as one hash key; + 0 turns -0 into 0, the same point.
+std::uint64_t PointKey(float x, float y) {
+    const float px = x + 0.0f;
+    const float py = y + 0.0f;
+    std::uint32_t bx = 0;
+    std::uint32_t by = 0;
+    std::memcpy(&bx, &px, sizeof bx);
+    std::memcpy(&by, &py, sizeof by);
+    return (static_cast<std::uint64_t>(bx) << 32) | by;
+}
+
 bool SamePoint(const Vector2D& a, const Vector2D& b) {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
@@ -404,14 +415,7 @@ bool WeilerAthertonClipper::TraceAtContacts(PlanePolygon& a, PlanePolygon& b, bo
     }
     std::unordered_map<std::uint64_t, Node*> shared;
     auto sharedNode = [&](const Vector3& p) {
-        // + 0 turns -0 into 0, the same point.
-        const float x = p.x + 0.0f;
-        const float y = p.y + 0.0f;
-        std::uint32_t bx = 0;
-        std::uint32_t by = 0;
-        std::memcpy(&bx, &x, sizeof bx);
-        std::memcpy(&by, &y, sizeof by);
-        Node*& node = shared[(static_cast<std::uint64_t>(bx) << 32) | by];
+        Node*& node = shared[PointKey(p.x, p.y)];
         if (node == nullptr) {
             node = NewNode(Vector2D(p.x, p.y));
         }
@@ -850,13 +854,7 @@ void WeilerAthertonClipper::FinalCheckDuplicate(std::vector<NodePolygon>& polys)
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> holders;
     std::vector<std::size_t> inexact;
     auto keyOf = [](const Node* node) {
-        const float x = node->Data().x + 0.0f; // + 0 turns -0 into 0, which it equals
-        const float y = node->Data().y + 0.0f;
-        std::uint32_t bx = 0;
-        std::uint32_t by = 0;
-        std::memcpy(&bx, &x, sizeof bx);
-        std::memcpy(&by, &y, sizeof by);
-        return (static_cast<std::uint64_t>(bx) << 32) | by;
+        return PointKey(node->Data().x, node->Data().y);
     };
     for (std::size_t id = 0; id < polys.size(); ++id) {
         BuildKeys(polys[id], keys[id]);
