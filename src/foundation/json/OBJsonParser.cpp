@@ -98,39 +98,52 @@ inline const char* FindQuoteOrBackslash(const char* p, const char* end) {
 // stay ordinary heap memory, so callers may change the containers freely. A block is freed with
 // the last header in it, on whatever thread that happens. Blocks start small and grow with the
 // document, so a container kept from a small document holds little memory beyond its own.
+//
+// Each header's allocator is the block it is carved from: the control block keeps that copy, so
+// a header finds its block without a word of its own in front of it.
 class HeaderArena {
 public:
+    // `live` counts the headers not yet freed, plus kOpen while the parse still carves from the
+    // block, so the count cannot reach zero before the block is retired. The other fields belong
+    // to the parse.
+    struct Block {
+        std::atomic<std::size_t> live;
+        char* next;
+        char* end;
+        std::size_t handed;
+    };
+
     HeaderArena() = default;
     HeaderArena(const HeaderArena&) = delete;
     HeaderArena& operator=(const HeaderArena&) = delete;
     ~HeaderArena() { Retire(); }
 
-    void* Allocate(std::size_t n) {
-        std::size_t need = (n + sizeof(Block*) + kAlign - 1) & ~(kAlign - 1);
-        if (!block_ || static_cast<std::size_t>(block_->end - next_) < need)
-            NewBlock(need);
-        char* at = next_;
-        next_ += need;
-        ++handed_;
-        std::memcpy(at, &block_, sizeof(Block*)); // the owner, just before the header
-        return at + sizeof(Block*);
+    // The block with room for a header of `n` bytes.
+    Block* BlockFor(std::size_t n) {
+        if (!block_ || static_cast<std::size_t>(block_->end - block_->next) < n)
+            NewBlock(n);
+        return block_;
     }
 
-    static void Free(void* p) noexcept {
-        Block* b;
-        std::memcpy(&b, static_cast<char*>(p) - sizeof(Block*), sizeof(Block*));
+    static void* Carve(Block* b, std::size_t n) {
+        n = (n + kAlign - 1) & ~(kAlign - 1);
+        if (static_cast<std::size_t>(b->end - b->next) < n)
+            throw std::bad_alloc(); // more than BlockFor made room for
+        char* at = b->next;
+        b->next += n;
+        ++b->handed;
+        return at;
+    }
+
+    static void Free(Block* b) noexcept {
         if (b->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
             std::free(b);
     }
 
+    // Headers are carved at this alignment (every header type needs no more).
+    static constexpr std::size_t kAlign = alignof(void*);
+
 private:
-    // `live` counts the headers not yet freed, plus kOpen while the parse still carves from the
-    // block, so the count cannot reach zero before the block is retired.
-    struct Block {
-        std::atomic<std::size_t> live;
-        char* end;
-    };
-    static constexpr std::size_t kAlign = alignof(std::max_align_t);
     static constexpr std::size_t kOpen = std::size_t(1) << 40;
     static constexpr std::size_t kFirst = 1024;
     static constexpr std::size_t kLargest = 64 * 1024;
@@ -143,39 +156,47 @@ private:
         void* mem = std::malloc(bytes);
         if (!mem)
             throw std::bad_alloc();
-        block_ = new (mem) Block{{kOpen}, static_cast<char*>(mem) + bytes};
-        next_ = static_cast<char*>(mem) + kHead;
-        handed_ = 0;
+        char* base = static_cast<char*>(mem);
+        block_ = new (mem) Block{{kOpen}, base + kHead, base + bytes, 0};
     }
     void Retire() noexcept {
         if (!block_)
             return;
-        std::size_t unused = kOpen - handed_;
+        std::size_t unused = kOpen - block_->handed;
         if (block_->live.fetch_sub(unused, std::memory_order_acq_rel) == unused)
             std::free(block_);
         block_ = nullptr;
     }
 
     Block* block_ = nullptr;
-    char* next_ = nullptr;
-    std::size_t handed_ = 0;
     std::size_t size_ = 0;
 };
 
 template <class T>
 struct HeaderAllocator {
     using value_type = T;
-    HeaderArena* arena;
-    explicit HeaderAllocator(HeaderArena& a) noexcept : arena(&a) {}
+    HeaderArena::Block* block;
+    explicit HeaderAllocator(HeaderArena::Block* b) noexcept : block(b) {}
     template <class U>
-    HeaderAllocator(const HeaderAllocator<U>& other) noexcept : arena(other.arena) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(arena->Allocate(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t) noexcept { HeaderArena::Free(p); }
+    HeaderAllocator(const HeaderAllocator<U>& other) noexcept : block(other.block) {}
+    T* allocate(std::size_t n) {
+        static_assert(alignof(T) <= HeaderArena::kAlign);
+        return static_cast<T*>(HeaderArena::Carve(block, n * sizeof(T)));
+    }
+    void deallocate(T*, std::size_t) noexcept { HeaderArena::Free(block); }
     template <class U>
     bool operator==(const HeaderAllocator<U>& other) const noexcept {
-        return arena == other.arena;
+        return block == other.block;
     }
 };
+
+// A new container of type C whose header is carved from the arena. The room asked for covers
+// the control block's own words (counts, table pointer, allocator) beside the container.
+template <class C>
+std::shared_ptr<C> NewContainer(HeaderArena& arena) {
+    constexpr std::size_t kControl = 8 * sizeof(void*);
+    return std::allocate_shared<C>(HeaderAllocator<C>(arena.BlockFor(sizeof(C) + kControl)));
+}
 
 // Per-thread scratch text for decoding escaped strings, reused across parses.
 struct Scratch {
@@ -454,7 +475,7 @@ private:
         if (++depth_ > OBJsonMaxDepth)
             TooDeep();
         ++p_; // the opening brace
-        auto dict = std::allocate_shared<Dictionary>(HeaderAllocator<Dictionary>(arena_));
+        auto dict = NewContainer<Dictionary>(arena_);
         if (std::size_t hint = Hint(objectHints_))
             dict->Reserve(hint);
         std::uint64_t seen = 0;
@@ -509,7 +530,7 @@ private:
         if (++depth_ > OBJsonMaxDepth)
             TooDeep();
         ++p_; // the opening bracket
-        auto list = std::allocate_shared<List>(HeaderAllocator<List>(arena_));
+        auto list = NewContainer<List>(arena_);
         if (std::size_t hint = Hint(arrayHints_))
             list->reserve(hint);
         auto append = [&](auto&&... raw) {
