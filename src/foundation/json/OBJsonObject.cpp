@@ -20,6 +20,9 @@ void LogMappingFailure(const std::exception_ptr& e) {
 }
 } // namespace detail
 
+// A wrapper is its raw value and one pointer: lists and dictionaries of them stay small.
+static_assert(sizeof(OBJsonObject) == sizeof(Boxed) + sizeof(void*));
+
 namespace {
 
 const TypeInfo& WrapperType() {
@@ -89,8 +92,32 @@ void* Target(const Boxed& instance, const Runtime::MemberInfo& m) {
 
 } // namespace
 
+OBJsonObject::SharedOptions::SharedOptions(std::shared_ptr<OBJsonOptions> options) {
+    if (options)
+        holder_ = new Holder{{1}, std::move(options)};
+}
+
+void OBJsonObject::SharedOptions::Release() noexcept {
+    if (holder_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete holder_;
+}
+
+const std::shared_ptr<OBJsonOptions>& OBJsonObject::SharedOptions::None() noexcept {
+    static const std::shared_ptr<OBJsonOptions> none;
+    return none;
+}
+
 OBJsonObject::OBJsonObject(Boxed value, std::shared_ptr<OBJsonOptions> options)
     : obj_(std::move(value)), options_(std::move(options)) {
+    TakeInnerRaw();
+}
+
+OBJsonObject::OBJsonObject(Boxed value, SharedOptions options)
+    : obj_(std::move(value)), options_(std::move(options)) {
+    TakeInnerRaw();
+}
+
+void OBJsonObject::TakeInnerRaw() {
     while (obj_.IsObject() && &obj_.Type() == &WrapperType()) {
         Boxed inner = static_cast<const OBJsonObject*>(obj_.ObjectAddress())->obj_;
         obj_ = std::move(inner);
@@ -220,7 +247,7 @@ std::string OBJsonObject::ToString() const {
 
 Boxed OBJsonObject::ToDate() const {
     using Format = OBJsonOptions::DateTimeFormat;
-    const OBJsonOptions* o = options_.get();
+    const OBJsonOptions* o = options_.Get().get();
     auto fromTimeStamp = [](std::uint32_t seconds) {
         return Boxed(Runtime::DateTime(1970, 1, 1)
                          .AddTicks(static_cast<std::int64_t>(seconds) * Runtime::TimeSpan::TicksPerSecond));

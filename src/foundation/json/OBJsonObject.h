@@ -2,10 +2,11 @@
 // OBJsonObject: the wrapper around one parsed (or caller-made) value, with its typed accessors and
 // the mapping of a value onto typed values and registered records.
 //
-// In C++ the wrapper is a small value (its raw value and the shared options); it is never changed
-// after construction. The reader's containers are shared: AsList() and AsDictionary() give the
-// very list and dictionary the wrapper holds, which callers may change.
+// In C++ the wrapper is a small value (its raw value and one pointer to the shared options); it is
+// never changed after construction. The reader's containers are shared: AsList() and
+// AsDictionary() give the very list and dictionary the wrapper holds, which callers may change.
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,9 +29,49 @@ void LogMappingFailure(const std::exception_ptr& e);
 
 class OBJsonObject final {
 public:
+    // The options of a read, counted once for all the wrappers that share them, so that a
+    // wrapper carries a single pointer for them. Null means all defaults.
+    class SharedOptions {
+    public:
+        SharedOptions() noexcept = default;
+        explicit SharedOptions(std::shared_ptr<OBJsonOptions> options);
+        SharedOptions(const SharedOptions& other) noexcept : holder_(other.holder_) {
+            if (holder_)
+                holder_->refs.fetch_add(1, std::memory_order_relaxed);
+        }
+        SharedOptions(SharedOptions&& other) noexcept : holder_(other.holder_) { other.holder_ = nullptr; }
+        SharedOptions& operator=(const SharedOptions& other) noexcept {
+            SharedOptions copy(other);
+            std::swap(holder_, copy.holder_);
+            return *this;
+        }
+        SharedOptions& operator=(SharedOptions&& other) noexcept {
+            SharedOptions taken(std::move(other));
+            std::swap(holder_, taken.holder_);
+            return *this;
+        }
+        ~SharedOptions() {
+            if (holder_)
+                Release();
+        }
+        const std::shared_ptr<OBJsonOptions>& Get() const noexcept {
+            return holder_ ? holder_->options : None();
+        }
+
+    private:
+        struct Holder {
+            std::atomic<std::size_t> refs;
+            std::shared_ptr<OBJsonOptions> options;
+        };
+        void Release() noexcept;
+        static const std::shared_ptr<OBJsonOptions>& None() noexcept;
+        Holder* holder_ = nullptr;
+    };
+
     OBJsonObject() = default;
     // A wrapper of the value; a boxed wrapper gives up its raw value (not its options).
     explicit OBJsonObject(Runtime::Boxed value, std::shared_ptr<OBJsonOptions> options = nullptr);
+    OBJsonObject(Runtime::Boxed value, SharedOptions options);
     OBJsonObject(const OBJsonObject& other, std::shared_ptr<OBJsonOptions> options)
         : obj_(other.obj_), options_(std::move(options)) {}
     OBJsonObject(const OBJsonObject&) = default;
@@ -40,17 +81,17 @@ public:
 
     // Raw values made by the reader.
     static OBJsonObject FromRaw(Runtime::Boxed raw, const std::shared_ptr<OBJsonOptions>& options) {
-        return OBJsonObject(RawValue{}, options, std::move(raw));
+        return OBJsonObject(RawValue{}, SharedOptions(options), std::move(raw));
     }
     // The reader's form: the raw value is constructed in place from `raw` (the arguments of a
     // Runtime::Boxed constructor), which must not be a wrapper.
     struct RawValue {};
     template <class... A>
-    OBJsonObject(RawValue, const std::shared_ptr<OBJsonOptions>& options, A&&... raw)
+    OBJsonObject(RawValue, const SharedOptions& options, A&&... raw)
         : obj_(std::forward<A>(raw)...), options_(options) {}
 
     const Runtime::Boxed& Raw() const { return obj_; }
-    const std::shared_ptr<OBJsonOptions>& Options() const { return options_; }
+    const std::shared_ptr<OBJsonOptions>& Options() const { return options_.Get(); }
 
     // True for any sequence other than text (dictionaries count).
     bool IsList() const { return obj_.IsSequence(); }
@@ -99,9 +140,10 @@ private:
     const OBJsonList* List() const;
     Runtime::Boxed ToRecord(const Runtime::TypeInfo& type) const;
     Runtime::Boxed ToDate() const;
+    void TakeInnerRaw();
 
     Runtime::Boxed obj_;
-    std::shared_ptr<OBJsonOptions> options_;
+    SharedOptions options_;
 };
 
 ORBINA_TYPE(OBJsonObject, "Orbina.OBJsonObject", "orbina_foundation") {}

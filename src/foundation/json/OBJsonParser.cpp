@@ -212,7 +212,9 @@ public:
     using TOKEN = OBJsonParser::TOKEN;
 
     Reader(std::string_view text, const std::shared_ptr<OBJsonOptions>& options)
-        : p_(text.data()), end_(text.data() + text.size()), options_(options), scratch_(LocalScratch()) {}
+        : p_(text.data()), end_(text.data() + text.size()),
+          options_(Wrap ? OBJsonObject::SharedOptions(options) : OBJsonObject::SharedOptions()),
+          scratch_(LocalScratch()) {}
 
     // The value of the first token; `none` tells whether the token started no value.
     Value ParseTop(bool& none) {
@@ -755,7 +757,8 @@ private:
 
     const char* p_;
     const char* end_;
-    const std::shared_ptr<OBJsonOptions>& options_;
+    // One count of the options for all the wrappers of the read.
+    const OBJsonObject::SharedOptions options_;
     Scratch& scratch_;
     HeaderArena arena_;
     int depth_ = 0;
