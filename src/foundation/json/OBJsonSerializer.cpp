@@ -5,7 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -148,10 +151,44 @@ inline const char* PlainRunEnd(const char* p, const char* end) {
     return p;
 }
 
+// One small buffer kept per thread between writes, so that short texts are written without
+// growing a buffer from nothing each time.
+constexpr std::size_t kKeptBuffer = 64 * 1024;
+struct KeptBuffer {
+    char* data = nullptr;
+    std::size_t capacity = 0;
+    bool open = true; // false once the thread's end has released it
+    ~KeptBuffer() {
+        std::free(data);
+        data = nullptr;
+        capacity = 0;
+        open = false;
+    }
+};
+thread_local KeptBuffer tKept;
+
 } // namespace
 
+OBJsonSerializer::~OBJsonSerializer() {
+    if (buffer_ && tKept.open && capacity_ <= kKeptBuffer && capacity_ > tKept.capacity) {
+        std::swap(buffer_, tKept.data);
+        tKept.capacity = capacity_;
+    }
+    std::free(buffer_);
+}
+
 void OBJsonSerializer::Grow(std::size_t n) {
-    builder_.resize(std::max(builder_.size() * 2, used_ + n + 256));
+    std::size_t want = std::max(capacity_ * 2, used_ + n + 256);
+    if (!buffer_ && tKept.data && tKept.capacity >= want) {
+        buffer_ = std::exchange(tKept.data, nullptr);
+        capacity_ = std::exchange(tKept.capacity, 0);
+        return;
+    }
+    void* grown = std::realloc(buffer_, want);
+    if (!grown)
+        throw std::bad_alloc();
+    buffer_ = static_cast<char*>(grown);
+    capacity_ = want;
 }
 
 void OBJsonSerializer::Put(std::string_view s) {
@@ -160,9 +197,9 @@ void OBJsonSerializer::Put(std::string_view s) {
 }
 
 std::string OBJsonSerializer::Take() {
-    builder_.resize(used_);
+    std::string text = used_ ? std::string(buffer_, used_) : std::string();
     used_ = 0;
-    return std::move(builder_);
+    return text;
 }
 
 void OBJsonSerializer::AppendFloat(std::string& out, float value) {

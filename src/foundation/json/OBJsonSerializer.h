@@ -41,6 +41,9 @@ public:
 
     OBJsonSerializer() = default;
     explicit OBJsonSerializer(std::shared_ptr<OBJsonOptions> options) : options_(std::move(options)) {}
+    OBJsonSerializer(const OBJsonSerializer&) = delete;
+    OBJsonSerializer& operator=(const OBJsonSerializer&) = delete;
+    ~OBJsonSerializer();
 
     static std::string Serialize(const Runtime::Boxed& value, const std::shared_ptr<OBJsonOptions>& options);
     static std::string Serialize(const OBJsonObject& value, const std::shared_ptr<OBJsonOptions>& options);
@@ -66,12 +69,13 @@ private:
     void Enter();
     void Leave() { --depth_; }
 
-    // The text is written into builder_, which is grown ahead of the writes; its first used_
-    // bytes are the text so far.
+    // The text is written into a buffer of the writer's own, grown ahead of the writes; its
+    // first used_ bytes are the text so far. Growing it never fills the new room, and a large
+    // buffer grows by moving its pages rather than copying them; Take() copies the text out once.
     char* Room(std::size_t n) {
-        if (builder_.size() - used_ < n)
+        if (capacity_ - used_ < n)
             Grow(n);
-        return builder_.data() + used_;
+        return buffer_ + used_;
     }
     void Grow(std::size_t n);
     void Put(char c) {
@@ -86,7 +90,8 @@ private:
     }
     std::string Take();
 
-    std::string builder_;
+    char* buffer_ = nullptr;
+    std::size_t capacity_ = 0;
     std::shared_ptr<OBJsonOptions> options_;
     int depth_ = 0;
     std::size_t used_ = 0;
