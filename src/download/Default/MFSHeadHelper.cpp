@@ -91,7 +91,9 @@ void MFSHeadHelper::Write(const std::string& path, const MFSHeadData& data) {
     }
     const std::string text =
         std::to_string(data.ThreadCount()) + "\n" + std::to_string(data.Size()) + "\n" + data.ETag() + "\n";
-    Runtime::WriteFileAtomically(path, text);
+    // A record of progress: a kill must never leave half of it, but it is not worth waiting for
+    // the disk at every start (a lost or unreadable head after a power cut only starts over).
+    Runtime::WriteFileAtomically(path, text, Runtime::Durability::ProcessCrash);
 }
 
 bool MFSHeadHelper::IsPlausible(const MFSHeadData& data) {

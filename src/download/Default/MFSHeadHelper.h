@@ -41,9 +41,9 @@ public:
     // Null when the file does not exist; a not-supported error "目标文件无法读取" when it has fewer
     // than three lines or its numbers do not parse.
     static std::shared_ptr<MFSHeadData> Read(const std::string& path);
-    // Writes the three lines atomically (Runtime::WriteFileAtomically: a crash leaves the old head
-    // or the new one, and no link is written through), creating the directory when missing. A
-    // blank path is an argument-missing error "path".
+    // Writes the three lines atomically (Runtime::WriteFileAtomically: a crash or kill leaves the
+    // old head or the new one, and no link is written through), creating the directory when
+    // missing; not synced to the disk. A blank path is an argument-missing error "path".
     static void Write(const std::string& path, const MFSHeadData& data);
 
     // A stored head that can describe a download: 1 to MaxSections sections, no more sections

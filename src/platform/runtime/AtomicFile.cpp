@@ -88,7 +88,9 @@ int SyncFolder(int directoryFd) {
 }
 
 void WriteAt(int directoryFd, const std::string& name, const std::uint8_t* data, std::size_t size,
-             const std::string& displayPath, const BeforeReplace& beforeReplace) {
+             const std::string& displayPath, const BeforeReplace& beforeReplace,
+             Durability durability = Durability::Synced) {
+    const bool synced = durability == Durability::Synced;
     const std::string& target = displayPath.empty() ? name : displayPath;
     if (!IsPlainPathComponent(name)) {
         throw ArgumentException("Not a plain file name: \"" + name + "\"", "name");
@@ -117,7 +119,7 @@ void WriteAt(int directoryFd, const std::string& name, const std::uint8_t* data,
     if (const int error = WriteAll(file.Get(), data, size)) {
         fail(error, "write");
     }
-    if (::fsync(file.Get()) != 0) {
+    if (synced && ::fsync(file.Get()) != 0) {
         fail(errno, "write");
     }
     if (::close(file.Release()) != 0) {
@@ -134,7 +136,7 @@ void WriteAt(int directoryFd, const std::string& name, const std::uint8_t* data,
     if (::renameat(directoryFd, temp.c_str(), directoryFd, name.c_str()) != 0) {
         fail(errno, "replace");
     }
-    if (const int error = SyncFolder(directoryFd)) {
+    if (const int error = synced ? SyncFolder(directoryFd) : 0) {
         ThrowWriteError(error, "sync the folder of", target);
     }
 }
@@ -193,14 +195,16 @@ FileDescriptor OpenFolderAt(int directoryFd, const char* name, const std::string
 
 } // namespace
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    WriteFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+void WriteFileAtomically(const std::string& path, std::string_view bytes, Durability durability) {
+    WriteFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                        durability);
 }
 
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                         Durability durability) {
     std::string name;
     const FileDescriptor folder = OpenParent(path, name);
-    WriteAt(folder.Get(), name, bytes.data(), bytes.size(), path, {});
+    WriteAt(folder.Get(), name, bytes.data(), bytes.size(), path, {}, durability);
 }
 
 void WriteFileAtomicallyAt(int directoryFd, const std::string& name, std::string_view bytes,

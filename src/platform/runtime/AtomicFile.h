@@ -45,11 +45,20 @@ private:
     int fd_ = -1;
 };
 
+// What a replacing write survives. Synced: a power cut too (the file and the folder are synced).
+// ProcessCrash: a crash or kill of the process only, since nothing is synced and the system writes
+// the file back in its own time; for records worth keeping between runs that are not worth
+// waiting for the disk (a sync can wait seconds behind other files' write-back). Either way the
+// file holds the old content or the new, never a mix, while the system runs.
+enum class Durability { Synced, ProcessCrash };
+
 // Replaces the file at path (relative to the working folder or absolute) with bytes. The folder
 // must exist (DirectoryNotFoundException). ArgumentException when the path does not end in a plain
 // file name.
-void WriteFileAtomically(const std::string& path, std::string_view bytes);
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+void WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         Durability durability = Durability::Synced);
+void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                         Durability durability = Durability::Synced);
 
 // Runs with the temporary file's name once its content is on disk, just before the rename; for
 // tests of an interrupted write. Whatever it throws ends the write like any other failure.

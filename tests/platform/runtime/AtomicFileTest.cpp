@@ -51,20 +51,24 @@ protected:
 } // namespace
 
 TEST_F(AtomicFileTest, CreatesAndReplacesWithoutLeavingTemporaryFiles) {
-    const std::string file = (dir / "state.json").string();
-    Runtime::WriteFileAtomically(file, std::string_view("first"));
-    EXPECT_EQ(ReadText(file), "first");
-    const std::vector<std::uint8_t> bytes{'s', 0, 'c'};
-    Runtime::WriteFileAtomically(file, bytes);
-    EXPECT_EQ(ReadText(file), std::string("s\0c", 3));
-    Runtime::WriteFileAtomically(file, std::string_view());
-    EXPECT_EQ(fs::file_size(file), 0u);
-    EXPECT_TRUE(Others({"state.json"}).empty());
+    for (const auto durability : {Runtime::Durability::Synced, Runtime::Durability::ProcessCrash}) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        const std::string file = (dir / "state.json").string();
+        fs::remove(file);
+        Runtime::WriteFileAtomically(file, std::string_view("first"), durability);
+        EXPECT_EQ(ReadText(file), "first");
+        const std::vector<std::uint8_t> bytes{'s', 0, 'c'};
+        Runtime::WriteFileAtomically(file, bytes, durability);
+        EXPECT_EQ(ReadText(file), std::string("s\0c", 3));
+        Runtime::WriteFileAtomically(file, std::string_view(), durability);
+        EXPECT_EQ(fs::file_size(file), 0u);
+        EXPECT_TRUE(Others({"state.json"}).empty());
 
-    // A replaced file keeps its permissions.
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    Runtime::WriteFileAtomically(file, std::string_view("private"));
-    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        // A replaced file keeps its permissions.
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        Runtime::WriteFileAtomically(file, std::string_view("private"), durability);
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
 }
 
 TEST_F(AtomicFileTest, ALinkAtTheTargetIsReplacedNotFollowed) {
@@ -152,13 +156,16 @@ TEST_F(AtomicFileTest, AKilledWriterLeavesTheOldOrTheNewContent) {
     const std::string file = (dir / "record").string();
     const std::string a(200000, 'a');
     const std::string b(300000, 'b');
-    Runtime::WriteFileAtomically(file, a);
-    Orbina::Testing::KillDuringWrites(
-        40, [&](int i) { Runtime::WriteFileAtomically(file, i % 2 ? a : b); },
-        [&](int round) {
-            const std::string now = ReadText(file);
-            ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
-        });
+    for (const auto durability : {Runtime::Durability::Synced, Runtime::Durability::ProcessCrash}) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        Runtime::WriteFileAtomically(file, a);
+        Orbina::Testing::KillDuringWrites(
+            40, [&](int i) { Runtime::WriteFileAtomically(file, i % 2 ? a : b, durability); },
+            [&](int round) {
+                const std::string now = ReadText(file);
+                ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+            });
+    }
 }
 
 // A file size limit cuts the write short and then fails it: the old content stays.
