@@ -109,13 +109,17 @@ HostSettings HostSettings::Parse(std::string_view json, const std::filesystem::p
     return s;
 }
 
-HostSettings HostSettings::Load(const std::filesystem::path& file) {
+std::string HostSettings::ReadText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw Runtime::IOException("The host settings file \"" + file.string() + "\" cannot be read.");
     std::ostringstream text;
     text << in.rdbuf();
-    return Parse(text.str(), file.parent_path());
+    return text.str();
+}
+
+HostSettings HostSettings::Load(const std::filesystem::path& file) {
+    return Parse(ReadText(file), file.parent_path());
 }
 
 } // namespace Host

@@ -49,6 +49,8 @@ struct HostSettings {
     // folder. IOException when it cannot be read, FormatException when it is not a JSON object or
     // a key has the wrong type.
     static HostSettings Load(const std::filesystem::path& file);
+    // The settings file's text, unchecked; IOException when it cannot be read.
+    static std::string ReadText(const std::filesystem::path& file);
     // The same from JSON text; relative paths stay relative to `baseFolder`.
     static HostSettings Parse(std::string_view json, const std::filesystem::path& baseFolder = {});
 };

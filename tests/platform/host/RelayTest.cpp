@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,7 +13,10 @@
 #include <thread>
 
 #include "HostTestSupport.h"
+#include "platform/host/JavaHost.h"
 #include "platform/java/Bridge.h"
+#include "platform/java/JniTestSupport.h"
+#include "platform/java/jni/JniBackend.h"
 #include "support/EngineHarness.h"
 
 namespace HostTests {
@@ -20,9 +24,10 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A one-route HTTP server on loopback: answers every request with the set status and body and
-// keeps what it received.
+// keeps what it received. With status 0 it reads the request and never answers.
 class LoopbackServer {
 public:
     LoopbackServer() {
@@ -86,6 +91,15 @@ private:
                 status = std::to_string(status_);
                 body = body_;
             }
+            if (status == "0") {
+                // Silent until the client gives up (or the server stops).
+                pollfd p{c, POLLIN, 0};
+                while (!stop_ &&
+                       (::poll(&p, 1, 50) == 0 || (p.revents & POLLIN && ::recv(c, buf, sizeof buf, 0) > 0)))
+                    ;
+                ::close(c);
+                continue;
+            }
             std::string out =
                 "HTTP/1.1 " + status +
                 " X\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
@@ -105,16 +119,33 @@ private:
     std::vector<std::string> requests_;
 };
 
-class RelayTest : public Orbina::Testing::EngineTest {
+// The relay over the desktop host ("Desktop") and over the Java host in a Java VM ("Jni").
+class RelayTest : public Orbina::Testing::EngineTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
-        host = Host::DesktopHost::Create(
-            Host::HostSettings::Parse(R"({"baseUrl": ")" + server.Base() + R"(/srv"})"));
-        host->SetRecording(true);
-        host->Install();
+        Start("");
         receiver = MakeReceiver();
     }
-    void TearDown() override { Java::Bridge::SetBackend(nullptr); }
+    void TearDown() override {
+        javaHost.reset();
+        host.reset();
+        Java::Bridge::SetBackend(nullptr);
+    }
+    bool IsJni() const { return std::string_view(GetParam()) == "Jni"; }
+    // (Re)installs the case's host serving below <server>/srv, with these more settings keys.
+    void Start(const std::string& moreSettings) {
+        javaHost.reset();
+        const std::string settings = R"({"baseUrl": ")" + server.Base() + R"(/srv")" +
+                                     (moreSettings.empty() ? "" : ", ") + moreSettings + "}";
+        if (IsJni()) {
+            Java::Bridge::SetBackend(JavaTests::TestJvm());
+            javaHost = Host::JavaHost::Install(settings);
+        } else {
+            host = Host::DesktopHost::Create(Host::HostSettings::Parse(settings));
+            host->SetRecording(true);
+            host->Install();
+        }
+    }
 
     static std::string Map(const std::string& method, const std::string& url, const std::string& headers,
                            const std::string& body, const std::string& object = "NativePluginEventHandler") {
@@ -122,9 +153,11 @@ protected:
                R"(,"callback_obj":")" + object +
                R"(","callback_method":"SERVER_DATA_EXCHANGE_CALLBACK","callback_key":"k-1"})";
     }
-    // Frames until the host's answer came (bounded: the relay answers from its own thread).
+    // Frames until the host's answer came (bounded: the relay answers from its own thread, and a
+    // Java VM under load may take a while to make its first connection).
     bool WaitForAnswer() {
-        for (int i = 0; i < 5000 && receiver->got->empty(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (receiver->got->empty() && std::chrono::steady_clock::now() < deadline) {
             Step();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -133,10 +166,14 @@ protected:
 
     LoopbackServer server;
     std::shared_ptr<Host::DesktopHost> host;
+    std::unique_ptr<Host::JavaHost> javaHost;
     std::shared_ptr<CallbackReceiver> receiver;
 };
 
-TEST_F(RelayTest, AGetIsRelayedAndAnsweredThroughTheServerCallback) {
+INSTANTIATE_TEST_SUITE_P(Hosts, RelayTest, ::testing::Values("Desktop", "Jni"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_P(RelayTest, AGetIsRelayedAndAnsweredThroughTheServerCallback) {
     server.Answer(200, R"({"resultCode":0,"resultMessage":"ok","data":[1,2]})");
     std::string url = server.Base() + "/srv/MosaixPackage/Get?k=a%20b&n=1";
     EXPECT_EQ(Command("orbina://base/getRequest?" + Map("get", url, R"("{\"X-App\":\"hub\"}")", R"("{}")")),
@@ -148,10 +185,34 @@ TEST_F(RelayTest, AGetIsRelayedAndAnsweredThroughTheServerCallback) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_THAT(requests[0], testing::StartsWith("GET /srv/MosaixPackage/Get?k=a%20b&n=1 HTTP/1.1\r\n"));
     EXPECT_THAT(requests[0], HasSubstr("\r\nX-App: hub\r\n"));
-    EXPECT_EQ(host->Callbacks().at(0).method, "SERVER_DATA_EXCHANGE_CALLBACK");
+    if (host)
+        EXPECT_EQ(host->Callbacks().at(0).method, "SERVER_DATA_EXCHANGE_CALLBACK");
 }
 
-TEST_F(RelayTest, APostCarriesItsJsonBody) {
+TEST_P(RelayTest, HeadersThatCouldSplitTheRequestAreLeftOut) {
+    const std::string headers =
+        R"("{\"X-Ok\":\"1\",\"X-Bad\":\"a\\r\\nInjected: 1\",\"X-Nul\":\"a\\u0000b\",)"
+        R"(\"Bad Name\":\"x\",\"X-Lf\":\"a\\nInjected: 2\"}")";
+    Command("orbina://base/getRequest?" + Map("get", server.Base() + "/srv/a", headers, R"("{}")"));
+    ASSERT_TRUE(WaitForAnswer());
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_THAT(requests[0], HasSubstr("\r\nX-Ok: 1\r\n"));
+    for (const char* gone : {"Injected", "X-Bad", "X-Nul", "Bad Name", "X-Lf"})
+        EXPECT_THAT(requests[0], Not(HasSubstr(gone)));
+}
+
+// What went wrong on the way is told in the host's own words; the status is the same.
+TEST_P(RelayTest, AServerThatDoesNotAnswerInTimeGivesAFailureEnvelope) {
+    Start(R"("relayTimeoutSeconds": 1)");
+    server.Answer(0, "");
+    Command("orbina://base/getRequest?" + Map("get", server.Base() + "/srv/a", "null", R"("{}")"));
+    ASSERT_TRUE(WaitForAnswer());
+    ASSERT_EQ(receiver->got->size(), 1u);
+    EXPECT_THAT(receiver->got->at(0), testing::StartsWith(R"(SERVER:{"k-1":{"status":999,"message":")"));
+}
+
+TEST_P(RelayTest, APostCarriesItsJsonBody) {
     server.Answer(200, R"([true])");
     EXPECT_EQ(Command("orbina://base/postRequest?" +
                       Map("post", server.Base() + "/srv/api", "null", R"("{\"a\":\"b\"}")")),
@@ -166,7 +227,7 @@ TEST_F(RelayTest, APostCarriesItsJsonBody) {
     EXPECT_THAT(requests[0], testing::EndsWith("\r\n\r\n{\"a\":\"b\"}"));
 }
 
-TEST_F(RelayTest, ServerFailuresBecomeFailureEnvelopes) {
+TEST_P(RelayTest, ServerFailuresBecomeFailureEnvelopes) {
     struct Case {
         int status;
         const char* body;
@@ -178,6 +239,8 @@ TEST_F(RelayTest, ServerFailuresBecomeFailureEnvelopes) {
         // Answers are read strictly: a trailing comma or text after the value is no JSON.
         {200, R"({"status":1,"data":2,})", R"({"status":999,"message":"the server's answer is not JSON"})"},
         {200, "1.2.3", R"({"status":999,"message":"the server's answer is not JSON"})"},
+        // Redirects are not followed: they could leave the configured server.
+        {302, "{}", R"({"status":302,"message":"HTTP 302"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -189,7 +252,7 @@ TEST_F(RelayTest, ServerFailuresBecomeFailureEnvelopes) {
     }
 }
 
-TEST_F(RelayTest, RequestsOffTheConfiguredServerOrToOtherReceiversAreRefused) {
+TEST_P(RelayTest, RequestsOffTheConfiguredServerOrToOtherReceiversAreRefused) {
     struct Case {
         std::string map;
         const char* why;
@@ -200,6 +263,7 @@ TEST_F(RelayTest, RequestsOffTheConfiguredServerOrToOtherReceiversAreRefused) {
         {Map("get", server.Base() + "/srvX/a", "null", R"("{}")"), "the URL is not on the configured server"},
         {Map("get", "file:///etc/passwd", "null", R"("{}")"), "the URL is not on the configured server"},
         {Map("get", server.Base() + "/srv/a", "null", R"("{}")", "Boot"), "unknown callback"},
+        {Map("get", server.Base() + "/srv/a", R"("{nope")", R"("{}")"), "the headers are not JSON"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.map);

@@ -71,29 +71,6 @@ TEST_F(SettingsTest, BadSettingsFilesStopTheStartNamingTheKeyOrTheOffset) {
     EXPECT_THROW(Host::HostSettings::Load(Dir() / "missing.json"), Runtime::IOException);
 }
 
-TEST_F(SettingsTest, SharedPreferencesSurviveInTheirFileWrittenWhole) {
-    const auto file = Dir() / "prefs" / "sp.json";
-    Write(Dir() / "host.json",
-          R"({"sharedPreferences": {"seed": "1"}, "sharedPreferencesFile": "prefs/sp.json"})");
-    {
-        auto host = Host::DesktopHost::CreateFromFile(Dir() / "host.json");
-        host->Install();
-        EXPECT_EQ(Command(R"(orbina://base/getSharedPreferences?{"key":"seed"})"),
-                  R"({"status":1,"message":"","data":"\"1\""})");
-        Command(
-            R"(orbina://base/setSharedPreferences?{"key":"child_package_list","value":"[{\"id\":\"a\"}]"})");
-        EXPECT_EQ(Read(file), R"({"seed":"1","child_package_list":"[{\"id\":\"a\"}]"})");
-        EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
-    }
-    // A new host reads the file back; the file wins over the starting values.
-    Write(Dir() / "host.json",
-          R"({"sharedPreferences": {"seed": "2"}, "sharedPreferencesFile": "prefs/sp.json"})");
-    auto again = Host::DesktopHost::CreateFromFile(Dir() / "host.json");
-    EXPECT_EQ(again->SharedPreference("seed"), "1");
-    EXPECT_EQ(again->OpenProtocol(R"(orbina://base/getSharedPreferences?{"key":"child_package_list"})"),
-              R"({"status":1,"message":"","data":"\"[{\\\"id\\\":\\\"a\\\"}]\""})");
-}
-
 TEST_F(SettingsTest, AKilledSaveOfTheSharedPreferencesLeavesTheOldOrTheNewFile) {
     const auto file = Dir() / "sp.json";
     Write(Dir() / "host.json", R"({"sharedPreferencesFile": "sp.json"})");
@@ -111,27 +88,6 @@ TEST_F(SettingsTest, AKilledSaveOfTheSharedPreferencesLeavesTheOldOrTheNewFile) 
             ASSERT_TRUE(now == R"({"k":")" + a + R"("})" || now == R"({"k":")" + b + R"("})")
                 << "round " << round << ": " << now.size() << " bytes";
         });
-}
-
-TEST_F(SettingsTest, ConcurrentSharedPreferenceSetsAllReachTheFile) {
-    const auto file = Dir() / "sp.json";
-    Write(Dir() / "host.json", R"({"sharedPreferencesFile": "sp.json"})");
-    auto host = Host::DesktopHost::CreateFromFile(Dir() / "host.json");
-    {
-        std::vector<std::jthread> setters;
-        for (int t = 0; t < 4; ++t) {
-            setters.emplace_back([&host, t] {
-                for (int i = 0; i < 20; ++i) {
-                    host->OpenProtocol("orbina://base/setSharedPreferences?{\"key\":\"k" + std::to_string(t) +
-                                       "\",\"value\":\"" + std::to_string(i) + "\"}");
-                }
-            });
-        }
-    }
-    auto again = Host::DesktopHost::CreateFromFile(Dir() / "host.json");
-    for (int t = 0; t < 4; ++t) {
-        EXPECT_EQ(again->SharedPreference("k" + std::to_string(t)), "19") << "the last set of thread " << t;
-    }
 }
 
 TEST_F(SettingsTest, PersistedValuesAreReadByTypeWithTheCallersDefault) {
@@ -169,18 +125,34 @@ Java::JavaObject MetaDataBundle() {
     return info.Get<Java::JavaObject>("metaData");
 }
 
-// The meta-data road over the desktop host ("Desktop") and over the Java host in a Java VM ("Jni").
-class MetaDataRoadTest : public SettingsTest, public ::testing::WithParamInterface<const char*> {
+// Settings cases over the desktop host ("Desktop") and over the Java host in a Java VM ("Jni").
+class EitherHostTest : public SettingsTest, public ::testing::WithParamInterface<const char*> {
 protected:
+    bool IsJni() const { return std::string_view(GetParam()) == "Jni"; }
     // Installs the case's host with these settings.
     void Start(const char* settings = "{}") {
-        if (std::string_view(GetParam()) == "Jni") {
+        javaHost.reset();
+        if (IsJni()) {
             Java::Bridge::SetBackend(JavaTests::TestJvm());
             javaHost = Host::JavaHost::Install(settings);
         } else {
             desktop = Host::DesktopHost::Create(Host::HostSettings::Parse(settings));
             desktop->Install();
         }
+    }
+    // Installs the case's host from this settings file (a new host in place of the last one).
+    void StartFromFile(const std::filesystem::path& file) {
+        javaHost.reset();
+        if (IsJni()) {
+            Java::Bridge::SetBackend(JavaTests::TestJvm());
+            javaHost = Host::JavaHost::InstallFromFile(file);
+        } else {
+            desktop = Host::DesktopHost::CreateFromFile(file);
+            desktop->Install();
+        }
+    }
+    std::optional<std::string> Preference(const std::string& key) const {
+        return IsJni() ? JavaTests::JavaHostRecord::SharedPreference(key) : desktop->SharedPreference(key);
     }
     void TearDown() override {
         javaHost.reset();
@@ -189,6 +161,80 @@ protected:
     std::shared_ptr<Host::DesktopHost> desktop;
     std::unique_ptr<Host::JavaHost> javaHost;
 };
+
+class SharedPreferencesFileTest : public EitherHostTest {};
+
+INSTANTIATE_TEST_SUITE_P(Hosts, SharedPreferencesFileTest, ::testing::Values("Desktop", "Jni"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_P(SharedPreferencesFileTest, SharedPreferencesSurviveInTheirFileWrittenWhole) {
+    const auto file = Dir() / "prefs" / "sp.json";
+    Write(Dir() / "host.json",
+          R"({"sharedPreferences": {"seed": "1"}, "sharedPreferencesFile": "prefs/sp.json"})");
+    StartFromFile(Dir() / "host.json");
+    EXPECT_EQ(Command(R"(orbina://base/getSharedPreferences?{"key":"seed"})"),
+              R"({"status":1,"message":"","data":"\"1\""})");
+    Command(R"(orbina://base/setSharedPreferences?{"key":"child_package_list","value":"[{\"id\":\"a\"}]"})");
+    EXPECT_EQ(Read(file), R"({"seed":"1","child_package_list":"[{\"id\":\"a\"}]"})");
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    // No temporary file is left beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"sp.json"});
+
+    // A new host reads the file back; the file wins over the starting values.
+    Write(Dir() / "host.json",
+          R"({"sharedPreferences": {"seed": "2"}, "sharedPreferencesFile": "prefs/sp.json"})");
+    StartFromFile(Dir() / "host.json");
+    EXPECT_EQ(Preference("seed"), "1");
+    EXPECT_EQ(Command(R"(orbina://base/getSharedPreferences?{"key":"child_package_list"})"),
+              R"({"status":1,"message":"","data":"\"[{\\\"id\\\":\\\"a\\\"}]\""})");
+}
+
+TEST_P(SharedPreferencesFileTest, ConcurrentSharedPreferenceSetsAllReachTheFile) {
+    Write(Dir() / "host.json", R"({"sharedPreferencesFile": "sp.json"})");
+    StartFromFile(Dir() / "host.json");
+    {
+        std::vector<std::jthread> setters;
+        for (int t = 0; t < 4; ++t) {
+            setters.emplace_back([t] {
+                for (int i = 0; i < 20; ++i) {
+                    Command("orbina://base/setSharedPreferences?{\"key\":\"k" + std::to_string(t) +
+                            "\",\"value\":\"" + std::to_string(i) + "\"}");
+                }
+            });
+        }
+    }
+    StartFromFile(Dir() / "host.json");
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(Preference("k" + std::to_string(t)), "19") << "the last set of thread " << t;
+    }
+}
+
+// A file that cannot be taken is logged, and the starting values stand.
+TEST_P(SharedPreferencesFileTest, AnUnreadableFileIsLoggedAndTheStartingValuesStand) {
+    struct Case {
+        const char* text;
+        const char* log;
+    } const cases[] = {
+        {"{\"seed\": ", "cannot be read"},
+        {"[\"seed\"]", "is not a JSON object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Write(Dir() / "sp.json", c.text);
+        Write(Dir() / "host.json",
+              R"({"sharedPreferences": {"seed": "3"}, "sharedPreferencesFile": "sp.json"})");
+        StartFromFile(Dir() / "host.json");
+        EXPECT_TRUE(
+            HasLog("The host's shared preferences file \"" + (Dir() / "sp.json").string() + "\" " + c.log,
+                   Engine::LogType::Error));
+        EXPECT_EQ(Preference("seed"), "3");
+    }
+}
+
+class MetaDataRoadTest : public EitherHostTest {};
 
 INSTANTIATE_TEST_SUITE_P(Hosts, MetaDataRoadTest, ::testing::Values("Desktop", "Jni"),
                          [](const auto& info) { return std::string(info.param); });

@@ -4,7 +4,6 @@ import java.util.HashMap;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.concurrent.ConcurrentHashMap;
 import java.util.function.Function;
 
 /**
@@ -23,7 +22,6 @@ public final class Commands {
     }
 
     private static final Map<String, Function<Object, Reply>> handlers = new HashMap<>();
-    private static final Map<String, String> sharedPreferences = new ConcurrentHashMap<>();
 
     static {
         Function<Object, Reply> none = args -> Reply.none();
@@ -36,18 +34,20 @@ public final class Commands {
             return config == null ? Reply.none() : Reply.data(config);
         });
         handlers.put("base/getSharedPreferences", args -> {
-            String value = sharedPreferences.get(text(args, "key"));
+            String value = Preferences.get(text(args, "key"));
             return value == null || value.isEmpty() ? Reply.none() : Reply.data(Json.quote(value));
         });
         handlers.put("base/setSharedPreferences", args -> {
             String key = text(args, "key");
             if (key.isEmpty()) return Reply.refused("no key");
-            sharedPreferences.put(key, text(args, "value"));
+            Preferences.set(key, text(args, "value"));
             return Reply.none();
         });
         handlers.put("base/getSDCardPath", none);
         handlers.put("base/getGamePatchPath", args -> Reply.textOrNothing(Settings.now().hotFixPath));
         handlers.put("base/getBaseUrl", args -> Reply.textOrNothing(Settings.now().baseUrl));
+        handlers.put("base/getRequest", args -> relayed(Relay.request("get", args)));
+        handlers.put("base/postRequest", args -> relayed(Relay.request("post", args)));
         handlers.put("util/getNetworkType", args -> Reply.textOrNothing(Settings.now().networkType));
         handlers.put("util/getSDAvailableSizeByte", args -> Reply.data(Long.toString(Settings.now().freeSpaceBytes)));
         handlers.put("util/supportBundle", args -> Reply.data("true"));
@@ -106,12 +106,7 @@ public final class Commands {
     }
 
     /** The shared preference stored now under `key` (null: none). */
-    public static String sharedPreference(String key) { return sharedPreferences.get(key); }
-
-    static void resetSharedPreferences(Map<String, String> values) {
-        sharedPreferences.clear();
-        sharedPreferences.putAll(values);
-    }
+    public static String sharedPreference(String key) { return Preferences.get(key); }
 
     /** The command's path, or null when the URL is no host command. */
     private static String path(String url) {
@@ -140,7 +135,12 @@ public final class Commands {
         return handler == null ? Reply.refused("unknown command: " + path) : handler.apply(args);
     }
 
-    private static String text(Object args, String key) {
+    private static Reply relayed(String refusal) {
+        return refusal == null ? Reply.none() : Reply.refused("request refused: " + refusal);
+    }
+
+    /** The argument's text: a string as it is, another value as JSON, "" when missing or null. */
+    static String text(Object args, String key) {
         if (args instanceof Map<?, ?> m && m.get(key) != null) {
             Object v = m.get(key);
             return v instanceof String s ? s : Json.write(v);

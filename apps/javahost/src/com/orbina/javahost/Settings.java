@@ -33,6 +33,8 @@ public final class Settings {
     final Map<String, Object> replies;
     /** The app's package name: the only one the package manager knows. */
     final String packageName;
+    /** Seconds a relayed server request may take in all. */
+    final int relayTimeoutSeconds;
 
     private static volatile Settings current = new Settings(Map.of(), "");
 
@@ -52,8 +54,8 @@ public final class Settings {
         installedApps = s.containsKey("installedApps") ? list(s, "installedApps") : List.of();
         replies = orEmpty(object(s, "replies", false));
         this.packageName = packageName == null ? "" : packageName;
-        // Read for their checks only: this host relays no requests and keeps its preferences in memory.
-        whole(s, "relayTimeoutSeconds", 10, 1);
+        relayTimeoutSeconds = (int) whole(s, "relayTimeoutSeconds", 10, 1);
+        // Read for its check here: apply takes the file's path.
         text(s, "sharedPreferencesFile", "");
         object(s, "persist", false);
         object(s, "metaData", true);
@@ -81,10 +83,19 @@ public final class Settings {
 
     /**
      * Puts the settings of this JSON text in force for the app of that package name: the answers,
-     * the persisted values, the manifest meta-data and the shared preferences to start with.
+     * the persisted values, the manifest meta-data and the shared preferences to start with, read
+     * from the settings' "sharedPreferencesFile" when it exists (a relative path from the working
+     * folder). Requests still waiting to be relayed are dropped.
+     */
+    public static void apply(String json, String packageName) { apply(json, packageName, null); }
+
+    /**
+     * The same with the shared preferences kept in `preferencesFile` ("": in memory only) in place
+     * of the settings' own path, for an engine side that resolved it against the settings file's
+     * folder.
      */
     @SuppressWarnings("unchecked")
-    public static void apply(String json, String packageName) {
+    public static void apply(String json, String packageName, String preferencesFile) {
         Object root = Json.parse(json == null ? "{}" : json);
         if (!(root instanceof Map<?, ?>)) throw new IllegalArgumentException("The host settings must be a JSON object.");
         Map<String, Object> s = (Map<String, Object>) root;
@@ -102,7 +113,8 @@ public final class Settings {
         Map<String, String> preferences = new LinkedHashMap<>();
         for (Map.Entry<String, Object> e : orEmpty(object(s, "sharedPreferences", false)).entrySet())
             preferences.put(e.getKey(), (String) e.getValue());
-        Commands.resetSharedPreferences(preferences);
+        Relay.dropAll();
+        Preferences.reset(preferences, preferencesFile != null ? preferencesFile : text(s, "sharedPreferencesFile", ""));
         current = next;
     }
 
