@@ -57,7 +57,7 @@ constexpr const char* kUsage =
     "it), with the desktop host standing in for the Android host.\n"
     "\n"
     "  --package BASE.apk     the installed package's base archive (required)\n"
-    "  --host SETTINGS.json   the desktop host's settings (its defaults without it)\n"
+    "  --host SETTINGS.json   the host's settings, for either host (its defaults without it)\n"
     "  --java-backend KIND    desktop (default): the desktop host in this process; jni: the Java\n"
     "                         host's classes in a Java VM (needs --classpath)\n"
     "  --classpath PATH       the Java VM's class path (folders and jars joined with ':')\n"
@@ -177,9 +177,6 @@ Options ParseArgs(int argc, char** argv) {
     if (options.jni && options.classPath.empty()) {
         Fail("--java-backend jni needs --classpath");
     }
-    if (options.jni && !options.hostSettings.empty()) {
-        Fail("--host sets the desktop host, which --java-backend jni does not run");
-    }
     if (!options.jni && !options.classPath.empty()) {
         Fail("--classpath is for --java-backend jni");
     }
@@ -248,8 +245,10 @@ int main(int argc, char** argv) {
         if (options.jni) {
             Java::Bridge::SetBackend(Java::JniBackend::Start({.classPath = options.classPath}));
             Engine::Debug::Log("Java VM started, class path " + options.classPath);
-            // The Java host with its defaults, its callbacks counted in the player's frames.
-            javaHost = Host::JavaHost::Install();
+            // The Java host with the desktop host's settings (or their defaults), its callbacks
+            // counted in the player's frames.
+            javaHost = options.hostSettings.empty() ? Host::JavaHost::Install()
+                                                    : Host::JavaHost::InstallFromFile(options.hostSettings);
         } else {
             host = options.hostSettings.empty() ? Host::DesktopHost::Create()
                                                 : Host::DesktopHost::CreateFromFile(options.hostSettings);
