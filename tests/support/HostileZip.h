@@ -4,6 +4,7 @@
 //
 //   std::string zip = HostileZip::Stored("assets/a.bin", "x", 0xFFFFFFF0);  // 123 bytes
 //   HostileZip::SetDeclaredSize(zip, "assets/big.bin", 100);                // patch a real archive
+//   HostileZip::SetDeclaredCrc(zip, "assets/big.bin", 0);
 
 #include <zlib.h>
 
@@ -74,9 +75,10 @@ inline std::string Stored(const std::string& name, const std::string& data, std:
     return zip;
 }
 
-// Rewrites the uncompressed size the local and central headers of `name` declare, in an
-// archive without zip64 fields. std::runtime_error when the entry is not found.
-inline void SetDeclaredSize(std::string& zip, const std::string& name, std::uint32_t declaredSize) {
+// Rewrites a 32-bit field of `name`'s central header (at centralField) and local header (at
+// localField), in an archive without zip64 fields. std::runtime_error when the entry is not found.
+inline void SetHeaderField(std::string& zip, const std::string& name, std::size_t centralField,
+                           std::size_t localField, std::uint32_t value) {
     auto u16 = [&](std::size_t at) {
         return static_cast<std::uint32_t>(static_cast<unsigned char>(zip[at])) |
                static_cast<std::uint32_t>(static_cast<unsigned char>(zip[at + 1])) << 8;
@@ -90,11 +92,26 @@ inline void SetDeclaredSize(std::string& zip, const std::string& name, std::uint
             u16(at + 28) != name.size()) {
             continue;
         }
-        Set32(zip, at + 24, declaredSize);
-        Set32(zip, u32(at + 42) + 22, declaredSize);
+        Set32(zip, at + centralField, value);
+        Set32(zip, u32(at + 42) + localField, value);
         return;
     }
     throw std::runtime_error("no entry " + name + " in the archive");
+}
+
+// The uncompressed size the headers of `name` declare.
+inline void SetDeclaredSize(std::string& zip, const std::string& name, std::uint32_t declaredSize) {
+    SetHeaderField(zip, name, 24, 22, declaredSize);
+}
+
+// The CRC-32 the headers of `name` declare.
+inline void SetDeclaredCrc(std::string& zip, const std::string& name, std::uint32_t crc) {
+    SetHeaderField(zip, name, 16, 14, crc);
+}
+
+// The compressed size the headers of `name` declare.
+inline void SetCompressedSize(std::string& zip, const std::string& name, std::uint32_t size) {
+    SetHeaderField(zip, name, 20, 18, size);
 }
 
 } // namespace Orbina::Testing::HostileZip

@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -50,6 +53,98 @@ ZipPtr OpenZipFile(const std::string& path) {
 // Archives up to this size are read into memory when opened.
 constexpr std::uintmax_t kWholeReadBundleBytes = std::uintmax_t{1} << 20;
 
+// Inflates the raw deflate streams of entries with one inflater per thread, reset between
+// entries: a script bundle holds hundreds of entries of a few bytes each, for which setting up
+// libzip's decompression and checksum layers (and a fresh inflate window) cost more than the read.
+class RawInflater {
+public:
+    RawInflater() { ready_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK; }
+    ~RawInflater() {
+        if (ready_) {
+            inflateEnd(&z_);
+        }
+    }
+    RawInflater(const RawInflater&) = delete;
+    RawInflater& operator=(const RawInflater&) = delete;
+
+    static RawInflater& ForThisThread() {
+        thread_local RawInflater inflater;
+        return inflater;
+    }
+
+    bool Ready() const { return ready_; }
+    z_stream& Stream() { return z_; }
+
+private:
+    z_stream z_{};
+    bool ready_ = false;
+};
+
+// An entry read through its raw (still compressed) bytes, with the size and CRC-32 checked here;
+// nothing when the entry is not a plain stored or deflated one, for libzip's own reader to handle.
+// Throws the same texts as that reader.
+std::optional<std::string> ReadPlainZipEntry(zip_t* z, zip_int64_t index, const zip_stat_t& st,
+                                             const std::string& what) {
+    constexpr zip_uint64_t kNeeded =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    const bool deflated = st.comp_method == ZIP_CM_DEFLATE;
+    if ((st.valid & kNeeded) != kNeeded || st.encryption_method != ZIP_EM_NONE ||
+        !(deflated || st.comp_method == ZIP_CM_STORE)) {
+        return std::nullopt;
+    }
+    RawInflater& inflater = RawInflater::ForThisThread();
+    if (deflated && (!inflater.Ready() || inflateReset(&inflater.Stream()) != Z_OK)) {
+        return std::nullopt;
+    }
+    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
+    if (!f) {
+        throw Runtime::IOException("Cannot read \"" + what + "\": " + zip_strerror(z));
+    }
+    bool failed = false;
+    bool ended = !deflated;
+    auto readRaw = [&](void* buffer, std::size_t count) -> std::size_t {
+        zip_int64_t n = zip_fread(f, buffer, count);
+        failed = failed || n < 0;
+        return n < 0 ? 0 : static_cast<std::size_t>(n);
+    };
+    unsigned char input[16 * 1024];
+    z_stream& zs = inflater.Stream();
+    zs.avail_in = 0;
+    auto readInflated = [&](void* buffer, std::size_t count) -> std::size_t {
+        zs.next_out = static_cast<Bytef*>(buffer);
+        zs.avail_out = static_cast<uInt>(std::min<std::size_t>(count, UINT_MAX));
+        const uInt wanted = zs.avail_out;
+        while (zs.avail_out > 0 && !ended && !failed) {
+            if (zs.avail_in == 0) {
+                const std::size_t n = readRaw(input, sizeof input);
+                if (n == 0) {
+                    failed = true; // the stream stops before its end
+                    break;
+                }
+                zs.next_in = input;
+                zs.avail_in = static_cast<uInt>(n);
+            }
+            const int result = inflate(&zs, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) {
+                ended = true;
+            } else if (result != Z_OK) {
+                failed = true;
+            }
+        }
+        return wanted - zs.avail_out;
+    };
+    std::string data;
+    const auto size = static_cast<std::int64_t>(st.size);
+    const bool whole = deflated ? Runtime::ReadToEndBounded(readInflated, size, data, size)
+                                : Runtime::ReadToEndBounded(readRaw, size, data, size);
+    zip_fclose(f);
+    if (failed || !whole || !ended || data.size() != st.size ||
+        crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()) != st.crc) {
+        throw Runtime::IOException("Cannot read \"" + what + "\": the archive entry is damaged");
+    }
+    return data;
+}
+
 // The entry's bytes. Its table size only checks the result: the buffer grows with the bytes
 // really inflated, and neither a claim nor data above the entry limit is taken.
 std::string ReadZipEntry(zip_t* z, zip_int64_t index, const std::string& what) {
@@ -62,6 +157,9 @@ std::string ReadZipEntry(zip_t* z, zip_int64_t index, const std::string& what) {
     if (st.size > static_cast<zip_uint64_t>(limit)) {
         throw Runtime::IOException("Cannot read \"" + what +
                                    "\": " + Runtime::ReadLimits::TooLargeMessage("archive entry", limit));
+    }
+    if (auto data = ReadPlainZipEntry(z, index, st, what)) {
+        return std::move(*data);
     }
     zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(index), 0);
     if (!f) {
