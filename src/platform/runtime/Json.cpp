@@ -245,11 +245,13 @@ private:
     bool tooBig_ = false;
 };
 
+// Bytes from 0x80 up are taken as they are, as the writer writes them: a catalog built from a
+// file name that is not UTF-8 reads back.
+constexpr unsigned kReadFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+
 template <class Tree>
 typename Tree::Node Read(std::string_view text) {
-    // Bytes from 0x80 up are taken as they are, as the writer writes them: a catalog built from a
-    // file name that is not UTF-8 reads back.
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+    constexpr unsigned kFlags = kReadFlags;
     rapidjson::MemoryStream in(text.data(), text.size());
     rapidjson::Reader reader;
     Builder<Tree> builder;
@@ -266,6 +268,47 @@ typename Tree::Node Read(std::string_view text) {
         SyntaxError(in.Tell(), Reason(rapidjson::kParseErrorDocumentRootNotSingular));
     return builder.Take();
 }
+
+// Hands the reader's events to an EventHandler, with Parse's depth limit and numbers.
+class EventAdapter {
+public:
+    using Ch = char;
+
+    explicit EventAdapter(EventHandler& handler) : handler_(handler) {}
+
+    bool Null() { return handler_.Null(); }
+    bool Bool(bool b) { return handler_.Bool(b); }
+    bool Int(int) { return false; } // numbers arrive as text (kParseNumbersAsStringsFlag)
+    bool Uint(unsigned) { return false; }
+    bool Int64(std::int64_t) { return false; }
+    bool Uint64(std::uint64_t) { return false; }
+    bool Double(double) { return false; }
+    bool RawNumber(const Ch* s, rapidjson::SizeType n, bool) {
+        Value v;
+        if (ReadNumber<ValueTree>(std::string_view(s, n), v) == NumberRead::TooBig) {
+            return false;
+        }
+        return handler_.Number(v.AsNumber());
+    }
+    bool String(const Ch* s, rapidjson::SizeType n, bool) { return handler_.String(std::string_view(s, n)); }
+    bool Key(const Ch* s, rapidjson::SizeType n, bool) { return handler_.Key(std::string_view(s, n)); }
+    bool StartObject() { return Open() && handler_.StartObject(); }
+    bool EndObject(rapidjson::SizeType) {
+        --depth_;
+        return handler_.EndObject();
+    }
+    bool StartArray() { return Open() && handler_.StartArray(); }
+    bool EndArray(rapidjson::SizeType) {
+        --depth_;
+        return handler_.EndArray();
+    }
+
+private:
+    bool Open() { return ++depth_ <= kMaxDepth; }
+
+    EventHandler& handler_;
+    std::size_t depth_ = 0;
+};
 
 template <class W>
 void WriteText(W& w, std::string_view s) {
@@ -423,6 +466,14 @@ const Value* Value::Find(std::string_view key) const {
 
 Value Parse(std::string_view text) {
     return Read<ValueTree>(text);
+}
+
+bool ReadEvents(std::string_view text, EventHandler& handler) {
+    rapidjson::MemoryStream in(text.data(), text.size());
+    rapidjson::Reader reader;
+    EventAdapter adapter(handler);
+    // As in Read: a NUL byte ends the stream, and what follows it is trailing text.
+    return !reader.Parse<kReadFlags>(in, adapter).IsError() && in.Tell() == text.size();
 }
 
 std::string Write(const Value& value, int indent) {

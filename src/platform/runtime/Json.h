@@ -63,6 +63,27 @@ private:
 
 // Objects keep their member order; numbers are doubles.
 Value Parse(std::string_view text);
+
+// Reading without building a tree, for readers that keep only part of a large text: the values
+// are handed over in text order as they are read, numbers as the doubles Parse would hold. Any
+// handler call answering false stops the reading.
+class EventHandler {
+public:
+    virtual ~EventHandler() = default;
+    virtual bool Null() = 0;
+    virtual bool Bool(bool value) = 0;
+    virtual bool Number(double value) = 0;
+    virtual bool String(std::string_view text) = 0;
+    virtual bool Key(std::string_view name) = 0;
+    virtual bool StartObject() = 0;
+    virtual bool EndObject() = 0;
+    virtual bool StartArray() = 0;
+    virtual bool EndArray() = 0;
+};
+
+// Whether the whole text was read: false when Parse would refuse it (Parse then says why) or the
+// handler stopped the reading. The handler may have been called before a fault further on.
+bool ReadEvents(std::string_view text, EventHandler& handler);
 // Compact unless `indent` is positive (then members go on lines of their own). Whole numbers are
 // written without a fraction; NaN and the infinities as null.
 std::string Write(const Value& value, int indent = 0);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "platform/runtime/DateTime.h"
@@ -15,6 +17,35 @@ using Runtime::Boxed;
 using Runtime::BoxedKind;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
+
+// Writes down the events of a reading, and stops it at the event numbered `stopAt`.
+class Recorder final : public Runtime::Json::EventHandler {
+public:
+    explicit Recorder(int stopAt = -1) : stopAt_(stopAt) {}
+    std::string log;
+
+    bool Null() override { return Put("null"); }
+    bool Bool(bool b) override { return Put(b ? "true" : "false"); }
+    bool Number(double d) override {
+        std::ostringstream text;
+        text << std::setprecision(17) << d;
+        return Put(text.str());
+    }
+    bool String(std::string_view s) override { return Put("'" + std::string(s) + "'"); }
+    bool Key(std::string_view s) override { return Put(std::string(s) + ":"); }
+    bool StartObject() override { return Put("{"); }
+    bool EndObject() override { return Put("}"); }
+    bool StartArray() override { return Put("["); }
+    bool EndArray() override { return Put("]"); }
+
+private:
+    bool Put(const std::string& event) {
+        log += (log.empty() ? "" : " ") + event;
+        return count_++ != stopAt_;
+    }
+    int stopAt_;
+    int count_ = 0;
+};
 
 TEST(Json, MalformedTextIsRefusedNamingTheOffsetOfTheFirstError) {
     struct Case {
@@ -53,7 +84,25 @@ TEST(Json, MalformedTextIsRefusedNamingTheOffsetOfTheFirstError) {
                     ThrowsMessage<Runtime::FormatException>(HasSubstr(c.message)));
         EXPECT_THAT([&] { Runtime::Json::ParseBoxed(c.text); },
                     ThrowsMessage<Runtime::FormatException>(HasSubstr(c.message)));
+        Recorder events;
+        EXPECT_FALSE(Runtime::Json::ReadEvents(c.text, events));
     }
+}
+
+TEST(Json, EventsComeInTextOrderWithTheNumbersParseHolds) {
+    const std::string text =
+        R"( {"a":[1, -0, 2.5e-1, 18446744073709551617, "s\u00e9"], "b":{"c":null,"d":true},
+                                 "e":false, "a":{}} )";
+    Recorder events;
+    EXPECT_TRUE(Runtime::Json::ReadEvents(text, events));
+    EXPECT_EQ(
+        events.log,
+        "{ a: [ 1 0 0.25 1.8446744073709552e+19 's\xc3\xa9' ] b: { c: null d: true } e: false a: { } }");
+    EXPECT_TRUE(Runtime::Json::ReadEvents(std::string(256, '[') + std::string(256, ']'), events));
+    // A handler's false ends the reading there.
+    Recorder stopped(3);
+    EXPECT_FALSE(Runtime::Json::ReadEvents(text, stopped));
+    EXPECT_EQ(stopped.log, "{ a: [ 1");
 }
 
 TEST(Json, ValuesKeepMemberOrderAndWriteBack) {

@@ -1,5 +1,10 @@
 #include "platform/engine/addressables/ContentCatalogData.h"
 
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Json.h"
 
@@ -33,9 +38,329 @@ std::int64_t ByteCount(double value, std::string_view key) {
     return static_cast<std::int64_t>(value);
 }
 
-} // namespace
+// A whole number in the int range, as Json::Value::AsInt takes it.
+bool WholeInt(double d, int& out) {
+    if (d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0) {
+        return false;
+    }
+    out = static_cast<int>(d);
+    return true;
+}
 
-std::shared_ptr<ContentCatalogData> ContentCatalogData::FromJson(std::string_view json) {
+// Reads a catalog straight from the reader's events into its lists, without a tree of the whole
+// text (for a catalog of thousands of assets, most of its reading time). It takes only text whose
+// reading cannot be in doubt: the known members each at most once and of their own kinds, the
+// required ones present. At anything else it stops, and the catalog is read from a tree instead,
+// which gives the same result or the refusal for the first fault.
+class CatalogEvents final : public Json::EventHandler {
+public:
+    explicit CatalogEvents(ContentCatalogData& out) : out_(out) {}
+
+    bool Complete() const { return complete_; }
+
+    bool Null() override {
+        if (frames_.empty() || SkipScalar()) {
+            return !frames_.empty();
+        }
+        switch (Take()) {
+        case Slot::LocatorId:
+        case Slot::ProviderId:
+        case Slot::ProviderData:
+        case Slot::BundleName:
+        case Slot::Hash:
+            return true; // read as empty
+        case Slot::Data:
+            return true; // no bundle options
+        default:
+            return false;
+        }
+    }
+
+    bool Bool(bool) override { return !frames_.empty() && SkipScalar(); }
+
+    bool Number(double d) override {
+        if (frames_.empty() || SkipScalar()) {
+            return !frames_.empty();
+        }
+        int whole = 0;
+        if (Top() == In::Dependencies) {
+            if (!WholeInt(d, whole)) {
+                return false;
+            }
+            out_.Entries.back().Dependencies.push_back(whole);
+            return true;
+        }
+        switch (Take()) {
+        case Slot::InternalId:
+            if (!WholeInt(d, whole)) {
+                return false;
+            }
+            out_.Entries.back().InternalId = whole;
+            return true;
+        case Slot::Crc:
+            if (!(d >= 0 && d <= 4294967295.0)) {
+                return false;
+            }
+            Options().Crc = static_cast<std::uint32_t>(d);
+            return true;
+        case Slot::BundleSize:
+            if (!(d >= 0 && d < 9223372036854775808.0) ||
+                d != static_cast<double>(static_cast<std::int64_t>(d))) {
+                return false;
+            }
+            Options().BundleSize = static_cast<std::int64_t>(d);
+            return true;
+        case Slot::Timeout:
+            return WholeInt(d, Options().Timeout);
+        case Slot::RetryCount:
+            return WholeInt(d, Options().RetryCount);
+        default:
+            return false;
+        }
+    }
+
+    bool String(std::string_view text) override {
+        if (frames_.empty() || SkipScalar()) {
+            return !frames_.empty();
+        }
+        switch (Top()) {
+        case In::InternalIds:
+            out_.InternalIds.emplace_back(text);
+            return true;
+        case In::Keys:
+            out_.Entries.back().Keys.emplace_back(text);
+            return true;
+        case In::Root:
+        case In::Provider:
+        case In::Entry:
+        case In::Data:
+            break;
+        default:
+            return false;
+        }
+        switch (Take()) {
+        case Slot::LocatorId:
+            out_.LocatorId = text;
+            return true;
+        case Slot::ProviderId:
+            out_.ResourceProviderData.back().Id = text;
+            return true;
+        case Slot::ObjectType:
+            out_.ResourceProviderData.back().ObjectType = text;
+            return true;
+        case Slot::ProviderData:
+            out_.ResourceProviderData.back().Data = text;
+            return true;
+        case Slot::Provider:
+            out_.Entries.back().Provider = text;
+            return true;
+        case Slot::ResourceType:
+            out_.Entries.back().ResourceType = text;
+            return true;
+        case Slot::BundleName:
+            Options().BundleName = text;
+            return true;
+        case Slot::Hash:
+            Options().Hash = text;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool Key(std::string_view name) override {
+        static constexpr std::pair<std::string_view, Slot> kRoot[] = {
+            {"m_LocatorId", Slot::LocatorId},
+            {"m_ResourceProviderData", Slot::Providers},
+            {"m_InternalIds", Slot::InternalIds},
+            {"m_Entries", Slot::Entries}};
+        static constexpr std::pair<std::string_view, Slot> kProvider[] = {
+            {"m_Id", Slot::ProviderId}, {"m_ObjectType", Slot::ObjectType}, {"m_Data", Slot::ProviderData}};
+        static constexpr std::pair<std::string_view, Slot> kEntry[] = {{"m_Keys", Slot::Keys},
+                                                                       {"m_InternalId", Slot::InternalId},
+                                                                       {"m_Provider", Slot::Provider},
+                                                                       {"m_ResourceType", Slot::ResourceType},
+                                                                       {"m_Dependencies", Slot::Dependencies},
+                                                                       {"m_Data", Slot::Data}};
+        static constexpr std::pair<std::string_view, Slot> kData[] = {{"m_BundleName", Slot::BundleName},
+                                                                      {"m_Hash", Slot::Hash},
+                                                                      {"m_Crc", Slot::Crc},
+                                                                      {"m_BundleSize", Slot::BundleSize},
+                                                                      {"m_Timeout", Slot::Timeout},
+                                                                      {"m_RetryCount", Slot::RetryCount}};
+        auto find = [&](const auto& members) {
+            for (std::size_t i = 0; i < std::size(members); ++i) {
+                if (members[i].first == name) {
+                    const std::uint32_t bit = 1u << i;
+                    if (frames_.back().seen & bit) {
+                        return false; // a second one: the tree reading decides
+                    }
+                    frames_.back().seen |= bit;
+                    slot_ = members[i].second;
+                    return true;
+                }
+            }
+            slot_ = Slot::Unknown;
+            return true;
+        };
+        switch (Top()) {
+        case In::Root:
+            return find(kRoot);
+        case In::Provider:
+            return find(kProvider);
+        case In::Entry:
+            return find(kEntry);
+        case In::Data:
+            return find(kData);
+        default:
+            return true; // inside a value of no meaning
+        }
+    }
+
+    bool StartObject() override {
+        if (frames_.empty()) {
+            return Push(In::Root);
+        }
+        switch (Top()) {
+        case In::Skip:
+            return Push(In::Skip);
+        case In::Providers:
+            out_.ResourceProviderData.emplace_back();
+            return Push(In::Provider);
+        case In::Entries:
+            out_.Entries.emplace_back();
+            return Push(In::Entry);
+        default:
+            break;
+        }
+        switch (Take()) {
+        case Slot::Unknown:
+            return Push(In::Skip);
+        case Slot::Data:
+            out_.Entries.back().Data.emplace();
+            return Push(In::Data);
+        default:
+            return false;
+        }
+    }
+
+    bool EndObject() override {
+        const Frame frame = frames_.back();
+        frames_.pop_back();
+        switch (frame.in) {
+        case In::Root:
+            // m_ResourceProviderData, m_InternalIds and m_Entries are required.
+            complete_ = (frame.seen & 0b1110u) == 0b1110u;
+            return complete_;
+        case In::Provider:
+            return (frame.seen & 0b010u) != 0; // m_ObjectType
+        case In::Entry:
+            return (frame.seen & 0b1111u) == 0b1111u; // m_Keys to m_ResourceType
+        default:
+            return true;
+        }
+    }
+
+    bool StartArray() override {
+        if (frames_.empty()) {
+            return false;
+        }
+        if (Top() == In::Skip) {
+            return Push(In::Skip);
+        }
+        switch (Take()) {
+        case Slot::Unknown:
+            return Push(In::Skip);
+        case Slot::Providers:
+            return Push(In::Providers);
+        case Slot::InternalIds:
+            return Push(In::InternalIds);
+        case Slot::Entries:
+            return Push(In::Entries);
+        case Slot::Keys:
+            return Push(In::Keys);
+        case Slot::Dependencies:
+            return Push(In::Dependencies);
+        default:
+            return false;
+        }
+    }
+
+    bool EndArray() override {
+        frames_.pop_back();
+        return true;
+    }
+
+private:
+    // Where the reading stands, and which member's value comes next.
+    enum class In : std::uint8_t {
+        Root,
+        Providers,
+        Provider,
+        InternalIds,
+        Entries,
+        Entry,
+        Keys,
+        Dependencies,
+        Data,
+        Skip
+    };
+    enum class Slot : std::uint8_t {
+        None,
+        Unknown,
+        LocatorId,
+        Providers,
+        InternalIds,
+        Entries,
+        ProviderId,
+        ObjectType,
+        ProviderData,
+        Keys,
+        InternalId,
+        Provider,
+        ResourceType,
+        Dependencies,
+        Data,
+        BundleName,
+        Hash,
+        Crc,
+        BundleSize,
+        Timeout,
+        RetryCount
+    };
+    struct Frame {
+        In in;
+        std::uint32_t seen = 0; // the known members met so far, by their place in the member tables
+    };
+
+    In Top() const { return frames_.back().in; }
+    bool Push(In in) {
+        frames_.push_back(Frame{in});
+        return true;
+    }
+    Slot Take() { return std::exchange(slot_, Slot::None); }
+    // A value of no meaning (inside one, or of an unknown member) is passed over.
+    bool SkipScalar() {
+        if (Top() == In::Skip) {
+            return true;
+        }
+        if (slot_ == Slot::Unknown) {
+            slot_ = Slot::None;
+            return true;
+        }
+        return false;
+    }
+    // The options of the entry being read; its m_Data object is open.
+    AssetBundleRequestOptions& Options() { return *out_.Entries.back().Data; }
+
+    ContentCatalogData& out_;
+    std::vector<Frame> frames_;
+    Slot slot_ = Slot::None;
+    bool complete_ = false;
+};
+
+// The catalog from a tree of the whole text, checking member by member in the catalog's order.
+std::shared_ptr<ContentCatalogData> FromTree(std::string_view json) {
     Json::Value root = Json::Parse(json);
     root.AsObject("the catalog");
     auto catalog = std::make_shared<ContentCatalogData>();
@@ -53,7 +378,7 @@ std::shared_ptr<ContentCatalogData> ContentCatalogData::FromJson(std::string_vie
     }
     for (const auto& e : Require(root, "m_Entries").AsArray("m_Entries")) {
         e.AsObject("an entry");
-        Entry entry;
+        ContentCatalogData::Entry entry;
         for (const auto& k : Require(e, "m_Keys").AsArray("m_Keys")) {
             entry.Keys.push_back(k.AsString("a key"));
         }
@@ -91,6 +416,17 @@ std::shared_ptr<ContentCatalogData> ContentCatalogData::FromJson(std::string_vie
         catalog->Entries.push_back(std::move(entry));
     }
     return catalog;
+}
+
+} // namespace
+
+std::shared_ptr<ContentCatalogData> ContentCatalogData::FromJson(std::string_view json) {
+    auto catalog = std::make_shared<ContentCatalogData>();
+    CatalogEvents events(*catalog);
+    if (Json::ReadEvents(json, events) && events.Complete()) {
+        return catalog;
+    }
+    return FromTree(json);
 }
 
 std::string ContentCatalogData::ToJson() const {
