@@ -151,9 +151,11 @@ int main(int argc, char** argv) {
         for (int n : sizes) {
             const fs::path data = root / "data";
             fs::remove_all(data);
+            // The game starts within its first frames at every size; the frames after that
+            // only render and are not measured.
             const std::string cmd = "stdbuf -oL '" + std::string(ORBINA_HUB) + "' --package '" +
                                     packages[n].string() + "' --data '" + data.string() +
-                                    "' --frames 3000 2>&1";
+                                    "' --frames 60 2>&1";
             for (const auto& [m, t] : Run(cmd, markers)) {
                 hub[n][m].push_back(t);
             }
