@@ -2,9 +2,23 @@
 
 #include <malloc.h>
 
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+// Under a sanitizer, malloc is the sanitizer's own allocator: glibc's figures no longer move, and
+// the runtime reports the bytes in use itself. gcc ships no header for that call.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORBINA_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORBINA_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#ifdef ORBINA_SANITIZER_ALLOCATOR
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace Engine {
 
@@ -41,9 +55,13 @@ std::int64_t Profiler::TotalReservedMemory() {
 }
 
 std::int64_t Profiler::ManagedHeapUsedSize() {
+#ifdef ORBINA_SANITIZER_ALLOCATOR
+    return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
     const struct mallinfo2 info = mallinfo2();
     // Chunks in use from the heap, and the large blocks the allocator maps on their own.
     return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+#endif
 }
 
 } // namespace Engine
