@@ -1,7 +1,5 @@
 #include "framework/package/TessaloomLoader.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <iterator>
 #include <mutex>
@@ -9,17 +7,12 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Profiler.h"
 #include "platform/runtime/Format.h"
 
 namespace Orbina::StreamingAssets {
 
 namespace {
-
-// Bytes of heap in use (small blocks and mapped ones).
-double HeapInUse() {
-    struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
-}
 
 struct StopwatchRecords {
     std::mutex mutex;
@@ -43,11 +36,12 @@ void TessaloomLoader::Initialize() {
 
 void TessaloomLoader::ReInitialize() {
     const auto start = std::chrono::steady_clock::now();
-    const double heapBefore = HeapInUse();
+    const auto heapBefore = Engine::Profiler::ManagedHeapUsedSize();
     ApkImpl::Initialize(Engine::Application::DataPath(), std::string());
     const double elapsed =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const auto growth = static_cast<float>((HeapInUse() - heapBefore) / 1000000.0);
+    const auto growth = static_cast<float>(
+        static_cast<double>(Engine::Profiler::ManagedHeapUsedSize() - heapBefore) / 1000000.0);
     Engine::Debug::Log(Runtime::Format("TLM initialize time: {0} ms, mem usage: {1:F2} MB", elapsed, growth));
 }
 
