@@ -39,7 +39,7 @@ Core::~Core() {
 }
 
 void Core::Release(int ref) {
-    if (ref == LUA_NOREF || ref == LUA_REFNIL || closed.load() || closing)
+    if (ref == LUA_NOREF || ref == LUA_REFNIL || closing.load())
         return;
     std::lock_guard g(pendingMutex_);
     pending_.push_back(ref);
@@ -60,7 +60,7 @@ void Core::ReleasePending() {
 }
 
 void Core::TryClose() {
-    if (closed.load() || closing || !closeWhenFree.load() || depth > 0)
+    if (closing.load() || !closeWhenFree.load() || depth > 0)
         return;
     if (std::this_thread::get_id() != owner && Runtime::MainThread::Context()) {
         // Close where the machine lives.
@@ -72,12 +72,11 @@ void Core::TryClose() {
 }
 
 void Core::Close() {
-    closing = true;
+    closing.store(true);
     lua_close(L); // finalizers run here; what they drop is ignored (closing)
     L = nullptr;
     closed.store(true);
     openCount_.fetch_sub(1);
-    closing = false;
     std::lock_guard g(pendingMutex_);
     pending_.clear();
     hasPending_.store(false);

@@ -41,9 +41,9 @@ public:
     static Core& Of(lua_State* L) { return **static_cast<Core**>(lua_getextraspace(L)); }
 
     lua_State* L = nullptr;
-    std::atomic<bool> closed{false};
+    std::atomic<bool> closed{false};  // lua_close has returned
+    std::atomic<bool> closing{false}; // closing has begun (and stays set): no call goes in any more
     std::atomic<bool> closeWhenFree{false};
-    bool closing = false;
     bool strict = false;
     int depth = 0; // calls from C++ into the machine in progress (owner thread only)
     std::thread::id owner;
@@ -80,24 +80,31 @@ private:
 };
 
 // Marks a call from C++ into the machine; the outermost one ending may close a released machine.
-// It keeps the machine's state alive, since the call may drop the last owner (a script that
-// restarts the host); a delegate's call, whose caller keeps the delegate (and so the state) alive,
-// passes `borrowed` and saves the reference count.
-class Entry {
+// For a caller that keeps the machine's state alive itself: a delegate's caller keeps the
+// delegate, and so the state.
+class BorrowedEntry {
 public:
-    struct Borrowed {};
-    explicit Entry(Core& c) : c_(c), keep_(c.shared_from_this()) { ++c_.depth; }
-    Entry(Core& c, Borrowed) : c_(c) { ++c_.depth; }
-    ~Entry() {
+    explicit BorrowedEntry(Core& c) : c_(c) { ++c_.depth; }
+    ~BorrowedEntry() {
         if (--c_.depth == 0 && c_.closeWhenFree.load())
             c_.TryClose();
     }
-    Entry(const Entry&) = delete;
-    Entry& operator=(const Entry&) = delete;
+    BorrowedEntry(const BorrowedEntry&) = delete;
+    BorrowedEntry& operator=(const BorrowedEntry&) = delete;
 
 private:
     Core& c_;
-    std::shared_ptr<Core> keep_;
+};
+
+// The same keeping the machine's state alive, since the call may drop the last owner (a script
+// that restarts the host).
+class Entry {
+public:
+    explicit Entry(Core& c) : keep_(c.shared_from_this()), entry_(c) {}
+
+private:
+    std::shared_ptr<Core> keep_; // outlives entry_, whose end may close the machine
+    BorrowedEntry entry_;
 };
 
 // Restores the stack top when a C++ exception leaves a section (lua_settop down never raises).
@@ -119,12 +126,16 @@ private:
 void InstallMessageHandler(lua_State* L);
 // The message handler of protected calls: keeps the traceback of the error for the caller.
 int MessageHandler(lua_State* L);
+// Whether slot 1 holds the message handler. It does where C++ calls in outside any Lua frame;
+// inside a binding's thunk, a finalizer or a resumed coroutine slot 1 is that frame's first value,
+// so the slot is looked at on every call: no other value may become the handler.
+inline bool HasMessageHandler(lua_State* L) {
+    return lua_tocfunction(L, 1) == MessageHandler;
+}
 // The index of a message handler for a protected call: slot 1 when it holds the handler, else a
-// handler pushed now (the caller's StackGuard removes it). Slot 1 is the handler only where C++
-// calls in outside any Lua frame; inside a binding's thunk, a finalizer or a resumed coroutine it
-// is that frame's first value, so the slot is looked at on every call.
+// handler pushed now (the caller's StackGuard removes it).
 inline int PushMessageHandler(lua_State* L) {
-    if (lua_tocfunction(L, 1) == MessageHandler)
+    if (HasMessageHandler(L))
         return 1;
     lua_pushcfunction(L, MessageHandler);
     return lua_gettop(L);

@@ -4,6 +4,7 @@
 // reads its result straight on the Lua stack: it is the path of per-frame calls (Update), so it
 // takes no boxing, no callback through a function pointer and no virtual call.
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -45,13 +46,25 @@ public:
     template <class Push, class Read>
     bool Invoke(int argc, Push&& push, int results, Read&& read) {
         Core& c = *core_;
-        if (c.closed.load(std::memory_order_relaxed) || c.closing)
+        if (c.closing.load(std::memory_order_relaxed))
             return false;
         lua_State* L = c.L;
         // LUA_MINSTACK free slots are always there; only long argument lists need more.
         if (argc > LUA_MINSTACK - 4 && !lua_checkstack(L, argc + 4))
             throw Runtime::InvalidOperationException("Lua stack overflow.");
-        Entry entry(c, Entry::Borrowed{});
+        BorrowedEntry entry(c);
+        if constexpr (noexcept(push(std::declval<LuaStack&>()))) {
+            // The per-frame case: called from outside any Lua frame, with arguments that cannot
+            // fail to push and no result. A failed call leaves its error where the function was.
+            if (results == 0 && HasMessageHandler(L)) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+                LuaStack s(L, 0); // pushes only
+                push(s);
+                if (lua_pcall(L, argc, 0, 1) != LUA_OK)
+                    ThrowCallError(L, lua_gettop(L));
+                return true;
+            }
+        }
         const int top = lua_gettop(L);
         const int handler = PushMessageHandler(L);
         const int fn = handler == 1 ? top + 1 : top + 2;
@@ -79,22 +92,35 @@ private:
     Runtime::DelegateKey key_;
 };
 
-// The typed callable of a Lua function, as std::function and the delegates hold it.
+// A Lua function as a typed callable, empty when there was none; copies share the function.
+// std::function holds one for the callers of GetDelegate; a call site that owns its callable (the
+// frame loop's Update) holds it directly and saves std::function's indirect call.
+template <class Sig>
+class LuaCallable;
+
 template <class R, class... A>
-struct LuaCallback {
-    std::shared_ptr<LuaDelegate> fn;
+class LuaCallable<R(A...)> {
+public:
+    LuaCallable() = default;
+    LuaCallable(std::nullptr_t) {}
+    explicit LuaCallable(std::shared_ptr<LuaDelegate> fn) : fn_(std::move(fn)) {}
+
+    explicit operator bool() const { return fn_ != nullptr; }
+    bool operator==(std::nullptr_t) const { return fn_ == nullptr; }
 
     R operator()(A... a) const {
-        auto push = [&](LuaStack& s) {
+        if (!fn_)
+            throw Runtime::InvalidOperationException("The script function is missing.");
+        auto push = [&](LuaStack& s) noexcept(kPlainArguments) {
             (s.Push<std::remove_cvref_t<A>>(a), ...);
         };
         if constexpr (std::is_void_v<R>) {
-            fn->Invoke(static_cast<int>(sizeof...(A)), push, 0, [](LuaStack&) {});
+            fn_->Invoke(static_cast<int>(sizeof...(A)), push, 0, [](LuaStack&) {});
         } else {
             using V = std::remove_cvref_t<R>;
             std::optional<V> result;
-            fn->Invoke(static_cast<int>(sizeof...(A)), push, 1,
-                       [&](LuaStack& r) { result.emplace(r.Read<V>(0)); });
+            fn_->Invoke(static_cast<int>(sizeof...(A)), push, 1,
+                        [&](LuaStack& r) { result.emplace(r.Read<V>(0)); });
             if (result)
                 return std::move(*result);
             if constexpr (std::is_default_constructible_v<V>)
@@ -103,6 +129,13 @@ struct LuaCallback {
                 throw Runtime::InvalidOperationException("The script function gave no result.");
         }
     }
+
+private:
+    // Numbers, booleans and enumerations push without allocating and cannot throw.
+    static constexpr bool kPlainArguments =
+        ((std::is_arithmetic_v<std::remove_cvref_t<A>> || std::is_enum_v<std::remove_cvref_t<A>>)&&...);
+
+    std::shared_ptr<LuaDelegate> fn_;
 };
 
 } // namespace Lua

@@ -81,6 +81,11 @@ public:
     std::function<Sig> GetDelegate(std::string_view path) const {
         return Global().GetDelegate<Sig>(path);
     }
+    // The same held directly, for a call site that owns its callable (the frame loop's Update).
+    template <class Sig>
+    LuaCallable<Sig> GetCallable(std::string_view path) const {
+        return Global().GetCallable<Sig>(path);
+    }
 
     bool StrictDispose() const;
     void SetStrictDispose(bool strict);

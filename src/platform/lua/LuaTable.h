@@ -28,7 +28,7 @@ struct TypedCallable<R(A...)> {
     static std::function<R(A...)> Read(LuaStack& s) {
         if (s.KindAt(0) != Runtime::ScriptValueKind::Function)
             return s.Read<std::function<R(A...)>>(0);
-        return LuaCallback<R, A...>{std::static_pointer_cast<LuaDelegate>(s.ToFunction(0))};
+        return LuaCallable<R(A...)>(std::static_pointer_cast<LuaDelegate>(s.ToFunction(0)));
     }
 };
 } // namespace detail
@@ -93,11 +93,20 @@ public:
     template <class Sig>
     std::function<Sig> GetDelegate(std::string_view path) const {
         std::function<Sig> out;
+        if (auto callable = GetCallable<Sig>(path))
+            out = std::move(callable);
+        return out;
+    }
+    // The same callable held directly, for a call site that owns it: no std::function hop.
+    template <class Sig>
+    LuaCallable<Sig> GetCallable(std::string_view path) const {
+        LuaCallable<Sig> out;
         ReadPath(
             path,
             [](void* o, LuaStack& s) {
                 if (s.KindAt(0) == Runtime::ScriptValueKind::Function)
-                    *static_cast<std::function<Sig>*>(o) = detail::TypedCallable<Sig>::Read(s);
+                    *static_cast<LuaCallable<Sig>*>(o) =
+                        LuaCallable<Sig>(std::static_pointer_cast<LuaDelegate>(s.ToFunction(0)));
             },
             &out);
         return out;

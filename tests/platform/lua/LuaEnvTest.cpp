@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,92 @@ TEST(LuaEnvTest, TypedDelegatesOfDottedGlobals) {
     env.DoString("function Bad() error('bad update') end");
     EXPECT_THROW(env.GetDelegate<void()>("Bad")(), LuaException);
     EXPECT_EQ(env.GetDelegate<int(int, int)>("Sum")(1, 1), 2);
+}
+
+// What a failing call sees of where C++ called it from: at the top level the error handler waits
+// at slot 1; inside a bound function, a finalizer or a coroutine Lua resumed, slot 1 is the running
+// frame's first value (an object, a C function) and must not become the handler.
+namespace Probe {
+std::function<void()> run;
+int FromC(lua_State*) {
+    run();
+    return 0;
+}
+} // namespace Probe
+
+TEST(LuaEnvTest, AFailingCallReportsItsTracebackFromEveryPlaceCppCallsFrom) {
+    LuaEnv env;
+    lua_State* L = env.State();
+    env.DoString("calls = 0\nfunction Fail(n) calls = calls + 1; error('failed ' .. n) end");
+    // Numbers push on the direct path; a string argument takes the general one.
+    auto direct = env.GetCallable<void(int)>("Fail");
+    auto general = env.GetDelegate<void(std::string)>("Fail");
+    std::vector<std::string> seen;
+    Probe::run = [&] {
+        const int top = lua_gettop(L);
+        for (int k = 0; k < 2; ++k) {
+            try {
+                k == 0 ? direct(1) : general("2");
+                seen.push_back("no error");
+            } catch (const LuaException& e) {
+                const bool traced = e.StackTrace().find("stack traceback:") != std::string::npos &&
+                                    e.StackTrace().find("Fail") != std::string::npos;
+                seen.push_back(e.Message() + (traced ? "" : " (no traceback)") +
+                               (lua_gettop(L) == top ? "" : " (stack moved)"));
+            }
+        }
+    };
+    auto host = env.NewTable();
+    host.Set("run", std::function<void()>([] { Probe::run(); }));
+    env.Global().Set("Host", host);
+    host = {};
+    lua_pushcfunction(L, Probe::FromC);
+    lua_setglobal(L, "probe");
+
+    const std::vector<std::string> failed{"[string \"chunk\"]:2: failed 1", "[string \"chunk\"]:2: failed 2"};
+    struct Case {
+        const char* from;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"the top level",
+         [] {
+             Probe::run();
+         }},
+        {"a bound function",
+         [&] {
+             env.DoString("Host.run()");
+         }},
+        {"a C function given a C function",
+         [&] {
+             env.DoString("probe(print)");
+         }},
+        {"a finalizer",
+         [&] {
+             env.DoString("setmetatable({}, { __gc = function() Host.run() end })");
+             env.FullGc();
+         }},
+        {"a coroutine Lua resumed",
+         [&] {
+             env.DoString("coroutine.wrap(function() probe(print) end)()");
+         }},
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        c.call();
+        EXPECT_EQ(seen, failed) << c.from;
+    }
+    EXPECT_EQ(lua_gettop(L), 1); // the handler alone
+    EXPECT_EQ(env.Global().Get<int>("calls"), 10);
+
+    // A finalizer run while the machine closes calls nothing; afterwards nothing is called either.
+    env.DoString("keep = setmetatable({}, { __gc = function() Host.run() end })");
+    seen.clear();
+    env.Dispose();
+    EXPECT_EQ(seen, (std::vector<std::string>{"no error", "no error"}));
+    direct(3);
+    general("4");
+    Probe::run = nullptr;
 }
 
 TEST(LuaEnvTest, TablesReadAndWriteThroughMetamethodsAndTheirErrorsAreLuaExceptions) {
