@@ -7,19 +7,6 @@
 
 namespace Orbina::Framework::Lunexs {
 
-namespace {
-
-template <class F>
-void Guarded(const char* prefix, F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        Engine::Debug::LogError(LuaUpdater::ErrorText(prefix, e));
-    }
-}
-
-} // namespace
-
 std::string LuaUpdater::ErrorText(const std::string& prefix, const std::exception& error) {
     std::string message;
     std::string stackTrace;
@@ -50,32 +37,54 @@ void LuaUpdater::OnInit(const std::shared_ptr<Lua::LuaEnv>& luaEnv) {
         OnDispose();
         return;
     }
-    luaUpdate = luaEnv->GetDelegate<void(float, float)>("Update");
-    luaLateUpdate = luaEnv->GetDelegate<void()>("LateUpdate");
-    luaFixedUpdate = luaEnv->GetDelegate<void(float)>("FixedUpdate");
+    KeepWhileCalling();
+    luaUpdate = luaEnv->GetCallable<void(float, float)>("Update");
+    luaLateUpdate = luaEnv->GetCallable<void()>("LateUpdate");
+    luaFixedUpdate = luaEnv->GetCallable<void(float)>("FixedUpdate");
 }
 
 void LuaUpdater::OnDispose() {
+    KeepWhileCalling();
     luaUpdate = nullptr;
     luaLateUpdate = nullptr;
     luaFixedUpdate = nullptr;
 }
 
+void LuaUpdater::KeepWhileCalling() {
+    if (calling_ > 0 && (luaUpdate || luaLateUpdate || luaFixedUpdate))
+        replaced_.push_back({std::move(luaUpdate), std::move(luaLateUpdate), std::move(luaFixedUpdate)});
+}
+
+template <class F, class... A>
+void LuaUpdater::Call(const char* prefix, const F& fn, A... args) {
+    struct Calling {
+        LuaUpdater& self;
+        explicit Calling(LuaUpdater& u) : self(u) { ++self.calling_; }
+        ~Calling() {
+            if (--self.calling_ == 0 && !self.replaced_.empty())
+                std::vector<Callables>().swap(self.replaced_);
+        }
+    } calling(*this);
+    try {
+        fn(args...);
+    } catch (const std::exception& e) {
+        Engine::Debug::LogError(ErrorText(prefix, e));
+    }
+}
+
 void LuaUpdater::FixedUpdate() {
-    // A copy: the script may replace the callables while it runs.
-    if (auto fn = luaFixedUpdate)
-        Guarded("luaFixedUpdate err : ", [&] { fn(Engine::Time::FixedDeltaTime()); });
+    if (luaFixedUpdate)
+        Call("luaFixedUpdate err : ", luaFixedUpdate, Engine::Time::FixedDeltaTime());
 }
 
 void LuaUpdater::Update() {
-    if (auto fn = luaUpdate)
-        Guarded("luaUpdate err : ",
-                [&] { fn(Engine::Time::DeltaTime(), Engine::Time::UnscaledDeltaTime()); });
+    if (luaUpdate)
+        Call("luaUpdate err : ", luaUpdate, Engine::Time::DeltaTime(), Engine::Time::UnscaledDeltaTime());
 }
 
 void LuaUpdater::LateUpdate() {
-    if (auto fn = luaLateUpdate)
-        Guarded("luaLateUpdate err : ", [&] { fn(); });
+    if (luaLateUpdate)
+        Call("luaLateUpdate err : ", luaLateUpdate);
 }
 
 } // namespace Orbina::Framework::Lunexs

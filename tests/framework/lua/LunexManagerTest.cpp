@@ -2,8 +2,10 @@
 
 #include "LuaHostFixture.h"
 #include "foundation/util/XxteaCryptograph.h"
+#include "framework/lua/LuaUpdater.h"
 #include "framework/lua/loaders/PathLoaderBase.h"
 #include "platform/crash/CrashlensAgent.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/host/DesktopHost.h"
@@ -173,6 +175,44 @@ TEST_F(LuaHostTest, PerFrameCallsAndAFailingUpdateThatDoesNotStopTheOthers) {
         }
     }
     EXPECT_EQ(errors, 3);
+}
+
+// A script that restarts or disposes the updater from inside its own Update (a sub-app switch)
+// finishes that call on its machine, which closes once the call is over.
+TEST_F(LuaHostTest, AnUpdateThatReplacesTheUpdatersFunctionsEndsOnItsMachineWhichThenCloses) {
+    using Orbina::Framework::Lunexs::LuaUpdater;
+    auto updater = Engine::GameObject::Create("updater")->AddComponent<LuaUpdater>().Lock();
+    ASSERT_TRUE(updater);
+    auto next = std::make_shared<Lua::LuaEnv>();
+    next->DoString("updates = 0\nfunction Update() updates = updates + 1 end");
+    for (bool restart : {true, false}) {
+        auto machine = std::make_shared<Lua::LuaEnv>();
+        std::weak_ptr<Lua::Core> core = machine->GetCore();
+        std::vector<std::string> steps;
+        auto host = machine->NewTable();
+        host.Set("replace", std::function<void()>([&] {
+                     if (restart)
+                         updater->Restart(next);
+                     else
+                         updater->OnDispose();
+                     machine.reset(); // the last owner but for the call in progress
+                     steps.push_back(core.expired() ? "machine gone" : "machine kept");
+                 }));
+        host.Set("mark", std::function<void(std::string)>([&](std::string s) { steps.push_back(s); }));
+        machine->Global().Set("Host", host);
+        host = {};
+        machine->DoString("function Update() Host.replace(); Host.mark('update ended') end\n"
+                          "function LateUpdate() end");
+        updater->OnInit(machine);
+        updater->Update();
+        EXPECT_EQ(steps, (std::vector<std::string>{"machine kept", "update ended"})) << restart;
+        EXPECT_TRUE(core.expired()) << restart;
+        EXPECT_EQ(static_cast<bool>(updater->luaUpdate), restart);
+        EXPECT_FALSE(updater->luaLateUpdate);
+        updater->Update();
+        updater->LateUpdate();
+    }
+    EXPECT_EQ(next->Global().Get<int>("updates"), 1);
 }
 
 TEST_F(LuaHostTest, ReloadRunsTheModuleAgain) {
