@@ -1,7 +1,7 @@
-// Per-frame call into Lua (Update) through a typed delegate vs a hand-written lua_pcall, and a
-// bound method call from Lua (obj:Method(x)) vs a hand-written userdata metatable method, on the
-// same machine. Prints the ratios at the end (medians of interleaved rounds; above 1.0 means ours is
-// slower).
+// Per-frame call into Lua (Update) through a typed delegate (as std::function, and held directly
+// as the frame loop holds it) vs a hand-written lua_pcall, and a bound method call from Lua
+// (obj:Method(x)) vs a hand-written userdata metatable method, on the same machine. Prints the
+// ratios at the end (medians of interleaved rounds; above 1.0 means ours is slower).
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
+#include "platform/lua/LuaCore.h"
 #include "platform/lua/LuaEnv.h"
 
 namespace BenchTypes {
@@ -48,6 +48,7 @@ struct Fixture {
     lua_State* L;
     int updateRef;
     std::function<void(float, float)> update;
+    Lua::LuaCallable<void(float, float)> held;
     std::function<void(int)> runBound, runHand;
 
     Fixture() : L(env.State()) {
@@ -55,6 +56,7 @@ struct Fixture {
         lua_getglobal(L, "Update");
         updateRef = luaL_ref(L, LUA_REGISTRYINDEX);
         update = env.GetDelegate<void(float, float)>("Update");
+        held = env.GetCallable<void(float, float)>("Update");
 
         // The hand-written userdata with a metatable whose __index is its method table.
         new (lua_newuserdatauv(L, sizeof(Hand), 0)) Hand();
@@ -82,6 +84,15 @@ struct Fixture {
         if (lua_pcall(L, 2, 0, 0) != LUA_OK)
             lua_pop(L, 1);
     }
+    // The same with the traceback handler the binding keeps at slot 1: the price of an error
+    // report with its traceback, which the plain form above does not give.
+    void HandUpdateWithHandler(float dt, float unscaled) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, updateRef);
+        lua_pushnumber(L, dt);
+        lua_pushnumber(L, unscaled);
+        if (lua_pcall(L, 2, 0, Lua::HasMessageHandler(L) ? 1 : 0) != LUA_OK)
+            lua_pop(L, 1);
+    }
 };
 
 Fixture& F() {
@@ -98,6 +109,11 @@ void BM_UpdateDelegate(benchmark::State& state) {
     auto& f = F();
     for (auto _ : state)
         f.update(0.016f, 0.016f);
+}
+void BM_UpdateHeld(benchmark::State& state) {
+    auto& f = F();
+    for (auto _ : state)
+        f.held(0.016f, 0.016f);
 }
 void BM_MethodHandWritten(benchmark::State& state) {
     auto& f = F();
@@ -117,14 +133,20 @@ void BM_MethodBound(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateHandWritten);
 BENCHMARK(BM_UpdateDelegate);
+BENCHMARK(BM_UpdateHeld);
 BENCHMARK(BM_MethodHandWritten);
 BENCHMARK(BM_MethodBound);
 
-// Nanoseconds per call of each side, measured in interleaved rounds (A B A B ...): the medians.
+// Nanoseconds per call of each side, measured in interleaved rounds (A B A B ...): the medians,
+// and the median of each round's B/A (the pair ran back to back, so a load that changes between
+// rounds shifts both sides of it alike).
+struct Timing {
+    double a, b, ratio;
+};
 template <class A, class B>
-std::pair<double, double> Interleaved(A&& a, B&& b, int calls) {
-    constexpr int kRounds = 41;
-    std::vector<double> ta, tb;
+Timing Interleaved(A&& a, B&& b, int calls) {
+    constexpr int kRounds = 101;
+    std::vector<double> ta, tb, ratios;
     auto time = [calls](auto& fn) {
         auto t0 = std::chrono::steady_clock::now();
         fn();
@@ -134,34 +156,42 @@ std::pair<double, double> Interleaved(A&& a, B&& b, int calls) {
     for (int round = 0; round < kRounds; ++round) {
         ta.push_back(time(a));
         tb.push_back(time(b));
+        ratios.push_back(tb.back() / ta.back());
     }
     auto median = [](std::vector<double>& v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    return {median(ta), median(tb)};
+    return {median(ta), median(tb), median(ratios)};
 }
 
 void PrintRatios() {
     auto& f = F();
-    constexpr int kCalls = 200'000;
-    auto [handUpdate, delegateUpdate] = Interleaved(
-        [&] {
+    constexpr int kCalls = 50'000;
+    auto loop = [&](auto call) {
+        return [&f, call] {
             for (int i = 0; i < kCalls; ++i)
-                f.HandUpdate(0.016f, 0.016f);
-        },
-        [&] {
-            for (int i = 0; i < kCalls; ++i)
-                f.update(0.016f, 0.016f);
-        },
-        kCalls);
-    auto [handMethod, boundMethod] =
-        Interleaved([&] { f.runHand(kCalls); }, [&] { f.runBound(kCalls); }, kCalls);
-    std::printf("\nUpdate: hand-written lua_pcall %.1f ns, typed delegate %.1f ns, ratio %.2f\n", handUpdate,
-                delegateUpdate, delegateUpdate / handUpdate);
+                call(f);
+        };
+    };
+    auto hand = loop([](Fixture& x) { x.HandUpdate(0.016f, 0.016f); });
+    auto delegate = Interleaved(hand, loop([](Fixture& x) { x.update(0.016f, 0.016f); }), kCalls);
+    auto held = Interleaved(hand, loop([](Fixture& x) { x.held(0.016f, 0.016f); }), kCalls);
+    auto handler =
+        Interleaved(hand, loop([](Fixture& x) { x.HandUpdateWithHandler(0.016f, 0.016f); }), kCalls);
+    auto method = Interleaved([&] { f.runHand(kCalls); }, [&] { f.runBound(kCalls); }, kCalls);
+    std::printf(
+        "\nUpdate: hand-written lua_pcall %.1f ns, typed delegate (std::function) %.1f ns, ratio %.2f\n",
+        delegate.a, delegate.b, delegate.ratio);
+    std::printf(
+        "Update: hand-written lua_pcall %.1f ns, held as the frame loop holds it %.1f ns, ratio %.2f\n",
+        held.a, held.b, held.ratio);
+    std::printf("Update: hand-written lua_pcall %.1f ns, hand-written with the traceback handler %.1f ns, "
+                "ratio %.2f\n",
+                handler.a, handler.b, handler.ratio);
     std::printf(
         "obj:Method(x): hand-written metatable %.1f ns, bound from the registry %.1f ns, ratio %.2f\n",
-        handMethod, boundMethod, boundMethod / handMethod);
+        method.a, method.b, method.ratio);
 }
 
 } // namespace
