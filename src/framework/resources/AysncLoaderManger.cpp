@@ -271,10 +271,13 @@ void AysncLoaderManger::ClearAssetsCache() {
 
 Engine::Coroutine AysncLoaderManger::Cleanup() {
     std::weak_ptr<AysncLoaderManger> weak = weak_from_this();
-    co_yield Engine::WaitUntil([weak] {
+    // Named first: a capturing lambda made inside the yield would be destroyed twice (see
+    // Engine::Coroutine).
+    Engine::WaitUntil idle([weak] {
         auto self = weak.lock();
         return !self || !self->IsProsessRunning();
     });
+    co_yield std::move(idle);
     if (auto self = weak.lock()) {
         self->ClearAssetsCache();
     }

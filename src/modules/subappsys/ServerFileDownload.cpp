@@ -48,7 +48,10 @@ Engine::Coroutine Fetch(std::shared_ptr<ServerFileDownload> self, std::string ur
     auto request = AysncLoaderManger::Instance()->DownloadWebResourceAsync(url);
     auto item = std::make_shared<DownloadItem>(url, request);
     self->DownloadItems.push_back(item);
-    co_yield Engine::WaitUntil([request] { return request->IsDone(); });
+    // Named first: a capturing lambda made inside the yield would be destroyed twice, and the
+    // requester it holds released once too often (see Engine::Coroutine).
+    Engine::WaitUntil done([request] { return request->IsDone(); });
+    co_yield std::move(done);
     if (request->error().empty()) {
         try {
             fs::create_directories(fs::path(target).parent_path());

@@ -16,6 +16,13 @@
 // A null pointer or an empty routine yielded is the same as nullptr (next frame). Routines are
 // lazy: nothing runs until the runner starts them. They cannot co_await (tasks resume on their own
 // schedule, which a frame routine must not be tied to).
+//
+// Compiler caveat (g++ 12), as for co_await (see Runtime::Task): a lambda that captures by value,
+// or an aggregate temporary (`S{...}`) holding something with a destructor, created inside the
+// operand of a co_yield is destroyed twice; a captured shared_ptr then loses one reference too
+// many. Capturing by reference, as above, is safe; otherwise name the instruction first:
+//     WaitUntil done([request] { return request->IsDone(); });
+//     co_yield std::move(done);          // not: co_yield WaitUntil([request] { ... });
 
 #include <concepts>
 #include <coroutine>
