@@ -62,6 +62,7 @@ Engine::Coroutine Fetch(std::shared_ptr<ServerFileDownload> self, std::string ur
             FileLog()->Error("Could not write " + target, e);
         }
     }
+    item->Finish();
     std::erase(self->DownloadItems, item);
     if (const auto callback = self->LuaCallBack)
         callback(url, item);
@@ -75,20 +76,26 @@ DownloadItem::DownloadItem(std::string url, std::shared_ptr<Requester> request)
 
 std::shared_ptr<DownloadItem> DownloadItem::Refused(std::string url, std::string reason) {
     auto item = std::make_shared<DownloadItem>(std::move(url), nullptr);
-    item->refused_ = std::move(reason);
+    item->error_ = std::move(reason);
     return item;
 }
 
+void DownloadItem::Finish() {
+    error_ = errorCode();
+    ended_ = true;
+    request_ = nullptr;
+}
+
 std::optional<std::string> DownloadItem::errorCode() const {
-    if (refused_)
-        return refused_;
-    if (!request_)
-        return std::nullopt;
+    if (error_ || !request_)
+        return error_;
     std::string error = request_->error();
     return error.empty() ? std::nullopt : std::optional<std::string>(std::move(error));
 }
 
 float DownloadItem::progress() const {
+    if (ended_)
+        return 1.0f;
     return request_ ? request_->Progress() : 0.0f;
 }
 

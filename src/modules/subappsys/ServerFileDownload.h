@@ -41,10 +41,15 @@ public:
     float progress() const;
     bool isDone() const;
 
+    // The download ended: the item keeps its outcome and lets go of the requester, which goes
+    // back to its pool and may serve another download while a script still holds this item.
+    void Finish();
+
 private:
     friend class ServerFileDownload;
     std::shared_ptr<Requester> request_;
-    std::optional<std::string> refused_;
+    std::optional<std::string> error_;
+    bool ended_ = false;
 };
 
 class ServerFileDownload : public Framework::Base::Singleton::Singleton<ServerFileDownload>,

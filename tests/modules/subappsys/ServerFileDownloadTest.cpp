@@ -124,6 +124,40 @@ TEST_F(ServerFilesTest, FailuresEndWithTheCallbackAndNoFile) {
     EXPECT_TRUE(HasLog("Could not write"));
 }
 
+TEST_F(ServerFilesTest, AnEndedItemKeepsItsOutcomeWhileItsRequesterServesTheNextDownload) {
+    using Orbina::Modules::Addressable::AsyncLoader::AysncLoaderManger;
+    using Orbina::Modules::Addressable::AsyncLoader::ResourceWebRequester;
+    Orbina::StreamingAssets::Testing::WriteFile(Server().FilesDir() / "ok.txt", "ok");
+    const std::string missing = Server().Url("/files/none.txt");
+    lua->DoString(R"(
+        Files:RegisterCallback(function(url, item)
+            kept = item
+            atEnd = tostring(item.errorCode) .. ' ' .. tostring(item.isDone) .. ' ' .. item.progress
+        end)
+        function Now() return tostring(kept.errorCode) .. ' ' .. tostring(kept.isDone) .. ' ' .. kept.progress end
+    )");
+    Files()->DownloadWebResource(missing, "none.txt");
+    const auto loaders = AysncLoaderManger::Instance();
+    ASSERT_TRUE(RunUntil([&] { return !loaders->prosessingWebRequester().empty(); }));
+    const std::weak_ptr<ResourceWebRequester> requester = loaders->prosessingWebRequester().back();
+    ASSERT_TRUE(RunUntil([&] { return Files()->GetDownloadStatus(missing); }));
+    ASSERT_EQ(requester.use_count(), 1) << "back in its pool, and only there";
+
+    // The next download takes the recycled requester; the script's item is not its view.
+    const std::string atEnd = lua->DoString("return atEnd").at(0).ToString();
+    EXPECT_NE(atEnd.find(" true 1"), std::string::npos) << atEnd;
+    const std::string ok = Server().Url("/files/ok.txt");
+    Files()->DownloadWebResource(ok, "ok.txt");
+    EXPECT_GT(requester.use_count(), 1) << "serving the next download";
+    EXPECT_EQ(lua->DoString("return Now()").at(0).ToString(), atEnd);
+    ASSERT_TRUE(RunUntil([&] { return Files()->GetDownloadStatus(ok); }));
+
+    // Collected by the script, the item takes nothing away from the pool.
+    lua->DoString("kept = nil; collectgarbage(); collectgarbage()");
+    ASSERT_FALSE(requester.expired());
+    EXPECT_EQ(requester.use_count(), 1);
+}
+
 class ServerInfoTest : public ManagerFixture {
 protected:
     std::string HostSettings() const override { return R"({"baseUrl":")" + server.Url("/api") + "\"}"; }
