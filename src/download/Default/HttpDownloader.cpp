@@ -75,8 +75,12 @@ const std::shared_ptr<Http::HttpClient>& HttpDownloader::Http() {
 }
 
 DL::ByteArray HttpDownloader::Get(const std::string& url) {
+    // Held until the error has been logged, so that the error is never last released on the
+    // transfer's side while the log reads it (harmless, but ThreadSanitizer cannot see the error's
+    // own reference count and would report it).
+    Runtime::Task<std::shared_ptr<Http::HttpResponseMessage>> send;
     try {
-        auto send = Send(Http::HttpMethod::Get, url);
+        send = Send(Http::HttpMethod::Get, url);
         auto response = send.Result();
         const std::int32_t status = response->StatusCode();
         if (status >= 400) {

@@ -123,38 +123,49 @@ struct HttpResponseMessage::Transfer : std::enable_shared_from_this<HttpResponse
         registration.Dispose();
     }
 
-    // Hands the response to the sender. Completed from the pool so that a continuation running
-    // inline never runs inside a libcurl callback.
+    // Hands the response to the sender.
     void PublishResponse() {
         if (published.exchange(true)) {
             return;
         }
-        DropRegistration();
-        auto response = std::make_shared<HttpResponseMessage>(shared_from_this());
         // The completed task holds the response and the response holds this transfer: the
         // transfer lets go of the task, so the pair is freed once the sender drops it.
-        auto done = std::exchange(completion, {});
-        try {
-            Runtime::ThreadPool::Instance().Post([done, response]() mutable { done.TrySetResult(response); });
-        } catch (const Runtime::Exception&) {
-            done.TrySetResult(response); // the pool is gone: the process is ending
-        }
+        auto response = std::make_shared<HttpResponseMessage>(shared_from_this());
+        const auto give = [response](auto& done) {
+            done.TrySetResult(response);
+        };
+        Complete(give, give);
     }
 
     void PublishError(std::exception_ptr error) {
         if (published.exchange(true)) {
             return;
         }
+        // The error is moved all the way into the task, never copied.
+        Complete([error = std::move(error)](auto& done) mutable { done.TrySetException(std::move(error)); },
+                 [](auto& done) {
+                     done.TrySetException(
+                         std::make_exception_ptr(HttpRequestException("The process is ending.")));
+                 });
+    }
+
+    // Completes the send from the pool, so that a continuation running inline never runs inside a
+    // libcurl callback. The pool job takes the completion source out of the transfer itself: the
+    // transfer thread keeps no reference to the task, so the task (and an error in it) is never
+    // released here while its consumer still reads it. `ending` completes it on this thread once
+    // the pool has shut down (the process is ending).
+    template <class Job, class Ending>
+    void Complete(Job complete, Ending ending) {
         DropRegistration();
-        auto done = std::exchange(completion, {});
-        // The error is moved all the way into the task, never copied: its last release then
-        // happens on the thread that consumes it, not on this one while the consumer reads it.
+        auto self = shared_from_this();
         try {
-            Runtime::ThreadPool::Instance().Post(
-                [done, error = std::move(error)]() mutable { done.TrySetException(std::move(error)); });
+            Runtime::ThreadPool::Instance().Post([self, complete = std::move(complete)]() mutable {
+                auto done = std::exchange(self->completion, {});
+                complete(done);
+            });
         } catch (const Runtime::Exception&) {
-            // The pool is gone: the process is ending.
-            done.TrySetException(std::make_exception_ptr(HttpRequestException("The process is ending.")));
+            auto done = std::exchange(completion, {});
+            ending(done);
         }
     }
 
