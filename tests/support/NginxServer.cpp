@@ -48,6 +48,16 @@ bool CanConnect(int port) {
     return ok;
 }
 
+// The process number in a pid file; -1 when there is none yet.
+pid_t ReadPid(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    long pid = -1;
+    if (!(in >> pid)) {
+        return -1;
+    }
+    return static_cast<pid_t>(pid);
+}
+
 // nginx writes '"' and other bytes of header values as \xHH.
 std::string Field(const std::string& value) {
     if (value == "-") {
@@ -100,7 +110,7 @@ NginxServer::NginxServer(Options options) : options_(options) {
         }
     }
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int port = FreePort();
+        const int port = attempt == 0 && options_.firstPort != 0 ? options_.firstPort : FreePort();
         if (port != 0 && TryStart(port)) {
             port_ = port;
             return;
@@ -190,6 +200,9 @@ bool NginxServer::TryStart(int port) {
         out << conf.str();
     }
     const std::string errorLog = p + "/error.log";
+    const std::filesystem::path pidFile = prefix_ / "nginx.pid";
+    std::error_code ec;
+    std::filesystem::remove(pidFile, ec);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -218,7 +231,10 @@ bool NginxServer::TryStart(int port) {
             pid_ = -1;
             return false; // the port was taken meanwhile, or the configuration failed
         }
-        if (CanConnect(port) && (!options_.tls || CanConnect(tlsPort_))) {
+        // The port was free when it was chosen, but another process may have taken it since (nginx
+        // then fails to bind, retries for a while and exits). nginx writes its pid file only once it
+        // holds its ports: before that, whatever accepts there is someone else's server.
+        if (ReadPid(pidFile) == pid_ && CanConnect(port) && (!options_.tls || CanConnect(tlsPort_))) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -57,6 +57,8 @@ public:
         bool webdav = false;
         std::string davUser = "dev";
         std::string davPassword = "Pw0123456789abcd";
+        // The port tried first (0: a free one); another is chosen when it cannot be had.
+        int firstPort = 0;
     };
 
     NginxServer();
