@@ -1,5 +1,7 @@
 #include "platform/java/jni/JniBackend.h"
 
+#include <dlfcn.h>
+
 #include <map>
 #include <mutex>
 #include <optional>
@@ -803,6 +805,37 @@ void BindMessageEntry(JNIEnv* env) {
         throw JavaException(JniBackend::TakeException(env));
 }
 
+// The VM library's two entry points. The library is opened when the first VM is started, not
+// when the program is loaded: a program that runs without a VM (the hub on the desktop backend)
+// does not map and relocate the VM's tens of megabytes at every start. A VM library already in
+// the process (a Java host that loaded this code) is the one used.
+struct VmLibrary {
+    jint (*createdVms)(JavaVM**, jsize, jsize*) = nullptr;
+    jint (*createVm)(JavaVM**, void**, void*) = nullptr;
+};
+
+const VmLibrary& OpenVmLibrary() {
+    static const VmLibrary library = [] {
+        void* handle = dlopen("libjvm.so", RTLD_NOW | RTLD_NOLOAD);
+        if (!handle)
+            handle = dlopen(ORBINA_JVM_LIBRARY, RTLD_NOW);
+        const char* error = handle ? nullptr : dlerror();
+        VmLibrary found;
+        if (handle) {
+            found.createdVms =
+                reinterpret_cast<decltype(found.createdVms)>(dlsym(handle, "JNI_GetCreatedJavaVMs"));
+            found.createVm = reinterpret_cast<decltype(found.createVm)>(dlsym(handle, "JNI_CreateJavaVM"));
+        }
+        if (!found.createdVms || !found.createVm)
+            throw JavaException(
+                std::string("java.lang.InternalError: the Java VM library could not be opened (") +
+                (error ? error : "it lacks the JNI entry points") + ")");
+        // The library stays loaded: a VM, once made, lives as long as the process.
+        return found;
+    }();
+    return library;
+}
+
 } // namespace
 
 JniBackend::JniBackend(JavaVM* vm) : vm_(vm) {}
@@ -812,7 +845,8 @@ std::shared_ptr<JniBackend> JniBackend::Start(const Options& options) {
     if (!g_vm) {
         JavaVM* vm = nullptr;
         jsize count = 0;
-        if (JNI_GetCreatedJavaVMs(&vm, 1, &count) != JNI_OK || count == 0) {
+        const VmLibrary& library = OpenVmLibrary();
+        if (library.createdVms(&vm, 1, &count) != JNI_OK || count == 0) {
             std::vector<std::string> texts{"-Djava.class.path=" + options.classPath,
                                            // The engine keeps its own signal handling (Ctrl-C, ...).
                                            "-Xrs"};
@@ -826,7 +860,7 @@ std::shared_ptr<JniBackend> JniBackend::Start(const Options& options) {
             init.options = vmOptions.data();
             init.ignoreUnrecognized = JNI_FALSE;
             JNIEnv* env = nullptr;
-            const jint created = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &init);
+            const jint created = library.createVm(&vm, reinterpret_cast<void**>(&env), &init);
             if (created != JNI_OK)
                 throw JavaException("java.lang.InternalError: the Java VM could not be started (code " +
                                     std::to_string(created) + ")");
