@@ -1,7 +1,5 @@
 #include "platform/engine/addressables/AssetLoading.h"
 
-#include <filesystem>
-
 #include "platform/engine/AudioClip.h"
 #include "platform/engine/ImageCodec.h"
 #include "platform/engine/Sprite.h"
@@ -18,7 +16,9 @@ namespace Engine::AddressableAssets::Detail {
 namespace {
 
 std::string StemOf(const std::string& path) {
-    std::string name = std::filesystem::path(path).filename().string();
+    // The file name: what follows the last separator (nothing after a trailing one).
+    const auto slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     auto dot = name.find('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }

@@ -206,6 +206,9 @@ std::vector<ResourceLocationPtr> Locate(const std::string& key, std::string_view
         locator->Locate(key, type, found);
     }
     // A location reachable through two locators counts once.
+    if (found.size() < 2) {
+        return found;
+    }
     std::vector<ResourceLocationPtr> unique;
     std::set<std::string> seen;
     for (auto& l : found) {
