@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "foundation/app/config/CompositeConfiguration.h"
 #include "foundation/app/info/AppConfig.h"
@@ -38,16 +39,16 @@ std::shared_ptr<Log::ILog> CacheCtrlLog() {
 constexpr std::size_t kCopyBuffer = 256 * 1024;
 
 // Streams a read stream into the file at target (created or cut to length 0).
-void CopyInto(StreamingAssets::Stream& in, const std::string& target) {
+// `buffer` (kCopyBuffer bytes) is the caller's, one for a whole folder.
+void CopyInto(StreamingAssets::Stream& in, const std::string& target, char* buffer) {
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out)
         throw Runtime::IOException("Cannot write " + target);
-    std::vector<char> buffer(kCopyBuffer);
     while (true) {
-        const size_t n = in.Read(buffer.data(), buffer.size());
+        const size_t n = in.Read(buffer, kCopyBuffer);
         if (n == 0)
             break;
-        out.write(buffer.data(), static_cast<std::streamsize>(n));
+        out.write(buffer, static_cast<std::streamsize>(n));
         if (!out)
             throw Runtime::IOException("Cannot write " + target);
     }
@@ -157,6 +158,7 @@ void BuildInModule::CopyFolder() const {
     fs::create_directories(persistent);
     const std::string lead = FolderName + "/";
     std::optional<std::string> record;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBuffer);
     for (const std::string& file : files) {
         // Only the leading folder name goes: the same name deeper down is part of the path.
         const std::string relative =
@@ -170,7 +172,7 @@ void BuildInModule::CopyFolder() const {
         const std::string target = persistent + "/" + relative;
         fs::create_directories(fs::path(target).parent_path());
         auto in = TessaloomLoader::OpenRead(file);
-        CopyInto(*in, target);
+        CopyInto(*in, target, buffer.get());
     }
     if (record) {
         const auto bytes = TessaloomLoader::ReadAllBytes(*record);
@@ -305,6 +307,7 @@ void CacheModule::TryCopyFromCacheAssetsFolderTask() {
     // merges the same record again. The installed record is replaced last.
     SubAppManageUtil::SaveData(staging, *merged);
     fs::create_directories(installed);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBuffer);
     for (const std::string& file :
          SubAppManageUtil::GetFiles(staging, false, std::string("*.*"), SearchOption::AllDirectories)) {
         if (EndsWith(file, SubAppManageUtil::FILE_NAME_VERSION))
@@ -315,7 +318,7 @@ void CacheModule::TryCopyFromCacheAssetsFolderTask() {
         const std::string target = installed + "/" + relative;
         fs::create_directories(fs::path(target).parent_path());
         auto in = SubAppManageUtil::OpenRead(file, false);
-        CopyInto(*in, target);
+        CopyInto(*in, target, buffer.get());
     }
     SubAppManageUtil::SaveData(installed, *merged);
     fs::remove_all(staging);
