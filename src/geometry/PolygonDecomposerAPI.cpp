@@ -348,28 +348,21 @@ Crossing NearestCrossing(const Vertices& v, LazyEdgeTree& index, bool lower, con
     return best;
 }
 
+// The cone test at vertex i of the diagonal towards p, as PolygonDecomposerAPI::CanSee makes it.
+bool InsideCone(int i, Vector2 p, const Vertices& vertices) {
+    using API = PolygonDecomposerAPI;
+    const Vector2 vi = API::At(i, vertices);
+    if (API::Reflex(i, vertices)) {
+        return !(API::LeftOn(vi, API::At(i - 1, vertices), p) &&
+                 API::RightOn(vi, API::At(i + 1, vertices), p));
+    }
+    return !(API::RightOn(vi, API::At(i + 1, vertices), p) || API::LeftOn(vi, API::At(i - 1, vertices), p));
+}
+
 // The end-cone tests of the diagonal i-j, as PolygonDecomposerAPI::CanSee makes them.
 bool InsideBothCones(int i, int j, const Vertices& vertices) {
     using API = PolygonDecomposerAPI;
-    const Vector2 vi = API::At(i, vertices);
-    const Vector2 vj = API::At(j, vertices);
-    if (API::Reflex(i, vertices)) {
-        if (API::LeftOn(vi, API::At(i - 1, vertices), vj) && API::RightOn(vi, API::At(i + 1, vertices), vj)) {
-            return false;
-        }
-    } else if (API::RightOn(vi, API::At(i + 1, vertices), vj) ||
-               API::LeftOn(vi, API::At(i - 1, vertices), vj)) {
-        return false;
-    }
-    if (API::Reflex(j, vertices)) {
-        if (API::LeftOn(vj, API::At(j - 1, vertices), vi) && API::RightOn(vj, API::At(j + 1, vertices), vi)) {
-            return false;
-        }
-    } else if (API::RightOn(vj, API::At(j + 1, vertices), vi) ||
-               API::LeftOn(vj, API::At(j - 1, vertices), vi)) {
-        return false;
-    }
-    return true;
+    return InsideCone(i, API::At(j, vertices), vertices) && InsideCone(j, API::At(i, vertices), vertices);
 }
 
 // Edge k meets the diagonal from vertex im to vertex jm (indices in range); the edges at either
