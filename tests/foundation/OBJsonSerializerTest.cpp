@@ -180,6 +180,22 @@ TEST(OBJsonSerializerTest, LongStringsAreWrittenWholeInEveryForm) {
               "\"" + controls + "\"");
 }
 
+TEST(OBJsonSerializerTest, RunsOfThreeByteCharactersAreWrittenWholeAcrossTheirSlices) {
+    // Long runs of CJK text, shifted so that a character straddles each slice end, broken by an
+    // E0 sequence (the decoder's) and ending the text.
+    for (std::size_t shift : {0, 1, 2})
+        for (std::size_t run : {1365, 1366, 1367, 3000}) {
+            std::string text(shift, 'a'), want(shift, 'a');
+            for (std::size_t i = 0; i < run; ++i) {
+                text += i % 2 ? "文" : "中";
+                want += i % 2 ? "\\u6587" : "\\u4e2d";
+            }
+            text += "\xE0\xA4\x80中";
+            want += "\\u0900\\u4e2d";
+            EXPECT_EQ(OBJson::Serialize(Boxed(text)), "\"" + want + "\"") << shift << " " << run;
+        }
+}
+
 TEST(OBJsonSerializerTest, LargeOutputGrowsIntact) {
     auto list = std::make_shared<Runtime::BoxedList>();
     std::string expected = "[";

@@ -319,6 +319,18 @@ void OBJsonSerializer::SerializeString(std::string_view text) {
                                                                      : StringEscapes::NonAscii);
 }
 
+namespace {
+
+// A three-byte UTF-8 sequence from E1 on starts at p (E0 and its overlong forms are left to the
+// decoder).
+inline bool ThreeByte(const char* p, const char* end) {
+    const auto c = static_cast<unsigned char>(*p);
+    return c >= 0xE1 && c <= 0xEF && end - p >= 3 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80 &&
+           (static_cast<unsigned char>(p[2]) & 0xC0) == 0x80;
+}
+
+} // namespace
+
 void OBJsonSerializer::SerializeString(std::string_view text, StringEscapes escapes) {
     const bool raw = escapes == StringEscapes::None;
     const bool controlsOnly = escapes == StringEscapes::Controls;
@@ -412,11 +424,15 @@ void OBJsonSerializer::SerializeString(std::string_view text, StringEscapes esca
                 p += 2;
                 continue;
             }
-            if (c >= 0xE1 && c <= 0xEF && end - p >= 3 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80 &&
-                (static_cast<unsigned char>(p[2]) & 0xC0) == 0x80) {
-                escaped(((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(p[1]) & 0x3Fu) << 6) |
-                        (static_cast<unsigned char>(p[2]) & 0x3Fu));
-                p += 3;
+            if (ThreeByte(p, end)) {
+                // Text of such characters (CJK) comes in runs: they are taken one after another.
+                do {
+                    const auto b1 = static_cast<unsigned char>(p[1]);
+                    const auto b2 = static_cast<unsigned char>(p[2]);
+                    escaped(((static_cast<unsigned char>(*p) & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) |
+                            (b2 & 0x3Fu));
+                    p += 3;
+                } while (p < stop && ThreeByte(p, end));
                 continue;
             }
             std::size_t pos = static_cast<std::size_t>(p - text.data());
