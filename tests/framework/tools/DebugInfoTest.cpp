@@ -68,7 +68,10 @@ TEST_F(DebugInfoTest, FortyFramesPerSecondShowWhiteAndFewerRed) {
         Step(c.last);
         const std::string shown = text->text;
         EXPECT_EQ(shown, info->Text());
-        const std::regex memory(" MaxAllocated:[0-9]+M\n MaxReserved:[0-9]+M\n AllMemory:[0-9]+M\n"
+        // The reserved figure is a float: past seven digits (a sanitizer's shadow reservation) it
+        // takes the exponent form.
+        const std::regex memory(" MaxAllocated:[0-9]+M\n MaxReserved:[0-9]+(\\.[0-9]+E\\+[0-9]+)?M\n"
+                                " AllMemory:[0-9]+M\n"
                                 " MonoUsed:[0-9]+\\.[0-9]{2}M\n<color='#[0-9A-F]{6}'> FPS:[0-9.]+\n</color>"
                                 " 间隔:[0-9]+\\.[0-9]{3}");
         EXPECT_TRUE(std::regex_match(shown, memory)) << shown;
