@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -69,6 +71,14 @@ const FiringCase kFiringCases[] = {
     {"repeat 0.2 at 0.1", Kind::Repeat, 0.2f, -1, 0.1f, 10, {2, 4, 6, 8, 10}},
     {"repeat 0.1 at 0.3: at most once a frame", Kind::Repeat, 0.1f, -1, 0.3f, 4, {1, 2, 3, 4}},
     {"repeat 1 at 0.3: overshoot dropped", Kind::Repeat, 1.0f, -1, 0.3f, 12, {4, 8, 12}},
+    {"repeat not-a-number: due every frame",
+     Kind::Repeat,
+     std::numeric_limits<float>::quiet_NaN(),
+     -1,
+     0.2f,
+     3,
+     {1, 2, 3}},
+    {"repeat infinite: never due", Kind::Repeat, std::numeric_limits<float>::infinity(), -1, 0.2f, 5, {}},
 };
 
 TEST_F(SchedulerTest, TimersFireOnTheFramesTheirDelaysGive) {
@@ -178,6 +188,133 @@ TEST_F(SchedulerTest, StopAndReStartDuringTheWalk) {
             scheduler->Stop(timer);
         }
     }
+}
+
+// What a task in the middle of the walk sees of and does to the timers around it: `x` (before the
+// task's timer) and `y` (after it) have a delay of 1; the frames step 0.25.
+struct NeighbourCase {
+    const char* what;
+    std::function<void(Timer& x, Timer& y, Scheduler& scheduler, const std::shared_ptr<Timer>& yTimer)> act;
+    float xAfter; // times left after frame 1
+    float yAfter;
+    std::vector<int> yFired; // frames at which y fired, in the first four
+};
+
+const NeighbourCase kNeighbourCases[] = {
+    {"nothing: both counted down once", [](Timer&, Timer&, Scheduler&, const auto&) {}, 0.75f, 0.75f, {4}},
+    {"a later timer restarted is still counted down in this frame",
+     [](Timer&, Timer&, Scheduler& scheduler, const auto& y) { scheduler.ReStart(y); },
+     0.75f,
+     0.75f,
+     {4}},
+    {"a later timer set to almost nothing fires in this frame",
+     [](Timer&, Timer& y, Scheduler&, const auto&) { y.residueTime = 0.1f; },
+     0.75f,
+     1.0f,
+     {1}},
+    {"an earlier timer set to almost nothing waits for the next frame",
+     [](Timer& x, Timer&, Scheduler&, const auto&) { x.residueTime = 0.1f; },
+     0.1f,
+     0.75f,
+     {4}},
+};
+
+TEST_F(SchedulerTest, ATaskSeesTheTimersBeforeItCountedDownAndThoseAfterItNot) {
+    for (const auto& c : kNeighbourCases) {
+        SCOPED_TRACE(c.what);
+        fired.clear();
+        auto x = scheduler->Repeat(1.0f, Record("x"));
+        float xSeen = -1;
+        float ySeen = -1;
+        std::shared_ptr<Timer> y;
+        bool acted = false;
+        auto middle = scheduler->Repeat(0.0f, [&] {
+            if (!acted) {
+                acted = true;
+                xSeen = x->residueTime;
+                ySeen = y->residueTime;
+                c.act(*x, *y, *scheduler, y);
+            }
+        });
+        y = scheduler->Repeat(1.0f, Record("y"));
+        const int first = Engine::Time::FrameCount();
+        Step(0.25f);
+        EXPECT_FLOAT_EQ(xSeen, 0.75f);
+        EXPECT_FLOAT_EQ(ySeen, 1.0f);
+        EXPECT_FLOAT_EQ(x->residueTime, c.xAfter);
+        EXPECT_FLOAT_EQ(y->residueTime, c.yAfter);
+        StepFrames(3, 0.25f);
+        std::vector<int> relative;
+        for (int frame : fired["y"]) {
+            relative.push_back(frame - first);
+        }
+        EXPECT_EQ(relative, c.yFired);
+        for (const auto& timer : {x, middle, y}) {
+            scheduler->Stop(timer);
+        }
+    }
+}
+
+// Eight timers with delays 1..8; five are stopped after the first frame (from outside or from a task
+// in the walk), which compacts the table. Every timer keeps its own time left.
+TEST_F(SchedulerTest, TimesLeftFollowTheirTimersThroughStopsAndCompaction) {
+    for (const bool fromATask : {false, true}) {
+        SCOPED_TRACE(fromATask ? "stopped by a task" : "stopped between frames");
+        std::vector<std::shared_ptr<Timer>> timers;
+        for (int i = 1; i <= 8; ++i) {
+            timers.push_back(scheduler->Repeat(static_cast<float>(i), [] {}));
+        }
+        const std::vector<std::size_t> stopped = {0, 2, 3, 5, 6};
+        auto stopThem = [&] {
+            for (std::size_t i : stopped) {
+                scheduler->Stop(timers[i]);
+            }
+        };
+        Step(0.25f);
+        std::shared_ptr<Timer> stopper;
+        if (fromATask) {
+            stopper = scheduler->Wait(0.0f, stopThem);
+        } else {
+            stopThem();
+        }
+        Step(0.25f);
+        EXPECT_EQ(scheduler->TimerCount(), 3u);
+        auto isStopped = [&](std::size_t i) {
+            return std::find(stopped.begin(), stopped.end(), i) != stopped.end();
+        };
+        for (std::size_t i = 0; i < timers.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(timers[i]->HasListNode(), !isStopped(i));
+            // A timer stopped between frames missed the second frame's count-down; one stopped by
+            // the task added last was counted down before it.
+            const float counted = isStopped(i) && !fromATask ? 0.25f : 0.5f;
+            EXPECT_FLOAT_EQ(timers[i]->residueTime, static_cast<float>(i + 1) - counted);
+        }
+        // Written while scheduled, the time left is the one the next frame counts down.
+        timers[1]->residueTime = 0.25f;
+        Step(0.25f);
+        EXPECT_FLOAT_EQ(timers[1]->residueTime, 2.0f);
+        EXPECT_FLOAT_EQ(timers[4]->residueTime, 4.25f);
+        EXPECT_FLOAT_EQ(timers[7]->residueTime, 7.25f);
+        scheduler->ReStart(timers[0]);
+        EXPECT_FLOAT_EQ(timers[0]->residueTime, 1.0f);
+        Step(0.25f);
+        EXPECT_FLOAT_EQ(timers[0]->residueTime, 0.75f);
+        for (const auto& timer : timers) {
+            scheduler->Stop(timer);
+        }
+    }
+}
+
+TEST_F(SchedulerTest, ATimerOutlivingItsSchedulerKeepsItsTimeLeft) {
+    auto timer = scheduler->Repeat(1.0f, [] {});
+    StepFrames(2, 0.25f);
+    scheduler = nullptr;
+    Harness().RestartPlayer();
+    EXPECT_FALSE(timer->HasListNode());
+    EXPECT_FLOAT_EQ(timer->residueTime, 0.5f);
+    timer->residueTime = 2.0f;
+    EXPECT_FLOAT_EQ(timer->residueTime, 2.0f);
 }
 
 TEST_F(SchedulerTest, AStoppedTimerRestartedDuringTheWalkGoesToTheEnd) {

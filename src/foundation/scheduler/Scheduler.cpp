@@ -1,5 +1,6 @@
 #include "foundation/scheduler/Scheduler.h"
 
+#include <limits>
 #include <utility>
 
 #include "platform/engine/Debug.h"
@@ -9,7 +10,7 @@
 namespace Orbina::Framework::Schedulers {
 
 Timer::Timer(float delay, std::int16_t repetTimes, Task task)
-    : delay(delay), repetTimes(repetTimes), residueTime(delay), residueRepetTimes(repetTimes) {
+    : delay(delay), repetTimes(repetTimes), residueTime(*this, delay), residueRepetTimes(repetTimes) {
     this->task.Add(std::move(task));
 }
 
@@ -43,9 +44,11 @@ void Timer::ResetTime() {
 }
 
 Scheduler::~Scheduler() {
-    for (const auto& node : timers) {
-        if (node.live) {
-            node.timer->owner_ = nullptr;
+    for (std::size_t i = 0; i < timers.size(); ++i) {
+        if (timers[i].live) {
+            Timer& timer = *timers[i].timer;
+            timer.residueTime.seconds_ = residues_[i];
+            timer.owner_ = nullptr;
         }
     }
 }
@@ -96,27 +99,40 @@ void Scheduler::Update() {
         }
     } scope(*this);
 
-    std::size_t index = SkipStopped(0);
-    while (index < timers.size()) {
+    std::size_t index = 0;
+    while (true) {
+        // Until a timer is due no task runs, so counting the others down in one pass over the times
+        // is the same as advancing them one by one. The node found is due or stopped.
+        index = CountDown(index, elapsed);
+        if (index >= timers.size()) {
+            break;
+        }
+        if (!timers[index].live) {
+            ++index;
+            continue;
+        }
         // The node after this one is noted before the timer runs: timers its task appends are
         // reached in this walk only when this was not the last node.
-        const std::size_t next = SkipStopped(index + 1);
+        const std::size_t next = timers.size() == scheduled_ ? index + 1 : SkipStopped(index + 1);
         const bool last = next >= timers.size();
         // Kept alive by its node until the walk's sweep, even when its task stops it; the task may
         // append timers, which moves the nodes but not the timer.
         Timer* timer = timers[index].timer.get();
-        if (timer->Update(elapsed) && timer->owner_ != nullptr) {
+        // Its time runs out in this frame (the count-down found so): it fires.
+        residues_[index] -= elapsed;
+        if (timer->Fire() && timer->owner_ != nullptr) {
             timer->owner_->Unlink(*timer);
         }
         if (last) {
             break;
         }
-        // When the task stopped the noted timer, go on with the first one still scheduled after it.
-        index = SkipStopped(next);
+        // Nodes the task stopped, the noted one among them, are passed over by the count-down.
+        index = next;
     }
 }
 
 void Scheduler::Append(const std::shared_ptr<Timer>& timer) {
+    residues_.push_back(timer->residueTime.seconds_);
     timers.push_back(Timer::Node{timer, true});
     timer->node_ = timers.size() - 1;
     timer->owner_ = this;
@@ -125,6 +141,10 @@ void Scheduler::Append(const std::shared_ptr<Timer>& timer) {
 
 void Scheduler::Unlink(Timer& timer) {
     auto& node = timers[timer.node_];
+    float& residue = residues_[timer.node_];
+    timer.residueTime.seconds_ = residue;
+    // Never due in a count-down; the walk passes over it.
+    residue = std::numeric_limits<float>::infinity();
     timer.owner_ = nullptr;
     timer.node_ = 0;
     --scheduled_;
@@ -163,11 +183,13 @@ void Scheduler::Sweep() {
         }
         if (kept != i) {
             timers[kept] = std::move(node);
+            residues_[kept] = residues_[i];
         }
         timers[kept].timer->node_ = kept;
         ++kept;
     }
     timers.resize(kept);
+    residues_.resize(kept);
 }
 
 } // namespace Orbina::Framework::Schedulers

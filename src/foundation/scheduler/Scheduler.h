@@ -26,7 +26,39 @@ class Timer {
 public:
     using Task = Runtime::Event<>::Handler;
 
+    // Time left until the next firing. While the timer is scheduled the value sits in its
+    // scheduler's table beside the other timers' times, so that a frame's count-down reads one
+    // array and never the timers themselves; this member reads and writes it wherever it is.
+    class Residue {
+    public:
+        Residue(const Residue&) = delete;
+        Residue& operator=(const Residue&) = delete;
+
+        operator float() const { return *Where(); }
+        Residue& operator=(float seconds) {
+            *Where() = seconds;
+            return *this;
+        }
+        Residue& operator-=(float seconds) {
+            *Where() -= seconds;
+            return *this;
+        }
+
+    private:
+        friend class Timer;
+        friend class Scheduler;
+        Residue(const Timer& timer, float seconds) : timer_(timer), seconds_(seconds) {}
+        // The scheduler's entry while scheduled, else the value kept here.
+        float* Where() const;
+
+        const Timer& timer_;
+        // The value while the timer is not scheduled.
+        mutable float seconds_;
+    };
+
     Timer(float delay, std::int16_t repetTimes, Task task);
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
 
     // Advances the timer by `elapsed` seconds and fires it when its time has run out; true when the
     // timer has finished. A task that throws (or a timer without a task) is logged as an error and
@@ -46,7 +78,7 @@ public:
     // The number of firings: -1 for ever, 1 once, more for that many (0 and other negatives: once).
     std::int16_t repetTimes;
     // Time left until the next firing.
-    float residueTime;
+    Residue residueTime;
     // Firings left.
     std::int32_t residueRepetTimes;
     // What a firing runs; handlers may be added and removed from any thread.
@@ -115,13 +147,39 @@ private:
     void Unlink(Timer& timer);
     // The index of the first scheduled node at or after `index`.
     std::size_t SkipStopped(std::size_t index) const;
+    // Counts down the times from `index` on while they stay above zero and returns the index of the
+    // first one that would not (its time left as it was), or the table's size.
+    std::size_t CountDown(std::size_t index, float elapsed) {
+        float* residues = residues_.data();
+        const std::size_t size = residues_.size();
+        for (; index < size; ++index) {
+            const float left = residues[index] - elapsed;
+            // Not "left <= 0": a time that is not a number is due too.
+            if (!(left > 0)) {
+                break;
+            }
+            residues[index] = left;
+        }
+        return index;
+    }
     void Sweep();
 
+    friend class Timer::Residue;
+
     List timers;
+    // The nodes' times left, index for index (a stopped node's is infinite).
+    std::vector<float> residues_;
     Runtime::Event<> updateEvent_;
     std::size_t scheduled_ = 0;
     int walking_ = 0;
     bool needsSweep_ = false;
 };
+
+inline float* Timer::Residue::Where() const {
+    if (timer_.owner_ != nullptr) {
+        return &timer_.owner_->residues_[timer_.node_];
+    }
+    return &seconds_;
+}
 
 } // namespace Orbina::Framework::Schedulers
