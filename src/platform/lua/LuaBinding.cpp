@@ -27,6 +27,19 @@ struct Binding::MethodGroup {
     std::string name;
     std::vector<const MethodInfo*> overloads;
     bool isStatic = false;
+    // Set once the overloads are known: a group of one overload is called without resolution.
+    const MethodInfo* only = nullptr;
+    int minArgs = 0, maxArgs = 0;
+    const TypeInfo* declaring = nullptr; // every overload of a group is declared by one type
+
+    void Seal() {
+        declaring = &overloads.front()->DeclaringType();
+        if (overloads.size() == 1) {
+            only = overloads.front();
+            minArgs = static_cast<int>(only->RequiredParameterCount());
+            maxArgs = static_cast<int>(only->ParameterTypes().size());
+        }
+    }
 };
 
 struct Binding::Slot {
@@ -44,9 +57,8 @@ const char kMetatables = 0, kClasses = 0, kCache = 0, kNamespaceMeta = 0, kPathK
     throw Runtime::NullReferenceException("No object: the reference is null.");
 }
 
-// `self` of an instance member: the object as the member's declaring type.
-void* Self(lua_State* L, int idx, const TypeInfo& declaring, const std::string& member) {
-    Binding::Instance* in = Binding::ToInstance(L, idx);
+[[noreturn, gnu::cold]] void ThrowBadSelf(lua_State* L, int idx, const Binding::Instance* in,
+                                          const TypeInfo& declaring, const std::string& member) {
     if (!in) {
         if (lua_isnil(L, idx))
             ThrowNull();
@@ -55,21 +67,31 @@ void* Self(lua_State* L, int idx, const TypeInfo& declaring, const std::string& 
     }
     if (!Binding::Alive(*in))
         ThrowNull();
-    void* p = Binding::CastInstance(*in, declaring);
-    if (!p)
-        throw Runtime::InvalidCastException("'" + member + "' needs an instance of " + declaring.FullName() +
-                                            ", not " + Binding::InstanceType(*in).FullName() + ".");
+    throw Runtime::InvalidCastException("'" + member + "' needs an instance of " + declaring.FullName() +
+                                        ", not " + Binding::InstanceType(*in).FullName() + ".");
+}
+
+// `self` of an instance member: the object as the member's declaring type.
+inline void* Self(lua_State* L, int idx, const TypeInfo& declaring, const std::string& member) {
+    Binding::Instance* in = Binding::ToInstance(L, idx);
+    void* p = nullptr;
+    if (in && Binding::Alive(*in)) [[likely]]
+        p = Binding::CastInstance(*in, declaring);
+    if (!p) [[unlikely]]
+        ThrowBadSelf(L, idx, in, declaring, member);
     return p;
 }
 
+[[noreturn]] void ThrowArgumentCount(const Binding::MethodGroup& g, int argc) {
+    throw Runtime::ArgumentException("'" + g.name + "' does not take " + std::to_string(argc) +
+                                     " argument(s).");
+}
+
 const MethodInfo* Choose(const Binding::MethodGroup& g, LuaStack& s, int argc) {
-    if (g.overloads.size() == 1) {
-        const MethodInfo* m = g.overloads.front();
-        if (argc < static_cast<int>(m->RequiredParameterCount()) ||
-            argc > static_cast<int>(m->ParameterTypes().size()))
-            throw Runtime::ArgumentException("'" + g.name + "' does not take " + std::to_string(argc) +
-                                             " argument(s).");
-        return m;
+    if (g.only) {
+        if (argc < g.minArgs || argc > g.maxArgs) [[unlikely]]
+            ThrowArgumentCount(g, argc);
+        return g.only;
     }
     const MethodInfo* best = nullptr;
     int bestFit = -1;
@@ -96,8 +118,7 @@ int CallMethod(lua_State* L) {
                 LuaStack s(L, 1);
                 results = Choose(*g, s, top)->ScriptCall(nullptr, s, top);
             } else {
-                // Every overload of a group is declared by one type.
-                void* self = Self(L, 1, g->overloads.front()->DeclaringType(), g->name);
+                void* self = Self(L, 1, *g->declaring, g->name);
                 LuaStack s(L, 2);
                 results = Choose(*g, s, top - 1)->ScriptCall(self, s, top - 1);
             }
@@ -439,9 +460,11 @@ Binding::Slot& Binding::NewSlot() {
 }
 
 Binding::Instance* Binding::ToInstance(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TUSERDATA || lua_rawlen(L, idx) != sizeof(Instance))
-        return nullptr;
+    // Null for anything but a userdata; a light userdata has length 0, so only a full userdata of
+    // our size gets its magic read.
     auto* in = static_cast<Instance*>(lua_touserdata(L, idx));
+    if (!in || lua_rawlen(L, idx) != sizeof(Instance))
+        return nullptr;
     return in->magic == kMagic ? in : nullptr;
 }
 
@@ -523,6 +546,7 @@ void Binding::BuildMembers(lua_State* L, const TypeInfo& type, bool statics) {
             for (const MethodInfo& o : t->DeclaredMethods())
                 if (o.Name() == m.Name() && o.IsPublic() && o.IsStatic() == statics)
                     g.overloads.push_back(&o);
+            g.Seal();
             lua_pushlightuserdata(L, &g);
             lua_pushcclosure(L, CallMethod, 1);
             lua_setfield(L, members, m.Name().c_str());
@@ -652,6 +676,7 @@ void Binding::PushClass(lua_State* L, const TypeInfo& type) {
             if (c.IsPublic())
                 g.overloads.push_back(&c);
         if (!g.overloads.empty()) {
+            g.Seal();
             lua_pushlightuserdata(L, &g);
             lua_pushcclosure(L, Construct, 1);
             lua_setfield(L, mt, "__call");

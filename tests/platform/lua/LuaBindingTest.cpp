@@ -128,6 +128,18 @@ ORBINA_TYPE(Probe, "BindingTest.Probe", "lua_tests") {
     t.Method<&Probe::IsNull>("IsNull");
 }
 
+// Only methods.
+class Tally {
+public:
+    int Add(int v) { return total_ += v; }
+
+private:
+    int total_ = 0;
+};
+ORBINA_TYPE(Tally, "BindingTest.Tally", "lua_tests") {
+    ORBINA_METHOD(Add);
+}
+
 } // namespace BindingTest
 
 namespace {
@@ -284,6 +296,50 @@ TEST(LuaBindingTest, ADestroyedEngineObjectReadsAsNil) {
     )");
     env.Global().Set("again", probe);
     EXPECT_TRUE(env.Global().Get<Boxed>("again").IsNull());
+}
+
+TEST(LuaBindingTest, AWrongSelfOrArgumentsGiveTheSameErrorOnTypesWithAndWithoutFields) {
+    Orbina::Testing::EngineHarness engine;
+    LuaEnv env;
+    env.Global().Set("tally", std::make_shared<BindingTest::Tally>());
+    env.Global().Set("counter", std::make_shared<Counter>());
+    env.Global().Set("shape", std::make_shared<BindingTest::Shape>());
+    auto go = Engine::GameObject::Create("probe");
+    env.Global().Set("probe", go->AddComponent<BindingTest::Probe>().Lock());
+    Engine::Object::DestroyImmediate(Engine::Ref<Engine::Object>(go.Lock()));
+    int cookie = 0;
+    lua_pushlightuserdata(env.State(), &cookie);
+    lua_setglobal(env.State(), "light");
+
+    struct Case {
+        const char* call; // `m` is the method, `o` its object
+        const char* error;
+    };
+    const Case cases[] = {
+        {"m(nil, 1)", "Orbina.Runtime.NullReferenceException"},
+        {"m({}, 1)", "call it with ':'"},
+        {"m('text', 1)", "call it with ':'"},
+        {"m(5, 1)", "call it with ':'"},
+        {"m(light, 1)", "call it with ':'"},
+        {"m(probe, 1)", "Orbina.Runtime.NullReferenceException"}, // destroyed
+        {"m(shape, 1)", "Orbina.Runtime.InvalidCastException: 'Add' needs an instance of BindingTest."},
+        {"m(o, 'x')", "Argument 1: an integer expected."},
+        {"m(o, 1.5)", "Argument 1: an integer expected."},
+        {"m(o)", "'Add' does not take 0 argument(s)."},
+        {"m(o, 1, 2)", "'Add' does not take 2 argument(s)."},
+    };
+    for (const char* object : {"tally", "counter"}) {
+        for (const Case& c : cases) {
+            std::string chunk = std::string("local o = ") + object +
+                                "\nlocal m = o.Add\nreturn pcall(function() " + c.call + " end)";
+            auto r = env.DoString(chunk);
+            ASSERT_EQ(r.size(), 2u) << object << ": " << c.call;
+            EXPECT_FALSE(r[0].ToBoolean()) << object << ": " << c.call;
+            EXPECT_NE(r[1].ToString().find(c.error), std::string::npos)
+                << object << ": " << c.call << " gave " << r[1].ToString();
+        }
+    }
+    Check(env, "assert(tally:Add(2) == 2 and counter:Add(3) == 3)");
 }
 
 TEST(LuaBindingTest, TypesAreReachedByFullNameUnderCS) {
