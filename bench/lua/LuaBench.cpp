@@ -1,7 +1,8 @@
 // Per-frame call into Lua (Update) through a typed delegate (as std::function, and held directly
 // as the frame loop holds it) vs a hand-written lua_pcall, and a bound method call from Lua
-// (obj:Method(x)) vs a hand-written userdata metatable method, on the same machine. Prints the
-// ratios at the end (medians of interleaved rounds; above 1.0 means ours is slower).
+// (obj:Method(x), on a type of methods only and on a type with a field) vs a hand-written userdata
+// metatable method, on the same machine. Prints the ratios at the end (medians of interleaved
+// rounds; above 1.0 means ours is slower).
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,20 @@ private:
 ORBINA_TYPE(Accumulator, "BenchTypes.Accumulator", "lua_bench") {
     ORBINA_METHOD(Method);
 }
+// The same method on a type that also has a field: its members are looked up by a C function
+// (a field needs the object), not by the members table alone.
+class FieldAccumulator {
+public:
+    double Method(double x) { return sum_ += x; }
+    int count = 0;
+
+private:
+    double sum_ = 0;
+};
+ORBINA_TYPE(FieldAccumulator, "BenchTypes.FieldAccumulator", "lua_bench") {
+    ORBINA_METHOD(Method);
+    ORBINA_FIELD(count);
+}
 } // namespace BenchTypes
 
 namespace {
@@ -49,7 +64,7 @@ struct Fixture {
     int updateRef;
     std::function<void(float, float)> update;
     Lua::LuaCallable<void(float, float)> held;
-    std::function<void(int)> runBound, runHand;
+    std::function<void(int)> runBound, runBoundWithField, runHand;
 
     Fixture() : L(env.State()) {
         env.DoString("local t = 0\nfunction Update(dt, unscaled) t = t + dt end");
@@ -69,11 +84,16 @@ struct Fixture {
         lua_setglobal(L, "hand");
 
         env.Global().Set("bound", std::make_shared<BenchTypes::Accumulator>());
+        env.Global().Set("boundWithField", std::make_shared<BenchTypes::FieldAccumulator>());
         env.DoString(R"(
             function RunBound(n) local o, x = bound, 0 for i = 1, n do x = o:Method(i) end return x end
+            function RunBoundWithField(n)
+                local o, x = boundWithField, 0 for i = 1, n do x = o:Method(i) end return x
+            end
             function RunHand(n) local o, x = hand, 0 for i = 1, n do x = o:Method(i) end return x end
         )");
         runBound = env.GetDelegate<void(int)>("RunBound");
+        runBoundWithField = env.GetDelegate<void(int)>("RunBoundWithField");
         runHand = env.GetDelegate<void(int)>("RunHand");
     }
 
@@ -115,18 +135,11 @@ void BM_UpdateHeld(benchmark::State& state) {
     for (auto _ : state)
         f.held(0.016f, 0.016f);
 }
-void BM_MethodHandWritten(benchmark::State& state) {
+// A Lua loop of kLoop method calls per iteration, run by the fixture's function `run`.
+void BM_Method(benchmark::State& state, std::function<void(int)> Fixture::*run) {
     auto& f = F();
     for (auto _ : state)
-        f.runHand(kLoop);
-    state.counters["per_call"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kLoop,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-void BM_MethodBound(benchmark::State& state) {
-    auto& f = F();
-    for (auto _ : state)
-        f.runBound(kLoop);
+        (f.*run)(kLoop);
     state.counters["per_call"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kLoop,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -134,8 +147,9 @@ void BM_MethodBound(benchmark::State& state) {
 BENCHMARK(BM_UpdateHandWritten);
 BENCHMARK(BM_UpdateDelegate);
 BENCHMARK(BM_UpdateHeld);
-BENCHMARK(BM_MethodHandWritten);
-BENCHMARK(BM_MethodBound);
+BENCHMARK_CAPTURE(BM_Method, HandWritten, &Fixture::runHand);
+BENCHMARK_CAPTURE(BM_Method, Bound, &Fixture::runBound);
+BENCHMARK_CAPTURE(BM_Method, BoundWithField, &Fixture::runBoundWithField);
 
 // Nanoseconds per call of each side, measured in interleaved rounds (A B A B ...): the medians,
 // and the median of each round's B/A (the pair ran back to back, so a load that changes between
@@ -180,6 +194,7 @@ void PrintRatios() {
     auto handler =
         Interleaved(hand, loop([](Fixture& x) { x.HandUpdateWithHandler(0.016f, 0.016f); }), kCalls);
     auto method = Interleaved([&] { f.runHand(kCalls); }, [&] { f.runBound(kCalls); }, kCalls);
+    auto withField = Interleaved([&] { f.runHand(kCalls); }, [&] { f.runBoundWithField(kCalls); }, kCalls);
     std::printf(
         "\nUpdate: hand-written lua_pcall %.1f ns, typed delegate (std::function) %.1f ns, ratio %.2f\n",
         delegate.a, delegate.b, delegate.ratio);
@@ -192,6 +207,9 @@ void PrintRatios() {
     std::printf(
         "obj:Method(x): hand-written metatable %.1f ns, bound from the registry %.1f ns, ratio %.2f\n",
         method.a, method.b, method.ratio);
+    std::printf("obj:Method(x): hand-written metatable %.1f ns, bound on a type with a field %.1f ns, "
+                "ratio %.2f\n",
+                withField.a, withField.b, withField.ratio);
 }
 
 } // namespace

@@ -408,6 +408,18 @@ void LockMetatable(lua_State* L, int mt) {
     lua_setfield(L, mt, "__metatable");
 }
 
+// Whether every value of the table at idx is a function (members of instances are functions,
+// or slots of fields and properties as light userdata).
+bool OnlyFunctions(lua_State* L, int idx) {
+    bool only = true;
+    lua_pushnil(L);
+    while (lua_next(L, idx) != 0) {
+        only = only && lua_type(L, -1) == LUA_TFUNCTION;
+        lua_pop(L, 1);
+    }
+    return only;
+}
+
 int Gc(lua_State* L) {
     if (Binding::Instance* in = Binding::ToInstance(L, 1)) {
         in->~Instance();
@@ -585,17 +597,27 @@ void Binding::PushMetatable(lua_State* L, const TypeInfo& type) {
     lua_newtable(L);
     int mt = lua_gettop(L);
     BuildMembers(L, type, false);
-    lua_pushvalue(L, -1);
-    lua_pushcclosure(L, Index, 1);
-    lua_setfield(L, mt, "__index");
-    lua_pushvalue(L, -1);
+    int members = lua_gettop(L);
+    lua_pushvalue(L, members);
     lua_pushcclosure(L, NewIndex, 1);
     lua_setfield(L, mt, "__newindex");
-    if (lua_getfield(L, -1, "Invoke") == LUA_TFUNCTION)
+    if (lua_getfield(L, members, "Invoke") == LUA_TFUNCTION)
         lua_setfield(L, mt, "__call");
     else
         lua_pop(L, 1);
-    lua_pop(L, 1); // members
+    if (!type.Container() && OnlyFunctions(L, members)) {
+        // Every member is a function (no field, no property, no element): the members table
+        // itself answers obj.Name without a call into C, and what it lacks falls to the methods
+        // every object answers (a table of functions by name) and then to nil, as Index does.
+        lua_createtable(L, 0, 1);
+        lua_rawgetp(L, LUA_REGISTRYINDEX, &kObjectMethods);
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, members);
+        lua_setfield(L, mt, "__index");
+    } else {
+        lua_pushcclosure(L, Index, 1);
+        lua_setfield(L, mt, "__index");
+    }
     lua_pushcfunction(L, Gc);
     lua_setfield(L, mt, "__gc");
     lua_pushcfunction(L, Eq);

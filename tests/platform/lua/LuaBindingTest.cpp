@@ -128,7 +128,7 @@ ORBINA_TYPE(Probe, "BindingTest.Probe", "lua_tests") {
     t.Method<&Probe::IsNull>("IsNull");
 }
 
-// Only methods.
+// Only methods: its members table answers lookups without a call into C.
 class Tally {
 public:
     int Add(int v) { return total_ += v; }
@@ -298,6 +298,8 @@ TEST(LuaBindingTest, ADestroyedEngineObjectReadsAsNil) {
     EXPECT_TRUE(env.Global().Get<Boxed>("again").IsNull());
 }
 
+// The same errors whether the members are found by the members table (a type of methods only) or
+// by the lookup function (a type with fields).
 TEST(LuaBindingTest, AWrongSelfOrArgumentsGiveTheSameErrorOnTypesWithAndWithoutFields) {
     Orbina::Testing::EngineHarness engine;
     LuaEnv env;
@@ -340,6 +342,23 @@ TEST(LuaBindingTest, AWrongSelfOrArgumentsGiveTheSameErrorOnTypesWithAndWithoutF
         }
     }
     Check(env, "assert(tally:Add(2) == 2 and counter:Add(3) == 3)");
+}
+
+TEST(LuaBindingTest, ATypeOfMethodsOnlyAnswersTheObjectMethodsAndNilForOtherKeys) {
+    LuaEnv env;
+    env.Global().Set("tally", std::make_shared<BindingTest::Tally>());
+    Check(env, "assert(tally:Add(1) == 1)"); // its metatable is built
+    // Added after: every object answers it, this one too.
+    env.AddObjectMethod("Name",
+                        [](const Boxed& o, std::span<const Boxed>) { return Boxed(o.Type().FullName()); });
+    Check(env, R"(
+        assert(tally:Name() == "BindingTest.Tally")
+        assert(tally.NoSuchMember == nil and tally[0] == nil and tally[true] == nil)
+        assert(getmetatable(tally) == false)
+        assert(not pcall(function() tally.Add = 1 end))
+        assert(not pcall(function() tally() end))
+        assert(tally:Add(2) == 3)
+    )");
 }
 
 TEST(LuaBindingTest, TypesAreReachedByFullNameUnderCS) {
