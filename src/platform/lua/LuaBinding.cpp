@@ -71,28 +71,34 @@ const char kMetatables = 0, kClasses = 0, kCache = 0, kNamespaceMeta = 0, kPathK
                                         ", not " + Binding::InstanceType(*in).FullName() + ".");
 }
 
-// `self` of an instance member: the object as the member's declaring type.
-inline void* Self(lua_State* L, int idx, const TypeInfo& declaring, const std::string& member) {
-    Binding::Instance* in = Binding::ToInstance(L, idx);
-    void* p = nullptr;
-    if (in && Binding::Alive(*in)) [[likely]]
-        p = Binding::CastInstance(*in, declaring);
-    if (!p) [[unlikely]]
-        ThrowBadSelf(L, idx, in, declaring, member);
-    return p;
+// The instance data of the userdata at idx, or null when it is not one of ours. Null for anything
+// but a userdata; a light userdata has length 0, so only a full userdata of our size gets its
+// magic read.
+inline Binding::Instance* InstanceAt(lua_State* L, int idx) {
+    auto* in = static_cast<Binding::Instance*>(lua_touserdata(L, idx));
+    if (!in || lua_rawlen(L, idx) != sizeof(Binding::Instance))
+        return nullptr;
+    return in->magic == kMagic ? in : nullptr;
 }
 
-[[noreturn]] void ThrowArgumentCount(const Binding::MethodGroup& g, int argc) {
+// `self` of an instance member: the object as the member's declaring type.
+inline void* Self(lua_State* L, int idx, const TypeInfo& declaring, const std::string& member) {
+    Binding::Instance* in = InstanceAt(L, idx);
+    if (in && (!in->alive || in->alive(in->aliveArg))) [[likely]] {
+        if (in->type == &declaring)
+            return in->ptr;
+        if (void* p = in->type->CastTo(in->ptr, declaring))
+            return p;
+    }
+    ThrowBadSelf(L, idx, in, declaring, member);
+}
+
+[[noreturn, gnu::cold]] void ThrowArgumentCount(const Binding::MethodGroup& g, int argc) {
     throw Runtime::ArgumentException("'" + g.name + "' does not take " + std::to_string(argc) +
                                      " argument(s).");
 }
 
-const MethodInfo* Choose(const Binding::MethodGroup& g, LuaStack& s, int argc) {
-    if (g.only) {
-        if (argc < g.minArgs || argc > g.maxArgs) [[unlikely]]
-            ThrowArgumentCount(g, argc);
-        return g.only;
-    }
+const MethodInfo* Resolve(const Binding::MethodGroup& g, LuaStack& s, int argc) {
     const MethodInfo* best = nullptr;
     int bestFit = -1;
     for (const MethodInfo* m : g.overloads) {
@@ -106,6 +112,15 @@ const MethodInfo* Choose(const Binding::MethodGroup& g, LuaStack& s, int argc) {
         throw Runtime::ArgumentException("No overload of '" + g.name + "' takes these " +
                                          std::to_string(argc) + " argument(s).");
     return best;
+}
+
+// The overload to call: one overload only by its count, several by the arguments' fit.
+inline const MethodInfo* Choose(const Binding::MethodGroup& g, LuaStack& s, int argc) {
+    if (!g.only)
+        return Resolve(g, s, argc);
+    if (argc < g.minArgs || argc > g.maxArgs) [[unlikely]]
+        ThrowArgumentCount(g, argc);
+    return g.only;
 }
 
 int CallMethod(lua_State* L) {
@@ -472,12 +487,7 @@ Binding::Slot& Binding::NewSlot() {
 }
 
 Binding::Instance* Binding::ToInstance(lua_State* L, int idx) {
-    // Null for anything but a userdata; a light userdata has length 0, so only a full userdata of
-    // our size gets its magic read.
-    auto* in = static_cast<Instance*>(lua_touserdata(L, idx));
-    if (!in || lua_rawlen(L, idx) != sizeof(Instance))
-        return nullptr;
-    return in->magic == kMagic ? in : nullptr;
+    return InstanceAt(L, idx);
 }
 
 void* Binding::CastInstance(const Instance& in, const TypeInfo& type) {
