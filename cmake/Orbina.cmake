@@ -28,6 +28,19 @@ function(orbina_library target)
     endif()
 endfunction()
 
+# orbina_test_timeout(<out> <seconds>)
+# The time after which ctest stops a test case as hung. The sanitizer builds are instrumented and,
+# but for the fuzz one, unoptimised: a case that is busy computing (a whole hub run drawing its
+# frames, a physics scene stepped to rest) takes about ten times its release time there, and two or
+# three times that again when a full parallel run shares the machine, so their limit is three times
+# as long.
+function(orbina_test_timeout out seconds)
+    if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+        math(EXPR seconds "${seconds} * 3")
+    endif()
+    set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
 # orbina_test(<target> [DEPS <libs...>] [ENVIRONMENT <VAR=value...>])
 # One test executable made of every .cpp in the calling folder; each test case runs in its own
 # process under ctest, so static state never leaks from one case into the next. Each case carries
@@ -37,11 +50,12 @@ function(orbina_test target)
     orbina_own_sources(srcs)
     add_executable(${target} ${srcs})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} orbina_test_support GTest::gmock GTest::gtest_main)
+    orbina_test_timeout(timeout 120)
     if(ARG_ENVIRONMENT)
-        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${target}
+        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout} LABELS ${target}
                              ENVIRONMENT "${ARG_ENVIRONMENT}")
     else()
-        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${target})
+        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout} LABELS ${target})
     endif()
 endfunction()
 
