@@ -179,7 +179,7 @@ TEST_F(WebDavTest, AFolderUploadWalksFilesBeforeSubfoldersAndSkipsExcludedFiles)
     const Result result = Await(WebDavClient::UploadDirectoryAsync((local / "pkg").string(), Dav("up"),
                                                                    {"\\.meta$"}, User(), Password()));
     ASSERT_TRUE(result.Success()) << result.ErrorMessage();
-    EXPECT_EQ(Requests(LogOf(10)),
+    EXPECT_EQ(Requests(LogOf(12)),
               (std::vector<std::string>{
                   "PROPFIND /dav/ 207", "PROPFIND /dav/up/ 404", "MKCOL /dav/up/ 201",
                   "PROPFIND /dav/up/pkg/ 404", "MKCOL /dav/up/pkg/ 201", "PUT /dav/up/pkg/a.txt 201",
