@@ -1,9 +1,11 @@
 // Start-up of orbina-hub to the game's start (its first Lua line after "GameBase.Start()") on the
 // sample package and on generated ones with 5,000 and 20,000 more scripts in 50 bundles, beside
-// the stock lua5.4 interpreter requiring the same scripts from a folder. Runs are separate
-// processes, interleaved A B A B; prints the medians, the ratio (lua5.4 time / ours, so above 1.0
-// means ours is faster) and where the hub's time goes, from the time each of its marker lines
-// reaches the pipe.
+// the stock lua5.4 interpreter requiring the same scripts from a folder. Each round runs, as
+// separate processes, interleaved: the hub's first start (an empty data folder, so the built-in
+// modules are copied out of the package first), its next start on the same data folder (what
+// every start after the first does), and lua5.4. Prints the medians, the ratios (lua5.4 time /
+// ours, so above 1.0 means ours is faster) and where the next start's time goes, from the time
+// each of its marker lines reaches the pipe.
 //
 //   build/<dir>/bench/startup/startup_bench [rounds] [keep]
 
@@ -146,7 +148,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::map<int, std::map<std::string, std::vector<double>>> hub;
-    std::map<int, std::vector<double>> lua;
+    std::map<int, std::vector<double>> first, lua;
     for (int r = 0; r < rounds; ++r) {
         for (int n : sizes) {
             const fs::path data = root / "data";
@@ -156,6 +158,7 @@ int main(int argc, char** argv) {
             const std::string cmd = "stdbuf -oL '" + std::string(ORBINA_HUB) + "' --package '" +
                                     packages[n].string() + "' --data '" + data.string() +
                                     "' --frames 60 2>&1";
+            first[n].push_back(Run(cmd, markers)["[lua] sample game started"]);
             for (const auto& [m, t] : Run(cmd, markers)) {
                 hub[n][m].push_back(t);
             }
@@ -168,16 +171,20 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("%-8s %10s %10s %8s   hub phases (medians, ms): engine / launch / catalogs+cache+boot / "
-                "GameBase.Start / requires\n",
-                "scripts", "hub ms", "lua5.4 ms", "ratio");
+    auto text = [](double v, int width) {
+        return std::to_string(v).substr(0, width);
+    };
+    std::printf("%-8s %9s %9s %9s %6s %6s   next start's phases (medians, ms): engine / launch / "
+                "catalogs+cache+boot / GameBase.Start / requires\n",
+                "scripts", "first ms", "next ms", "lua5.4 ms", "first", "next");
     for (int n : sizes) {
         auto& h = hub[n];
         const double total = Median(h["[lua] sample game started"]);
+        const double once = Median(first[n]);
         const double l = n > 0 ? Median(lua[n]) : 0;
-        std::printf("%-8d %10.1f %10s %8s   %.1f / %.1f / %.1f / %.1f / %.1f\n", n, total * 1e3,
-                    n > 0 ? std::to_string(l * 1e3).substr(0, 7).c_str() : "-",
-                    n > 0 ? std::to_string(l / total).substr(0, 5).c_str() : "-",
+        std::printf("%-8d %9.1f %9.1f %9s %6s %6s   %.1f / %.1f / %.1f / %.1f / %.1f\n", n, once * 1e3,
+                    total * 1e3, n > 0 ? text(l * 1e3, 7).c_str() : "-",
+                    n > 0 ? text(l / once, 5).c_str() : "-", n > 0 ? text(l / total, 5).c_str() : "-",
                     Median(h["engine started"]) * 1e3,
                     (Median(h["当前子包资源目录"]) - Median(h["engine started"])) * 1e3,
                     (Median(h["[lua] framework scripts loaded"]) - Median(h["当前子包资源目录"])) * 1e3,
