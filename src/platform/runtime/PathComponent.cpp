@@ -25,7 +25,19 @@ std::optional<std::vector<std::string>> SplitPlainRelativePath(std::string_view 
 }
 
 bool IsPlainRelativePath(std::string_view name) {
-    return SplitPlainRelativePath(name).has_value();
+    // The same walk as SplitPlainRelativePath without keeping the parts: it runs for every entry
+    // of every bundle opened.
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = name.find('/', start);
+        if (!IsPlainPathComponent(name.substr(start, end == std::string_view::npos ? end : end - start))) {
+            return false;
+        }
+        if (end == std::string_view::npos) {
+            return true;
+        }
+        start = end + 1;
+    }
 }
 
 } // namespace Runtime

@@ -398,18 +398,16 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
 }
 
 std::string AssetBundle::ReadBytes(const std::string& assetPath) const {
+    // Both indexes hold plain paths only, so a name found in the index needs no check of its own.
+    if (impl_->zip) {
+        if (auto it = impl_->entries.find(assetPath); it != impl_->entries.end()) {
+            return ReadZipEntry(impl_->zip.get(), it->second, assetPath);
+        }
+    }
     if (!Runtime::IsPlainRelativePath(assetPath)) {
         throw Runtime::ArgumentException("The asset path \"" + assetPath + "\" leaves the bundle");
     }
-    if (impl_->zip) {
-        auto it = impl_->entries.find(assetPath);
-        if (it == impl_->entries.end()) {
-            throw Runtime::FileNotFoundException("The bundle \"" + impl_->name + "\" has no asset \"" +
-                                                 assetPath + "\"");
-        }
-        return ReadZipEntry(impl_->zip.get(), it->second, assetPath);
-    }
-    if (!impl_->folderFiles.count(assetPath)) {
+    if (impl_->zip || !impl_->folderFiles.count(assetPath)) {
         throw Runtime::FileNotFoundException("The bundle \"" + impl_->name + "\" has no asset \"" +
                                              assetPath + "\"");
     }
