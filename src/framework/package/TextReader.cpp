@@ -1,5 +1,8 @@
 #include "framework/package/TextReader.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/runtime/Text.h"
 
 namespace Orbina::StreamingAssets {
@@ -9,6 +12,24 @@ namespace {
 constexpr size_t kChunk = 16 * 1024;
 
 using Runtime::Text;
+
+// The end of the run of ASCII bytes starting at `from`, eight bytes at a time: catalogs and scripts
+// are megabytes of almost nothing else.
+size_t AsciiRunEnd(std::string_view bytes, size_t from) {
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    size_t i = from;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if ((word & kHighBits) != 0) {
+            break;
+        }
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) {
+        ++i;
+    }
+    return i;
+}
 
 // How many bytes at the end of `bytes` begin a UTF-8 sequence that is not complete yet.
 size_t IncompleteUtf8Tail(std::string_view bytes) {
@@ -62,10 +83,7 @@ void TextReader::Decode(bool final) {
         size_t i = 0;
         while (i < part.size()) {
             if (static_cast<unsigned char>(part[i]) < 0x80) {
-                size_t run = i;
-                while (run < part.size() && static_cast<unsigned char>(part[run]) < 0x80) {
-                    ++run;
-                }
+                const size_t run = AsciiRunEnd(part, i);
                 text_.append(part.substr(i, run - i));
                 i = run;
             } else {
@@ -167,8 +185,9 @@ std::optional<std::string> TextReader::ReadLine() {
 std::string TextReader::ReadToEnd() {
     while (Fill()) {
     }
-    std::string rest = text_.substr(pos_);
-    pos_ = text_.size();
+    std::string rest = pos_ == 0 ? std::move(text_) : text_.substr(pos_);
+    text_.clear();
+    pos_ = 0;
     return rest;
 }
 
