@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/logging/LogManager.h"
 #include "foundation/scheduler/Scheduler.h"
+#include "framework/resources/OrderedPlace.h"
 #include "platform/engine/addressables/Addressables.h"
 #include "platform/engine/networking/DownloadHandler.h"
 #include "platform/runtime/Delegate.h"
@@ -129,10 +131,16 @@ void AysncLoaderManger::UpdateLuaBatches() {
 }
 
 void AysncLoaderManger::Merge(LuaAsyncLoader& batch) {
+    // The batch is in the cache's order: each path usually goes right after the one before.
+    auto next = luaCaching_.begin();
     for (const auto& [path, textAsset] : batch.luaAssets) {
-        if (luaCaching_.count(path) == 0) {
-            luaCaching_.emplace(path, textAsset);
-        } else if (textAsset) {
+        auto at = PlaceOf(luaCaching_, next, path);
+        if (at == luaCaching_.end() || at->first != path) {
+            next = std::next(luaCaching_.emplace_hint(at, path, textAsset));
+            continue;
+        }
+        next = std::next(at);
+        if (textAsset) {
             // The cache keeps its entry; the batch's copy would otherwise stay loaded for good.
             Addressables::Release(std::static_pointer_cast<Engine::Object>(textAsset));
         }

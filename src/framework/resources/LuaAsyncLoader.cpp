@@ -1,8 +1,10 @@
 #include "framework/resources/LuaAsyncLoader.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "foundation/logging/LogManager.h"
+#include "framework/resources/OrderedPlace.h"
 #include "platform/engine/addressables/Addressables.h"
 
 namespace Orbina::Modules::Addressable::AsyncLoader {
@@ -28,10 +30,15 @@ void LuaAsyncLoader::Init(const std::vector<std::string>& luaPaths) {
         std::string path = luaPath;
         path.erase(std::remove(path.begin(), path.end(), '\r'), path.end());
         // A blank line of a CRLF asset map is empty once its carriage return is gone.
-        if (path.empty() || handles.count(path) != 0) {
+        if (path.empty()) {
             continue;
         }
-        handles.emplace(path, Addressables::LoadAssetAsync<Engine::TextAsset>(path));
+        // One search finds both whether the path is there and where it goes.
+        const auto at = handles.lower_bound(path);
+        if (at != handles.end() && at->first == path) {
+            continue;
+        }
+        handles.emplace_hint(at, path, Addressables::LoadAssetAsync<Engine::TextAsset>(path));
     }
     luaAssets.clear();
     isOver = false;
@@ -45,6 +52,17 @@ void LuaAsyncLoader::Update() {
         isOver = true;
         return;
     }
+    // The paths come in order, so each ended one usually goes right after the last one placed.
+    auto next = luaAssets.begin();
+    auto put = [&](const std::string& path, std::shared_ptr<Engine::TextAsset> asset) {
+        auto at = PlaceOf(luaAssets, next, path);
+        if (at != luaAssets.end() && at->first == path) {
+            at->second = std::move(asset);
+        } else {
+            at = luaAssets.emplace_hint(at, path, std::move(asset));
+        }
+        next = std::next(at);
+    };
     for (auto it = handles.begin(); it != handles.end();) {
         const auto& [path, handle] = *it;
         // A handle the store no longer knows never ends by itself: it counts as a failed load, so
@@ -59,9 +77,9 @@ void LuaAsyncLoader::Update() {
             if (valid) {
                 Addressables::Release(handle);
             }
-            luaAssets[path] = nullptr;
+            put(path, nullptr);
         } else {
-            luaAssets[path] = handle.Result();
+            put(path, handle.Result());
         }
         it = handles.erase(it);
     }

@@ -219,6 +219,41 @@ TEST_F(AysncLoaderMangerTest, OneBatchMergesPerFrameLaterStartedFirstAndDuplicat
     EXPECT_TRUE(op->IsReleased());
 }
 
+// Batches whose paths fall between, before, after and onto those cached already: the cache ends
+// with every path once, each keeping the entry that came first.
+TEST_F(AysncLoaderMangerTest, InterleavedBatchesMergeIntoOneOrderedCache) {
+    auto path = [](const char* name) {
+        return std::string("Assets/MainGame/") + name + ".lua.bytes";
+    };
+    const std::vector<std::vector<std::string>> batches = {
+        {path("d"), path("h"), kC},
+        {path("a"), path("e"), path("h"), path("z"), path("0")},
+        {path("b"), path("c"), kA, path("f"), path("g"), path("y")},
+        // C is cached, but not right after A: the path of "0" lies between them.
+        {kA, kC, path("i")},
+    };
+    std::vector<std::string> expected;
+    for (const auto& batch : batches) {
+        manager->LoadLuaAsync(batch);
+        ASSERT_TRUE(StepUntil([&] { return manager->luaAsyncLoaders().empty(); }));
+        expected.insert(expected.end(), batch.begin(), batch.end());
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    std::vector<std::string> cached;
+    for (const auto& [key, asset] : manager->luaCaching()) {
+        cached.push_back(key);
+        EXPECT_EQ(asset != nullptr, key == kA || key == kC) << key;
+    }
+    EXPECT_EQ(cached, expected);
+    // A and C were each loaded by two batches; the cache holds one reference of each.
+    for (const auto& key : {kA, kC}) {
+        auto op = OperationOf(manager->GetLuaCache(key));
+        ASSERT_NE(op, nullptr) << key;
+        EXPECT_EQ(op->ReferenceCount(), 1) << key;
+    }
+}
+
 TEST_F(AysncLoaderMangerTest, FailedOrInvalidScriptLoadLeavesAnEmptyEntryAndTheBatchEnds) {
     auto batch = manager->LoadLuaAsync({kA, "Assets/MainGame/missing.lua.bytes"});
     // Someone releases A's load behind the batch's back: its handle turns invalid.
