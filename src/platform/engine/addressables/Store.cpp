@@ -31,11 +31,12 @@ public:
     using Items = std::list<std::shared_ptr<OperationBase>>;
 
     void PushBack(const std::shared_ptr<OperationBase>& op) {
-        if (index_.count(op.get()) != 0) {
+        auto [at, added] = index_.try_emplace(op.get());
+        if (!added) {
             return;
         }
         items_.push_back(op);
-        index_.emplace(op.get(), Where{std::prev(items_.end()), next_++});
+        at->second = Where{std::prev(items_.end()), next_++};
     }
     void Remove(const OperationBase* op) {
         auto it = index_.find(op);
@@ -180,8 +181,19 @@ void ForgetResult(const OperationBase* op, const Object* result) {
     }
 }
 
-std::string LocationKey(const ResourceLocation& location, std::string_view type) {
-    return location.InternalId() + "|" + location.ProviderId() + "|" + std::string(type);
+// "<internal id>|<provider id>|<type>", and "|<extra>" when there is an extra part; built in one
+// allocation, as every load builds one or two.
+std::string LocationKey(const ResourceLocation& location, std::string_view type,
+                        std::string_view extra = {}) {
+    const std::string& id = location.InternalId();
+    const std::string& provider = location.ProviderId();
+    std::string key;
+    key.reserve(id.size() + provider.size() + type.size() + extra.size() + 3);
+    key.append(id).append(1, '|').append(provider).append(1, '|').append(type);
+    if (!extra.empty()) {
+        key.append(1, '|').append(extra);
+    }
+    return key;
 }
 
 std::exception_ptr DependencyFailure(const OperationBase& dep) {
@@ -292,6 +304,7 @@ private:
 // Starts (or shares) the loads of the bundles a location depends on.
 std::vector<std::shared_ptr<OperationBase>> AcquireDependencies(const ResourceLocation& location) {
     std::vector<std::shared_ptr<OperationBase>> deps;
+    deps.reserve(location.Dependencies().size());
     for (const auto& dep : location.Dependencies()) {
         std::string key = LocationKey(*dep, "AssetBundle");
         if (auto op = FindCached(key)) {
@@ -342,12 +355,21 @@ bool DependenciesReady(const std::vector<std::shared_ptr<OperationBase>>& deps, 
     return true;
 }
 
+// "Asset <key> (<type>)".
+std::string AssetDebugName(const std::string& key, std::string_view type) {
+    const std::string_view shown = type.empty() ? std::string_view("Object") : type;
+    std::string name;
+    name.reserve(key.size() + shown.size() + 9);
+    name.append("Asset ").append(key).append(" (").append(shown).append(1, ')');
+    return name;
+}
+
 class AssetOperation final : public OperationBase {
 public:
     using Caster = std::any (*)(const std::shared_ptr<Object>&);
 
     AssetOperation(ResourceLocationPtr location, std::string type, std::type_index resultType, Caster cast)
-        : OperationBase("Asset " + location->PrimaryKey() + " (" + TypeText(type) + ")", resultType),
+        : OperationBase(AssetDebugName(location->PrimaryKey(), type), resultType),
           location_(std::move(location)), type_(std::move(type)), cast_(cast) {}
 
     void Begin() { deps_ = AcquireDependencies(*location_); }
@@ -371,14 +393,17 @@ protected:
             return;
         }
         std::string path = ResourceManager::TransformInternalId(*location_);
-        std::string key = path + "|" + TypeText(type_);
+        const std::string_view shown = type_.empty() ? std::string_view("Object") : std::string_view(type_);
+        std::string key;
+        key.reserve(path.size() + 1 + shown.size());
+        key.append(path).append(1, '|').append(shown);
         std::shared_ptr<Object> asset;
         if (auto it = bundle->loaded.find(key);
             it != bundle->loaded.end() && IsObjectAlive(it->second.get())) {
             asset = it->second;
         } else {
             asset = Detail::LoadBundledAsset(*bundle->Bundle(), path, location_->ResourceType(), type_);
-            bundle->loaded[key] = asset;
+            bundle->loaded.insert_or_assign(std::move(key), asset);
         }
         Succeed(cast_(asset), asset);
     }
@@ -405,7 +430,8 @@ private:
 
 std::shared_ptr<OperationBase> StartAssetLoad(const ResourceLocationPtr& location, std::string_view type,
                                               std::type_index resultType, AssetOperation::Caster cast) {
-    std::string key = LocationKey(*location, TypeText(type)) + "|" + resultType.name();
+    std::string key =
+        LocationKey(*location, type.empty() ? std::string_view("Object") : type, resultType.name());
     if (auto op = FindCached(key)) {
         ResourceManager::Acquire(op);
         return op;
