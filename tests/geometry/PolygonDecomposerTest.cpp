@@ -509,6 +509,64 @@ TEST(PolygonDecomposerProperties, CorpusResultsArePinned) {
     EXPECT_EQ(digest.value, 0x131043701a7981d4ull) << std::hex << digest.value;
 }
 
+// Polygons of hundreds to thousands of vertices, whose parts stay large over many splits: stars and
+// combs that peel one small piece at a time, spirals and random outlines whose splits search wide
+// ranges, a convex polygon that is halved, coarse copies and point clouds that stall. Digested as
+// above, from the decomposition that copied and rescanned every part.
+TEST(PolygonDecomposerProperties, LargePartResultsArePinned) {
+    WarningCounter warnings;
+    std::vector<VerticesPtr> corpus = {
+        AlternatingStar(2000, 100.0f, 60.0f, 0.0, true),
+        AlternatingStar(1500, 3.0f, 0.4f, 0.3, false),
+        Spiral(600, 3.0, 0.2),
+        Spiral(700, 1.5, 0.5),
+        Comb(300, 0.5f, 0.25f, 2.0f, 0),
+        Comb(200, 0.1f, 1.0f, 7.0f, 50),
+        Staircase(100, 2),
+        RegularPolygon(1000, 5.0f),
+    };
+    std::mt19937 rng(99173u);
+    std::uniform_int_distribution<int> sizes(200, 1800);
+    while (corpus.size() < 20) {
+        const VerticesPtr polygon = RandomStar(rng, sizes(rng));
+        if (IsSimple(*polygon)) {
+            corpus.push_back(polygon);
+        }
+    }
+    for (std::size_t k = 8; k < 14; ++k) {
+        for (const float scale : {1e-3f, 1e5f}) {
+            auto moved = std::make_shared<Vertices>();
+            for (const Vector2& p : *corpus[k]) {
+                moved->emplace_back(p.x * scale + 3.0f * scale, p.y * scale);
+            }
+            corpus.push_back(moved);
+        }
+    }
+    // Every vertex of a star twice, and clouds that are not simple at all.
+    const VerticesPtr star = AlternatingStar(600, 10.0f, 7.0f, 0.1, true);
+    auto doubled = std::make_shared<Vertices>();
+    for (const Vector2& p : *star) {
+        doubled->push_back(p);
+        doubled->push_back(p);
+    }
+    corpus.push_back(doubled);
+    for (int k = 0; k < 6; ++k) {
+        corpus.push_back(CoarseCloud(rng, 700));
+    }
+
+    ResultDigest digest;
+    std::size_t pieces = 0;
+    for (const VerticesPtr& polygon : corpus) {
+        const auto result = API::DecomposePolygon(polygon);
+        digest.Add(result);
+        pieces += result.size();
+    }
+    EXPECT_EQ(corpus.size(), 39u);
+    EXPECT_EQ(pieces, 9297u);
+    EXPECT_EQ(warnings.count, 13) << "the point clouds, the doubled star and some coarse copies stall";
+    EXPECT_EQ(digest.value, 0x174f97095b9ee430ull) << std::hex << digest.value;
+}
+
 TEST(PolygonDecomposerProperties, DegenerateInputEndsInPiecesThePhysicsLibraryAccepts) {
     WarningCounter warnings;
     std::vector<VerticesPtr> inputs = {
