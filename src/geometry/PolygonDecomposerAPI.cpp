@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -286,13 +287,10 @@ struct Crossing {
     bool found = false;
 };
 
-void TestCrossing(const Vertices& v, int k, bool lower, const Vector2& from, const Vector2& vi,
-                  const Vector2& other, Crossing& best) {
+// Edge k, from a to b (vertex k1), against the extended edge at vi; see NearestCrossing.
+void TestCrossing(const Vector2& a, const Vector2& b, int k, int k1, bool lower, const Vector2& from,
+                  const Vector2& vi, const Vector2& other, Crossing& best) {
     using API = PolygonDecomposerAPI;
-    const int n = static_cast<int>(v.size());
-    const int k1 = k + 1 == n ? 0 : k + 1;
-    const Vector2& a = v[static_cast<std::size_t>(k)];
-    const Vector2& b = v[static_cast<std::size_t>(k1)];
     if (!API::Left(from, vi, b) || !API::RightOn(from, vi, a)) {
         return;
     }
@@ -308,6 +306,39 @@ void TestCrossing(const Vertices& v, int k, bool lower, const Vector2& from, con
         best.index = index;
         best.found = true;
     }
+}
+
+void TestCrossing(const Vertices& v, int k, bool lower, const Vector2& from, const Vector2& vi,
+                  const Vector2& other, Crossing& best) {
+    const int n = static_cast<int>(v.size());
+    const int k1 = k + 1 == n ? 0 : k + 1;
+    TestCrossing(v[static_cast<std::size_t>(k)], v[static_cast<std::size_t>(k1)], k, k1, lower, from, vi,
+                 other, best);
+}
+
+// A box of edges may hold an edge that TestCrossing takes, nearer than `best` (kept with a margin).
+bool MayHoldCrossing(const EdgeTree::Box& box, const Vector2& from, const Vector2& vi, double slack,
+                     double margin, const Crossing& best) {
+    if (BoxOffLine(box, from, vi, slack)) {
+        return false;
+    }
+    // On a horizontal line the float area has the exact sign of the height above the line times the
+    // direction (the two terms that carry it round alike, the third is zero), so an edge must reach
+    // strictly to the left side to end there. This skips the runs that only touch the line, as the
+    // collinear bottoms of a comb's gaps do.
+    if (from.y == vi.y) {
+        if (vi.x > from.x && !(box.maxY > vi.y)) {
+            return false;
+        }
+        if (vi.x < from.x && !(box.minY < vi.y)) {
+            return false;
+        }
+    }
+    if (!best.found) {
+        return true;
+    }
+    const double reach = std::sqrt(static_cast<double>(best.dist)) + margin;
+    return BoxDistanceSquared(box, vi) <= reach * reach;
 }
 
 // The nearest crossing, seen from the reflex vertex vi, of one of its edges extended past vi with
@@ -330,16 +361,7 @@ Crossing NearestCrossing(const Vertices& v, LazyEdgeTree& index, bool lower, con
     const double slack = AreaSlack(tree->Scale());
     const double margin = 1e-3 * tree->Scale();
     tree->Search(
-        [&](const EdgeTree::Box& box) {
-            if (BoxOffLine(box, from, vi, slack)) {
-                return false;
-            }
-            if (!best.found) {
-                return true;
-            }
-            const double reach = std::sqrt(static_cast<double>(best.dist)) + margin;
-            return BoxDistanceSquared(box, vi) <= reach * reach;
-        },
+        [&](const EdgeTree::Box& box) { return MayHoldCrossing(box, from, vi, slack, margin, best); },
         [&](const EdgeTree::Box& box) { return BoxDistanceSquared(box, vi); },
         [&](int k) {
             TestCrossing(v, k, lower, from, vi, other, best);
@@ -348,15 +370,19 @@ Crossing NearestCrossing(const Vertices& v, LazyEdgeTree& index, bool lower, con
     return best;
 }
 
-// The cone test at vertex i of the diagonal towards p, as PolygonDecomposerAPI::CanSee makes it.
+// The cone test at vertex vi (between prev and next) of the diagonal towards p, as
+// PolygonDecomposerAPI::CanSee makes it.
+bool InsideCone(const Vector2& prev, const Vector2& vi, const Vector2& next, const Vector2& p) {
+    using API = PolygonDecomposerAPI;
+    if (API::Right(prev, vi, next)) {
+        return !(API::LeftOn(vi, prev, p) && API::RightOn(vi, next, p));
+    }
+    return !(API::RightOn(vi, next, p) || API::LeftOn(vi, prev, p));
+}
+
 bool InsideCone(int i, Vector2 p, const Vertices& vertices) {
     using API = PolygonDecomposerAPI;
-    const Vector2 vi = API::At(i, vertices);
-    if (API::Reflex(i, vertices)) {
-        return !(API::LeftOn(vi, API::At(i - 1, vertices), p) &&
-                 API::RightOn(vi, API::At(i + 1, vertices), p));
-    }
-    return !(API::RightOn(vi, API::At(i + 1, vertices), p) || API::LeftOn(vi, API::At(i - 1, vertices), p));
+    return InsideCone(API::At(i - 1, vertices), API::At(i, vertices), API::At(i + 1, vertices), p);
 }
 
 // The end-cone tests of the diagonal i-j, as PolygonDecomposerAPI::CanSee makes them.
@@ -535,6 +561,473 @@ void Decompose(const VerticesPtr& part, Guard guard, Trouble& trouble, std::vect
     Decompose(upper, childGuard, trouble, out);
 }
 
+// Parts of at least this many vertices are held as balanced trees over their vertex order: a split
+// then costs O(log n) instead of copying both parts, and a part's reflex count, its first reflex
+// vertex and its edge searches come from the tree without a rescan of its vertices. Smaller parts
+// are copied into lists and split as above.
+constexpr int kTreePartVertices = 64;
+
+// The vertex sequences of the large parts of one decomposition, as treaps (balanced by random
+// priorities, ordered by position) in one node pool. Each node holds its subtree's size, reflex
+// count, bounding box and first vertex. A node's reflex mark refers to its neighbours in its own
+// part: cutting and joining sequences changes neighbours only at the seams, which the caller
+// marks again.
+class PartTrees {
+public:
+    struct Node {
+        Vector2 p;
+        Vector2 first; // first vertex of the subtree in part order
+        float minX, minY, maxX, maxY;
+        int left, right;
+        int size;
+        int reflexCount;
+        std::uint32_t priority;
+        bool reflex;
+    };
+
+    const Node& operator[](int t) const { return nodes_[static_cast<std::size_t>(t)]; }
+    int Size(int t) const { return t < 0 ? 0 : (*this)[t].size; }
+
+    int Add(const Vector2& p) {
+        // xorshift32: a fixed sequence, so a decomposition's trees are the same on every run.
+        seed_ ^= seed_ << 13;
+        seed_ ^= seed_ >> 17;
+        seed_ ^= seed_ << 5;
+        nodes_.push_back({p, p, p.x, p.y, p.x, p.y, -1, -1, 1, 0, seed_, false});
+        return static_cast<int>(nodes_.size()) - 1;
+    }
+
+    // The tree of polygon v with its reflex marks, in O(n).
+    int Build(const Vertices& v) {
+        const int n = static_cast<int>(v.size());
+        // Each split adds at most four vertices.
+        nodes_.reserve(nodes_.size() + 5 * static_cast<std::size_t>(n) + 16);
+        std::vector<int> spine;
+        for (int k = 0; k < n; ++k) {
+            const int t = Add(v[static_cast<std::size_t>(k)]);
+            node(t).reflex = PolygonDecomposerAPI::Right(v[static_cast<std::size_t>(k == 0 ? n - 1 : k - 1)],
+                                                         v[static_cast<std::size_t>(k)],
+                                                         v[static_cast<std::size_t>(k + 1 == n ? 0 : k + 1)]);
+            int last = -1;
+            while (!spine.empty() && node(spine.back()).priority < node(t).priority) {
+                last = spine.back();
+                spine.pop_back();
+            }
+            node(t).left = last;
+            if (!spine.empty()) {
+                node(spine.back()).right = t;
+            }
+            spine.push_back(t);
+        }
+        if (spine.empty()) {
+            return -1;
+        }
+        PullAll(spine.front());
+        return spine.front();
+    }
+
+    int Merge(int a, int b) {
+        if (a < 0) {
+            return b;
+        }
+        if (b < 0) {
+            return a;
+        }
+        if (node(a).priority > node(b).priority) {
+            node(a).right = Merge(node(a).right, b);
+            Pull(a);
+            return a;
+        }
+        node(b).left = Merge(a, node(b).left);
+        Pull(b);
+        return b;
+    }
+
+    // front: the first k vertices of t; back: the rest.
+    void Split(int t, int k, int& front, int& back) {
+        if (t < 0) {
+            front = back = -1;
+            return;
+        }
+        const int leftSize = Size(node(t).left);
+        if (k <= leftSize) {
+            int inner = -1;
+            Split(node(t).left, k, front, inner);
+            node(t).left = inner;
+            back = t;
+        } else {
+            int inner = -1;
+            Split(node(t).right, k - leftSize - 1, inner, back);
+            node(t).right = inner;
+            front = t;
+        }
+        Pull(t);
+    }
+
+    Vector2 At(int t, int k) const {
+        for (;;) {
+            const Node& x = (*this)[t];
+            const int leftSize = Size(x.left);
+            if (k < leftSize) {
+                t = x.left;
+            } else if (k == leftSize) {
+                return x.p;
+            } else {
+                k -= leftSize + 1;
+                t = x.right;
+            }
+        }
+    }
+
+    // Position of the first reflex vertex, -1 when there is none.
+    int FirstReflex(int t) const {
+        if (t < 0 || (*this)[t].reflexCount == 0) {
+            return -1;
+        }
+        int base = 0;
+        for (;;) {
+            const Node& x = (*this)[t];
+            if (x.left >= 0 && (*this)[x.left].reflexCount > 0) {
+                t = x.left;
+            } else if (x.reflex) {
+                return base + Size(x.left);
+            } else {
+                base += Size(x.left) + 1;
+                t = x.right;
+            }
+        }
+    }
+
+    // Marks vertex k of part t again from its neighbours in the part.
+    void Remark(int t, int k) {
+        const int m = Size(t);
+        const bool reflex = PolygonDecomposerAPI::Right(At(t, k == 0 ? m - 1 : k - 1), At(t, k),
+                                                        At(t, k + 1 == m ? 0 : k + 1));
+        SetReflex(t, k, reflex);
+    }
+
+    // Vertex k moved to the front.
+    int Rotate(int t, int k) {
+        int front = -1;
+        int back = -1;
+        Split(t, k, front, back);
+        return Merge(back, front);
+    }
+
+    void AppendTo(int t, Vertices& out) const {
+        if (t < 0) {
+            return;
+        }
+        const Node& x = (*this)[t];
+        AppendTo(x.left, out);
+        out.push_back(x.p);
+        AppendTo(x.right, out);
+    }
+
+    // Bounding box of the edges of subtree t, whose last edge ends at `next`.
+    EdgeTree::Box EdgeBox(int t, const Vector2& next) const {
+        const Node& x = (*this)[t];
+        return {std::min<double>(x.minX, next.x), std::min<double>(x.minY, next.y),
+                std::max<double>(x.maxX, next.x), std::max<double>(x.maxY, next.y)};
+    }
+
+    // As EdgeTree::Search over the edges of part t (edge k runs from vertex k to the next):
+    // `visit(k, from, to)`.
+    template <typename Keep, typename Rank, typename Visit>
+    void Search(int t, const Keep& keep, const Rank& rank, const Visit& visit) {
+        if (t < 0) {
+            return;
+        }
+        stack_.clear();
+        const Vector2 wrap = (*this)[t].first;
+        stack_.push_back({t, 0, wrap, EdgeBox(t, wrap)});
+        while (!stack_.empty()) {
+            const Pending e = stack_.back();
+            stack_.pop_back();
+            if (!keep(e.box)) {
+                continue;
+            }
+            const Node& x = (*this)[e.t];
+            const int k = e.base + Size(x.left);
+            if (visit(k, x.p, x.right >= 0 ? (*this)[x.right].first : e.next)) {
+                return;
+            }
+            if (x.left >= 0 && x.right >= 0) {
+                Pending l{x.left, e.base, x.p, EdgeBox(x.left, x.p)};
+                Pending r{x.right, k + 1, e.next, EdgeBox(x.right, e.next)};
+                // Pushed last, taken first.
+                if (rank(l.box) <= rank(r.box)) {
+                    stack_.push_back(r);
+                    stack_.push_back(l);
+                } else {
+                    stack_.push_back(l);
+                    stack_.push_back(r);
+                }
+            } else if (x.left >= 0) {
+                stack_.push_back({x.left, e.base, x.p, EdgeBox(x.left, x.p)});
+            } else if (x.right >= 0) {
+                stack_.push_back({x.right, k + 1, e.next, EdgeBox(x.right, e.next)});
+            }
+        }
+    }
+
+    // The subtree's coordinates are all finite.
+    bool Finite(int t) const {
+        const Node& x = (*this)[t];
+        return std::isfinite(x.minX) && std::isfinite(x.minY) && std::isfinite(x.maxX) &&
+               std::isfinite(x.maxY);
+    }
+
+    // Largest |coordinate| of the subtree.
+    double Scale(int t) const {
+        const Node& x = (*this)[t];
+        return std::max({std::fabs(static_cast<double>(x.minX)), std::fabs(static_cast<double>(x.minY)),
+                         std::fabs(static_cast<double>(x.maxX)), std::fabs(static_cast<double>(x.maxY))});
+    }
+
+private:
+    struct Pending {
+        int t;
+        int base;     // position of the subtree's first vertex
+        Vector2 next; // the vertex after the subtree in part order
+        EdgeTree::Box box;
+    };
+
+    Node& node(int t) { return nodes_[static_cast<std::size_t>(t)]; }
+
+    void Pull(int t) {
+        Node& x = node(t);
+        x.size = 1;
+        x.reflexCount = x.reflex ? 1 : 0;
+        x.first = x.p;
+        x.minX = x.maxX = x.p.x;
+        x.minY = x.maxY = x.p.y;
+        for (const int c : {x.left, x.right}) {
+            if (c < 0) {
+                continue;
+            }
+            const Node& y = node(c);
+            x.size += y.size;
+            x.reflexCount += y.reflexCount;
+            x.minX = std::min(x.minX, y.minX);
+            x.minY = std::min(x.minY, y.minY);
+            x.maxX = std::max(x.maxX, y.maxX);
+            x.maxY = std::max(x.maxY, y.maxY);
+        }
+        if (x.left >= 0) {
+            x.first = node(x.left).first;
+        }
+    }
+
+    void PullAll(int t) {
+        if (t < 0) {
+            return;
+        }
+        PullAll(node(t).left);
+        PullAll(node(t).right);
+        Pull(t);
+    }
+
+    void SetReflex(int t, int k, bool reflex) {
+        const int leftSize = Size(node(t).left);
+        if (k < leftSize) {
+            SetReflex(node(t).left, k, reflex);
+        } else if (k == leftSize) {
+            node(t).reflex = reflex;
+        } else {
+            SetReflex(node(t).right, k - leftSize - 1, reflex);
+        }
+        Pull(t);
+    }
+
+    std::vector<Node> nodes_;
+    std::vector<Pending> stack_;
+    std::uint32_t seed_ = 0x9e3779b9u;
+};
+
+// The nearest crossing as NearestCrossing finds it, over the edges of part t.
+Crossing NearestCrossing(PartTrees& trees, int t, bool lower, const Vector2& from, const Vector2& vi,
+                         const Vector2& other) {
+    Crossing best;
+    const int n = trees.Size(t);
+    const double scale = trees.Scale(t);
+    const double slack = AreaSlack(scale);
+    const double margin = 1e-3 * scale;
+    trees.Search(
+        t, [&](const EdgeTree::Box& box) { return MayHoldCrossing(box, from, vi, slack, margin, best); },
+        [&](const EdgeTree::Box& box) { return BoxDistanceSquared(box, vi); },
+        [&](int k, const Vector2& a, const Vector2& b) {
+            TestCrossing(a, b, k, k + 1 == n ? 0 : k + 1, lower, from, vi, other, best);
+            return false;
+        });
+    return best;
+}
+
+// An edge of part t other than those at vertices im and jm meets the segment a-b between them.
+bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Vector2& b) {
+    const int n = trees.Size(t);
+    const double scale = trees.Scale(t);
+    const double margin = 1e-4 * scale + 1e-30;
+    const double slack = AreaSlack(scale);
+    const EdgeTree::Box reach{std::min<double>(a.x, b.x) - margin, std::min<double>(a.y, b.y) - margin,
+                              std::max<double>(a.x, b.x) + margin, std::max<double>(a.y, b.y) + margin};
+    bool blocked = false;
+    trees.Search(
+        t,
+        [&](const EdgeTree::Box& box) {
+            return box.minX <= reach.maxX && reach.minX <= box.maxX && box.minY <= reach.maxY &&
+                   reach.minY <= box.maxY && !BoxOffLine(box, a, b, slack);
+        },
+        [](const EdgeTree::Box&) { return 0.0; },
+        [&](int k, const Vector2& from, const Vector2& to) {
+            const int k1 = k + 1 == n ? 0 : k + 1;
+            if (k == im || k1 == im || k == jm || k1 == jm) {
+                return false;
+            }
+            Vector2 crossing;
+            blocked = PolygonDecomposerAPI::LineIntersect(a, b, from, to, crossing);
+            return blocked;
+        });
+    return blocked;
+}
+
+void DecomposeLarge(PartTrees& trees, int part, Guard guard, Trouble& trouble, std::vector<VerticesPtr>& out);
+
+// Goes on with a part cut from a large one: as a tree while it is large, else as a list.
+void DecomposeCut(PartTrees& trees, int part, const Guard& guard, Trouble& trouble,
+                  std::vector<VerticesPtr>& out) {
+    const int m = trees.Size(part);
+    if (m >= kTreePartVertices && trees.Finite(part)) {
+        // The seams: the two ends of the part and their neighbours.
+        for (const int k : {0, 1, m - 2, m - 1}) {
+            trees.Remark(part, k);
+        }
+        DecomposeLarge(trees, part, guard, trouble, out);
+        return;
+    }
+    auto list = std::make_shared<Vertices>();
+    list->reserve(static_cast<std::size_t>(m));
+    trees.AppendTo(part, *list);
+    Decompose(list, guard, trouble, out);
+}
+
+// Parts i .. j and j .. i of part t, each walking forward with wrapping, as
+// PolygonDecomposerAPI::Copy cuts them; `added`, when given, is appended to both.
+void CutPart(PartTrees& trees, int t, int i, int j, const Vector2* added, int& lower, int& upper) {
+    const int m = trees.Size(t);
+    const int length = ((j - i) % m + m) % m + 1;
+    int rest = -1;
+    trees.Split(trees.Rotate(t, i), length, lower, rest);
+    const Vector2 vi = trees[lower].first;
+    const Vector2 vj = trees.At(lower, length - 1);
+    if (added) {
+        upper = trees.Merge(rest, trees.Add(vi));
+        lower = trees.Merge(lower, trees.Add(*added));
+        upper = trees.Merge(upper, trees.Add(*added));
+    } else if (length == 1) {
+        upper = trees.Add(vi);
+    } else {
+        upper = trees.Merge(trees.Merge(trees.Add(vj), rest), trees.Add(vi));
+    }
+}
+
+// Decompose for a part held in `trees`: the same steps and the same choices.
+void DecomposeLarge(PartTrees& trees, int part, Guard guard, Trouble& trouble,
+                    std::vector<VerticesPtr>& out) {
+    using API = PolygonDecomposerAPI;
+    const int n = trees.Size(part);
+    const int reflexCount = trees[part].reflexCount;
+    const int i = trees.FirstReflex(part);
+
+    if (guard.parentReflex >= 0) {
+        const bool progress =
+            reflexCount < guard.parentReflex ||
+            (reflexCount == guard.parentReflex && static_cast<std::size_t>(n) < guard.parentSize);
+        if (!progress) {
+            ++guard.stalls;
+        }
+    }
+    if (guard.stalls > kMaxStalls || guard.depth > trouble.maxDepth) {
+        Vertices v;
+        trees.AppendTo(part, v);
+        ++trouble.stuckParts;
+        trouble.hullPieces += AppendHullFans(v, out);
+        return;
+    }
+    Guard childGuard = guard;
+    childGuard.parentReflex = reflexCount;
+    childGuard.parentSize = static_cast<std::size_t>(n);
+    childGuard.depth = guard.depth + 1;
+
+    int lower = -1;
+    int upper = -1;
+    if (i < 0) {
+        CutPart(trees, part, 0, n / 2, nullptr, lower, upper);
+        DecomposeCut(trees, lower, childGuard, trouble, out);
+        DecomposeCut(trees, upper, childGuard, trouble, out);
+        return;
+    }
+
+    const Vector2 vi = trees.At(part, i);
+    const Vector2 vPrev = trees.At(part, i == 0 ? n - 1 : i - 1);
+    const Vector2 vNext = trees.At(part, i + 1 == n ? 0 : i + 1);
+
+    const Crossing lowerHit = NearestCrossing(trees, part, true, vPrev, vi, vNext);
+    const Crossing upperHit = NearestCrossing(trees, part, false, vNext, vi, vPrev);
+    int lowerIndex = lowerHit.index;
+    int upperIndex = upperHit.index;
+
+    bool cut = false;
+    if (!lowerHit.found || !upperHit.found) {
+        lowerIndex = i + 1;
+        upperIndex = i + n - 1;
+    } else if (lowerIndex == (upperIndex + 1) % n) {
+        const Vector2 p((lowerHit.point.x + upperHit.point.x) * 0.5f,
+                        (lowerHit.point.y + upperHit.point.y) * 0.5f);
+        CutPart(trees, part, i, upperIndex, &p, lower, upper);
+        cut = true;
+    }
+    if (!cut) {
+        while (upperIndex < lowerIndex) {
+            upperIndex += n;
+        }
+        double highest = 0.0;
+        int best = lowerIndex;
+        for (int j = lowerIndex; j <= upperIndex; ++j) {
+            const int jm = j % n;
+            const Vector2 vj = trees.At(part, jm);
+            const Vector2 vjPrev = trees.At(part, jm == 0 ? n - 1 : jm - 1);
+            const Vector2 vjNext = trees.At(part, jm + 1 == n ? 0 : jm + 1);
+            if (!InsideCone(vPrev, vi, vNext, vj) || !InsideCone(vjPrev, vj, vjNext, vi) ||
+                Blocked(trees, part, i, jm, vi, vj)) {
+                continue;
+            }
+            double score = 1.0f / (API::SquareDist(vi, vj) + 1.0f);
+            if (API::Right(vjPrev, vj, vjNext)) {
+                if (API::RightOn(vjPrev, vj, vi) && API::LeftOn(vjNext, vj, vi)) {
+                    score += 3.0;
+                } else {
+                    score += 2.0;
+                }
+            } else {
+                score += 1.0;
+            }
+            if (score > highest) {
+                best = j;
+                highest = score;
+            }
+        }
+        CutPart(trees, part, i, best % n, nullptr, lower, upper);
+    }
+    DecomposeCut(trees, lower, childGuard, trouble, out);
+    DecomposeCut(trees, upper, childGuard, trouble, out);
+}
+
+bool AllFinite(const Vertices& v) {
+    return std::all_of(v.begin(), v.end(),
+                       [](const Vector2& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
 } // namespace
 
 std::vector<VerticesPtr> PolygonDecomposerAPI::DecomposePolygon(const VerticesPtr& vertices) {
@@ -546,7 +1039,12 @@ std::vector<VerticesPtr> PolygonDecomposerAPI::DecomposePolygon(const VerticesPt
     // A sound split path needs one step per reflex vertex plus the halvings; anything far beyond the
     // vertex count is runaway.
     trouble.maxDepth = 2 * static_cast<int>(std::min<std::size_t>(vertices->size(), 1u << 24)) + 64;
-    Decompose(vertices, Guard{}, trouble, out);
+    if (vertices->size() >= static_cast<std::size_t>(kTreePartVertices) && AllFinite(*vertices)) {
+        PartTrees trees;
+        DecomposeLarge(trees, trees.Build(*vertices), Guard{}, trouble, out);
+    } else {
+        Decompose(vertices, Guard{}, trouble, out);
+    }
     if (trouble.stuckParts > 0 || trouble.droppedParts > 0) {
         Engine::Debug::LogWarning(
             "PolygonDecomposerAPI: the polygon of " + std::to_string(vertices->size()) +
