@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/engine/Debug.h"
 #include "platform/runtime/Exceptions.h"
@@ -442,6 +443,23 @@ bool CanSeeWith(int i, int j, const Vertices& vertices, LazyEdgeTree* index) {
     return !blocked;
 }
 
+// How good a diagonal from vi to the visible vertex vj (between jPrev and jNext) is: a reflex vj
+// first, above all one the diagonal resolves as well, then the nearer. Between 1 and 4.
+double Score(const Vector2& vi, const Vector2& jPrev, const Vector2& vj, const Vector2& jNext) {
+    using API = PolygonDecomposerAPI;
+    double score = 1.0f / (API::SquareDist(vi, vj) + 1.0f);
+    if (API::Right(jPrev, vj, jNext)) {
+        if (API::RightOn(jPrev, vj, vi) && API::LeftOn(jNext, vj, vi)) {
+            score += 3.0; // the diagonal resolves vj as well
+        } else {
+            score += 2.0;
+        }
+    } else {
+        score += 1.0;
+    }
+    return score;
+}
+
 void Decompose(const VerticesPtr& part, Guard guard, Trouble& trouble, std::vector<VerticesPtr>& out) {
     const Vertices& v = *part;
     const int n = static_cast<int>(v.size());
@@ -535,17 +553,7 @@ void Decompose(const VerticesPtr& part, Guard guard, Trouble& trouble, std::vect
             if (!CanSeeWith(i, j, v, &index)) {
                 continue;
             }
-            const Vector2 vj = API::At(j, v);
-            double score = 1.0f / (API::SquareDist(vi, vj) + 1.0f);
-            if (API::Reflex(j, v)) {
-                if (API::RightOn(API::At(j - 1, v), vj, vi) && API::LeftOn(API::At(j + 1, v), vj, vi)) {
-                    score += 3.0; // the diagonal resolves vj as well
-                } else {
-                    score += 2.0;
-                }
-            } else {
-                score += 1.0;
-            }
+            const double score = Score(vi, API::At(j - 1, v), API::At(j, v), API::At(j + 1, v));
             if (score > highest) {
                 best = j;
                 highest = score;
@@ -569,14 +577,15 @@ constexpr int kTreePartVertices = 64;
 
 // The vertex sequences of the large parts of one decomposition, as treaps (balanced by random
 // priorities, ordered by position) in one node pool. Each node holds its subtree's size, reflex
-// count, bounding box and first vertex. A node's reflex mark refers to its neighbours in its own
+// count, bounding box and first vertex. A node's neighbours and reflex mark are those in its own
 // part: cutting and joining sequences changes neighbours only at the seams, which the caller
-// marks again.
+// links again.
 class PartTrees {
 public:
     struct Node {
         Vector2 p;
-        Vector2 first; // first vertex of the subtree in part order
+        Vector2 prev, next; // the neighbours in the part
+        Vector2 first;      // first vertex of the subtree in part order
         float minX, minY, maxX, maxY;
         int left, right;
         int size;
@@ -593,7 +602,7 @@ public:
         seed_ ^= seed_ << 13;
         seed_ ^= seed_ >> 17;
         seed_ ^= seed_ << 5;
-        nodes_.push_back({p, p, p.x, p.y, p.x, p.y, -1, -1, 1, 0, seed_, false});
+        nodes_.push_back({p, p, p, p, p.x, p.y, p.x, p.y, -1, -1, 1, 0, seed_, false});
         return static_cast<int>(nodes_.size()) - 1;
     }
 
@@ -605,9 +614,10 @@ public:
         std::vector<int> spine;
         for (int k = 0; k < n; ++k) {
             const int t = Add(v[static_cast<std::size_t>(k)]);
-            node(t).reflex = PolygonDecomposerAPI::Right(v[static_cast<std::size_t>(k == 0 ? n - 1 : k - 1)],
-                                                         v[static_cast<std::size_t>(k)],
-                                                         v[static_cast<std::size_t>(k + 1 == n ? 0 : k + 1)]);
+            Node& x = node(t);
+            x.prev = v[static_cast<std::size_t>(k == 0 ? n - 1 : k - 1)];
+            x.next = v[static_cast<std::size_t>(k + 1 == n ? 0 : k + 1)];
+            x.reflex = PolygonDecomposerAPI::Right(x.prev, x.p, x.next);
             int last = -1;
             while (!spine.empty() && node(spine.back()).priority < node(t).priority) {
                 last = spine.back();
@@ -698,12 +708,10 @@ public:
         }
     }
 
-    // Marks vertex k of part t again from its neighbours in the part.
-    void Remark(int t, int k) {
+    // Vertex k of part t takes its neighbours and its reflex mark from the part again.
+    void Relink(int t, int k) {
         const int m = Size(t);
-        const bool reflex = PolygonDecomposerAPI::Right(At(t, k == 0 ? m - 1 : k - 1), At(t, k),
-                                                        At(t, k + 1 == m ? 0 : k + 1));
-        SetReflex(t, k, reflex);
+        SetNeighbours(t, k, At(t, k == 0 ? m - 1 : k - 1), At(t, k + 1 == m ? 0 : k + 1));
     }
 
     // Vertex k moved to the front.
@@ -828,14 +836,17 @@ private:
         Pull(t);
     }
 
-    void SetReflex(int t, int k, bool reflex) {
+    void SetNeighbours(int t, int k, const Vector2& prev, const Vector2& next) {
         const int leftSize = Size(node(t).left);
         if (k < leftSize) {
-            SetReflex(node(t).left, k, reflex);
+            SetNeighbours(node(t).left, k, prev, next);
         } else if (k == leftSize) {
-            node(t).reflex = reflex;
+            Node& x = node(t);
+            x.prev = prev;
+            x.next = next;
+            x.reflex = PolygonDecomposerAPI::Right(prev, x.p, next);
         } else {
-            SetReflex(node(t).right, k - leftSize - 1, reflex);
+            SetNeighbours(node(t).right, k - leftSize - 1, prev, next);
         }
         Pull(t);
     }
@@ -891,6 +902,72 @@ bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Ve
     return blocked;
 }
 
+// No score of a vertex in the subtree can be above this: 4 with a reflex vertex in it, else 2, less
+// the nearest the box allows. The float distance is taken a little below the exact one and the
+// quotient a little above, beyond what their rounding can move them.
+double ScoreBound(const PartTrees::Node& x, const Vector2& vi) {
+    const EdgeTree::Box box{x.minX, x.minY, x.maxX, x.maxY};
+    const double nearest = std::max(0.0, BoxDistanceSquared(box, vi) * (1.0 - 1e-6) - 1e-37);
+    return (x.reflexCount > 0 ? 3.0 : 1.0) + std::min(1.0, (1.0 + 1e-6) / (nearest + 1.0));
+}
+
+// The vertex the diagonal from vi (vertex i of part t) goes to: of the candidates first, first + 1,
+// ..., first + count - 1 (wrapping), the visible one of the highest score, the earliest of them on a
+// tie; `first` when none is visible. The candidates come best bound first, and the search stops
+// when no subtree left can reach the best score found, so a part is not scored vertex by vertex.
+int BestCandidate(PartTrees& trees, int t, int i, const Vector2& vPrev, const Vector2& vi,
+                  const Vector2& vNext, int first, int count) {
+    const int n = trees.Size(t);
+    first %= n;
+    const int end = first + count; // past the last candidate, before wrapping
+    auto inRange = [&](int k) {
+        return (k >= first && k < end) || k + n < end;
+    };
+    auto meetsRange = [&](int base, int size) {
+        return (base < end && base + size > first) || (base + n < end);
+    };
+    struct Pending {
+        double bound;
+        int t;
+        int base;
+        bool operator<(const Pending& other) const { return bound < other.bound; }
+    };
+    std::vector<Pending> heap;
+    heap.push_back({ScoreBound(trees[t], vi), t, 0});
+    double highest = 0.0;
+    int best = -1; // candidate order of the best, from first
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end());
+        const Pending e = heap.back();
+        heap.pop_back();
+        if (e.bound < highest) {
+            break; // nothing left can reach it, not even a tie
+        }
+        const PartTrees::Node& x = trees[e.t];
+        const int k = e.base + trees.Size(x.left);
+        if (inRange(k) && InsideCone(vPrev, vi, vNext, x.p) && InsideCone(x.prev, x.p, x.next, vi) &&
+            !Blocked(trees, t, i, k, vi, x.p)) {
+            const double score = Score(vi, x.prev, x.p, x.next);
+            const int order = k >= first ? k - first : k + n - first;
+            if (score > highest || (score == highest && order < best)) {
+                highest = score;
+                best = order;
+            }
+        }
+        for (const auto& [child, base] : {std::pair{x.left, e.base}, std::pair{x.right, k + 1}}) {
+            if (child < 0 || !meetsRange(base, trees.Size(child))) {
+                continue;
+            }
+            const double bound = ScoreBound(trees[child], vi);
+            if (bound >= highest) {
+                heap.push_back({bound, child, base});
+                std::push_heap(heap.begin(), heap.end());
+            }
+        }
+    }
+    return best < 0 ? first : (first + best) % n;
+}
+
 void DecomposeLarge(PartTrees& trees, int part, Guard guard, Trouble& trouble, std::vector<VerticesPtr>& out);
 
 // Goes on with a part cut from a large one: as a tree while it is large, else as a list.
@@ -900,7 +977,7 @@ void DecomposeCut(PartTrees& trees, int part, const Guard& guard, Trouble& troub
     if (m >= kTreePartVertices && trees.Finite(part)) {
         // The seams: the two ends of the part and their neighbours.
         for (const int k : {0, 1, m - 2, m - 1}) {
-            trees.Remark(part, k);
+            trees.Relink(part, k);
         }
         DecomposeLarge(trees, part, guard, trouble, out);
         return;
@@ -934,7 +1011,6 @@ void CutPart(PartTrees& trees, int t, int i, int j, const Vector2* added, int& l
 // Decompose for a part held in `trees`: the same steps and the same choices.
 void DecomposeLarge(PartTrees& trees, int part, Guard guard, Trouble& trouble,
                     std::vector<VerticesPtr>& out) {
-    using API = PolygonDecomposerAPI;
     const int n = trees.Size(part);
     const int reflexCount = trees[part].reflexCount;
     const int i = trees.FirstReflex(part);
@@ -991,33 +1067,9 @@ void DecomposeLarge(PartTrees& trees, int part, Guard guard, Trouble& trouble,
         while (upperIndex < lowerIndex) {
             upperIndex += n;
         }
-        double highest = 0.0;
-        int best = lowerIndex;
-        for (int j = lowerIndex; j <= upperIndex; ++j) {
-            const int jm = j % n;
-            const Vector2 vj = trees.At(part, jm);
-            const Vector2 vjPrev = trees.At(part, jm == 0 ? n - 1 : jm - 1);
-            const Vector2 vjNext = trees.At(part, jm + 1 == n ? 0 : jm + 1);
-            if (!InsideCone(vPrev, vi, vNext, vj) || !InsideCone(vjPrev, vj, vjNext, vi) ||
-                Blocked(trees, part, i, jm, vi, vj)) {
-                continue;
-            }
-            double score = 1.0f / (API::SquareDist(vi, vj) + 1.0f);
-            if (API::Right(vjPrev, vj, vjNext)) {
-                if (API::RightOn(vjPrev, vj, vi) && API::LeftOn(vjNext, vj, vi)) {
-                    score += 3.0;
-                } else {
-                    score += 2.0;
-                }
-            } else {
-                score += 1.0;
-            }
-            if (score > highest) {
-                best = j;
-                highest = score;
-            }
-        }
-        CutPart(trees, part, i, best % n, nullptr, lower, upper);
+        const int best =
+            BestCandidate(trees, part, i, vPrev, vi, vNext, lowerIndex, upperIndex - lowerIndex + 1);
+        CutPart(trees, part, i, best, nullptr, lower, upper);
     }
     DecomposeCut(trees, lower, childGuard, trouble, out);
     DecomposeCut(trees, upper, childGuard, trouble, out);
