@@ -874,9 +874,27 @@ Crossing NearestCrossing(PartTrees& trees, int t, bool lower, const Vector2& fro
     return best;
 }
 
+// The last edge found blocking a diagonal: from one vertex, the diagonals to its neighbouring
+// candidates are often blocked by the same edge, so it is tried first.
+struct Blocker {
+    int k = -1;
+    Vector2 from, to;
+};
+
 // An edge of part t other than those at vertices im and jm meets the segment a-b between them.
-bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Vector2& b) {
+bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Vector2& b, Blocker& last) {
     const int n = trees.Size(t);
+    auto blocks = [&](int k, const Vector2& from, const Vector2& to) {
+        const int k1 = k + 1 == n ? 0 : k + 1;
+        if (k == im || k1 == im || k == jm || k1 == jm) {
+            return false;
+        }
+        Vector2 crossing;
+        return PolygonDecomposerAPI::LineIntersect(a, b, from, to, crossing);
+    };
+    if (last.k >= 0 && blocks(last.k, last.from, last.to)) {
+        return true;
+    }
     const double scale = trees.Scale(t);
     const double margin = 1e-4 * scale + 1e-30;
     const double slack = AreaSlack(scale);
@@ -891,12 +909,10 @@ bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Ve
         },
         [](const EdgeTree::Box&) { return 0.0; },
         [&](int k, const Vector2& from, const Vector2& to) {
-            const int k1 = k + 1 == n ? 0 : k + 1;
-            if (k == im || k1 == im || k == jm || k1 == jm) {
-                return false;
+            blocked = blocks(k, from, to);
+            if (blocked) {
+                last = {k, from, to};
             }
-            Vector2 crossing;
-            blocked = PolygonDecomposerAPI::LineIntersect(a, b, from, to, crossing);
             return blocked;
         });
     return blocked;
@@ -936,6 +952,7 @@ int BestCandidate(PartTrees& trees, int t, int i, const Vector2& vPrev, const Ve
     heap.push_back({ScoreBound(trees[t], vi), t, 0});
     double highest = 0.0;
     int best = -1; // candidate order of the best, from first
+    Blocker blocker;
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end());
         const Pending e = heap.back();
@@ -946,7 +963,7 @@ int BestCandidate(PartTrees& trees, int t, int i, const Vector2& vPrev, const Ve
         const PartTrees::Node& x = trees[e.t];
         const int k = e.base + trees.Size(x.left);
         if (inRange(k) && InsideCone(vPrev, vi, vNext, x.p) && InsideCone(x.prev, x.p, x.next, vi) &&
-            !Blocked(trees, t, i, k, vi, x.p)) {
+            !Blocked(trees, t, i, k, vi, x.p, blocker)) {
             const double score = Score(vi, x.prev, x.p, x.next);
             const int order = k >= first ? k - first : k + n - first;
             if (score > highest || (score == highest && order < best)) {
