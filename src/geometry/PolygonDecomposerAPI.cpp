@@ -918,6 +918,40 @@ bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Ve
     return blocked;
 }
 
+// Every point q of the box lies in the shadow of the edge from-to seen from vi: the float test
+// PolygonDecomposerAPI::LineIntersect(vi, q, from, to) finds them crossing. The quantities that test
+// divides and compares (its denominator and the two numerators against 0 and the denominator) are
+// affine in q, so the box's corners bound them; each must clear a margin some fifty times the
+// rounding of the float test (about 2e-6 scale^2) and above the parallel tolerance.
+bool InShadow(const EdgeTree::Box& box, const Vector2& vi, const Blocker& edge, double scale) {
+    const double margin = 1e-4 * scale * scale;
+    if (!(margin > 2.0 * PolygonDecomposerAPI::Epsilon) || !(scale < 1e18)) {
+        return false; // tiny or huge coordinates: the float test's rounding is not bounded this way
+    }
+    const double a = static_cast<double>(edge.to.y) - edge.from.y;
+    const double c = static_cast<double>(edge.to.x) - edge.from.x;
+    const double e = static_cast<double>(vi.y) - edge.from.y;
+    const double f = static_cast<double>(vi.x) - edge.from.x;
+    const double along = c * e - a * f; // the numerator of the parameter along vi-q
+    double sign = 0.0;
+    for (const double x : {box.minX, box.maxX}) {
+        for (const double y : {box.minY, box.maxY}) {
+            const double b = x - vi.x;
+            const double d = y - vi.y;
+            const double denom = a * b - c * d;
+            const double across = b * e - d * f; // the numerator of the parameter along the edge
+            if (sign == 0.0) {
+                sign = denom > 0.0 ? 1.0 : -1.0;
+            }
+            if (!(sign * denom >= margin && sign * along >= margin && sign * (denom - along) >= margin &&
+                  sign * across >= margin && sign * (denom - across) >= margin)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // No score of a vertex in the subtree can be above this: 4 with a reflex vertex in it, else 2, less
 // the nearest the box allows. The float distance is taken a little below the exact one and the
 // quotient a little above, beyond what their rounding can move them.
@@ -953,6 +987,7 @@ int BestCandidate(PartTrees& trees, int t, int i, const Vector2& vPrev, const Ve
     double highest = 0.0;
     int best = -1; // candidate order of the best, from first
     Blocker blocker;
+    const double scale = trees.Scale(t);
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end());
         const Pending e = heap.back();
@@ -962,6 +997,18 @@ int BestCandidate(PartTrees& trees, int t, int i, const Vector2& vPrev, const Ve
         }
         const PartTrees::Node& x = trees[e.t];
         const int k = e.base + trees.Size(x.left);
+        // A subtree behind the last blocking edge holds no visible candidate, unless at one of that
+        // edge's own ends (an edge does not block a diagonal it touches).
+        if (blocker.k >= 0) {
+            const int k1 = blocker.k + 1 == n ? 0 : blocker.k + 1;
+            auto holds = [&](int at) {
+                return at >= e.base && at < e.base + x.size;
+            };
+            if (!holds(blocker.k) && !holds(k1) &&
+                InShadow({x.minX, x.minY, x.maxX, x.maxY}, vi, blocker, scale)) {
+                continue;
+            }
+        }
         if (inRange(k) && InsideCone(vPrev, vi, vNext, x.p) && InsideCone(x.prev, x.p, x.next, vi) &&
             !Blocked(trees, t, i, k, vi, x.p, blocker)) {
             const double score = Score(vi, x.prev, x.p, x.next);
