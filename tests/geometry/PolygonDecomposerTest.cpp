@@ -567,6 +567,143 @@ TEST(PolygonDecomposerProperties, LargePartResultsArePinned) {
     EXPECT_EQ(digest.value, 0x174f97095b9ee430ull) << std::hex << digest.value;
 }
 
+// The decomposition as the plain scans make it, with the class's own predicates: every part a new
+// list, every crossing search over every edge, every candidate scored. Stands for the real one only
+// where its guard never steps in (no warning logged).
+void PlainDecompose(const VerticesPtr& part, std::vector<VerticesPtr>& out) {
+    const Vertices& v = *part;
+    const int n = static_cast<int>(v.size());
+    int i = 0;
+    while (i < n && !API::Reflex(i, v)) {
+        ++i;
+    }
+    if (i == n) {
+        if (n <= API::MaxPolygonVertices) {
+            out.push_back(part);
+        } else {
+            PlainDecompose(API::Copy(0, n / 2, v), out);
+            PlainDecompose(API::Copy(n / 2, 0, v), out);
+        }
+        return;
+    }
+    const Vector2 vi = API::At(i, v);
+    const Vector2 prev = API::At(i - 1, v);
+    const Vector2 next = API::At(i + 1, v);
+    struct Hit {
+        bool found = false;
+        float dist = 0.0f;
+        int index = 0;
+        Vector2 point;
+        // Nearest first; on a tie the lower index.
+        void Offer(float d, int k, Vector2 p) {
+            if (!found || d < dist || (d == dist && k < index)) {
+                *this = {true, d, k, p};
+            }
+        }
+    } lowerHit, upperHit;
+    for (int k = 0; k < n; ++k) {
+        const Vector2 a = API::At(k, v);
+        const Vector2 b = API::At(k + 1, v);
+        if (API::Left(prev, vi, b) && API::RightOn(prev, vi, a)) {
+            const Vector2 p = API::LineIntersect(prev, vi, b, a);
+            if (API::Right(next, vi, p)) {
+                lowerHit.Offer(API::SquareDist(vi, p), (k + 1) % n, p);
+            }
+        }
+        if (API::Left(next, vi, b) && API::RightOn(next, vi, a)) {
+            const Vector2 p = API::LineIntersect(next, vi, a, b);
+            if (API::Left(prev, vi, p)) {
+                upperHit.Offer(API::SquareDist(vi, p), k, p);
+            }
+        }
+    }
+    int lowerIndex = lowerHit.index;
+    int upperIndex = upperHit.index;
+    if (!lowerHit.found || !upperHit.found) {
+        lowerIndex = i + 1;
+        upperIndex = i + n - 1;
+    } else if (lowerIndex == (upperIndex + 1) % n) {
+        const Vector2 p((lowerHit.point.x + upperHit.point.x) * 0.5f,
+                        (lowerHit.point.y + upperHit.point.y) * 0.5f);
+        const VerticesPtr lower = API::Copy(i, upperIndex, v);
+        const VerticesPtr upper = API::Copy(lowerIndex, i, v);
+        lower->push_back(p);
+        upper->push_back(p);
+        PlainDecompose(lower, out);
+        PlainDecompose(upper, out);
+        return;
+    }
+    while (upperIndex < lowerIndex) {
+        upperIndex += n;
+    }
+    double highest = 0.0;
+    int best = lowerIndex;
+    for (int j = lowerIndex; j <= upperIndex; ++j) {
+        if (!API::CanSee(i, j, v)) {
+            continue;
+        }
+        const Vector2 vj = API::At(j, v);
+        double score = 1.0f / (API::SquareDist(vi, vj) + 1.0f);
+        if (!API::Reflex(j, v)) {
+            score += 1.0;
+        } else if (API::RightOn(API::At(j - 1, v), vj, vi) && API::LeftOn(API::At(j + 1, v), vj, vi)) {
+            score += 3.0;
+        } else {
+            score += 2.0;
+        }
+        if (score > highest) {
+            best = j;
+            highest = score;
+        }
+    }
+    PlainDecompose(API::Copy(i, best % n, v), out);
+    PlainDecompose(API::Copy(best % n, i, v), out);
+}
+
+// Large polygons of every kind split exactly as the plain scans split them: the same pieces, in the
+// same order, to the bit.
+TEST(PolygonDecomposerProperties, LargePolygonsSplitAsThePlainScansSplitThem) {
+    WarningCounter warnings;
+    std::vector<VerticesPtr> inputs;
+    for (int n : {64, 66, 100, 256, 500}) {
+        inputs.push_back(AlternatingStar(n, 100.0f, 60.0f, 0.0, true));
+        inputs.push_back(AlternatingStar(n, 2.0f, 1.5f, 0.7, false));
+    }
+    for (int teeth : {16, 40, 120}) {
+        inputs.push_back(Comb(teeth, 0.5f, 0.25f, 2.0f, 0));
+        inputs.push_back(Comb(teeth, 0.3f, 0.6f, 4.0f, teeth / 2));
+    }
+    for (int perSide : {32, 90, 250}) {
+        inputs.push_back(Spiral(perSide, 3.0, 0.2));
+    }
+    inputs.push_back(RegularPolygon(300, 4.0f));
+    inputs.push_back(Staircase(30, 2));
+    std::mt19937 rng(31337u);
+    std::uniform_int_distribution<int> sizes(64, 400);
+    while (inputs.size() < 120) {
+        const VerticesPtr polygon = RandomStar(rng, sizes(rng));
+        if (IsSimple(*polygon)) {
+            inputs.push_back(polygon);
+        }
+    }
+    int compared = 0;
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const int before = warnings.count;
+        const auto pieces = API::DecomposePolygon(inputs[k]);
+        if (warnings.count != before) {
+            continue;
+        }
+        ++compared;
+        std::vector<VerticesPtr> plain;
+        PlainDecompose(inputs[k], plain);
+        ASSERT_EQ(pieces.size(), plain.size()) << "input " << k;
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            ASSERT_EQ(Points(*pieces[p]), Points(*plain[p])) << "input " << k << " piece " << p;
+        }
+    }
+    EXPECT_GE(compared, 115);
+}
+
 TEST(PolygonDecomposerProperties, DegenerateInputEndsInPiecesThePhysicsLibraryAccepts) {
     WarningCounter warnings;
     std::vector<VerticesPtr> inputs = {
