@@ -572,8 +572,8 @@ void Decompose(const VerticesPtr& part, Guard guard, Trouble& trouble, std::vect
 // Parts of at least this many vertices are held as balanced trees over their vertex order: a split
 // then costs O(log n) instead of copying both parts, and a part's reflex count, its first reflex
 // vertex and its edge searches come from the tree without a rescan of its vertices. Smaller parts
-// are copied into lists and split as above.
-constexpr int kTreePartVertices = 64;
+// are copied into lists and split as above: below this size the lists are as fast.
+constexpr int kTreePartVertices = 128;
 
 // The vertex sequences of the large parts of one decomposition, as treaps (balanced by random
 // priorities, ordered by position) in one node pool. Each node holds its subtree's size, reflex

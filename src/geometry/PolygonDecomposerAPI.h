@@ -2,9 +2,10 @@
 // Splits simple counter-clockwise polygons into convex pieces of at most 8 vertices (the native
 // polygon shape's limit), after Bayazit: recursive splits at reflex vertices, towards the best
 // visible vertex or, where none can be reached, through an added vertex; convex polygons above the
-// limit are halved. The searches for crossings and visible vertices of a large part go through a
-// bounding-box tree over its edges. Also carries the small predicates and line intersections the
-// splitting uses.
+// limit are halved. A large part is a balanced tree over its vertex order, cut and joined rather
+// than copied; its searches for crossings go through the tree's bounding boxes, and its best visible
+// vertex is searched best score bound first instead of scoring every candidate. Also carries the
+// small predicates and line intersections the splitting uses.
 
 #include <memory>
 #include <vector>
