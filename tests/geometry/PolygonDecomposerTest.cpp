@@ -439,6 +439,22 @@ VerticesPtr Staircase(int steps, int cuts) {
     return v;
 }
 
+struct CorpusResult {
+    std::uint64_t digest;
+    std::size_t pieces;
+};
+
+CorpusResult DecomposeAll(const std::vector<VerticesPtr>& corpus) {
+    ResultDigest digest;
+    std::size_t pieces = 0;
+    for (const VerticesPtr& polygon : corpus) {
+        const auto result = API::DecomposePolygon(polygon);
+        digest.Add(result);
+        pieces += result.size();
+    }
+    return {digest.value, pieces};
+}
+
 // Every decomposition of the corpus, in order, digested. The digest was taken before the searches
 // for crossings and visible vertices used a spatial index; the index must leave every piece as the
 // scan of every edge made it.
@@ -495,18 +511,12 @@ TEST(PolygonDecomposerProperties, CorpusResultsArePinned) {
         corpus.push_back(CoarseCloud(rng, 120));
     }
 
-    ResultDigest digest;
-    std::size_t pieces = 0;
-    for (const VerticesPtr& polygon : corpus) {
-        const auto result = API::DecomposePolygon(polygon);
-        digest.Add(result);
-        pieces += result.size();
-    }
+    const CorpusResult result = DecomposeAll(corpus);
     EXPECT_EQ(corpus.size(), 665u);
-    EXPECT_EQ(pieces, 23680u);
+    EXPECT_EQ(result.pieces, 23680u);
     EXPECT_EQ(warnings.count, 145)
         << "the degenerate inputs and some moved far out, where rounding folds them";
-    EXPECT_EQ(digest.value, 0x131043701a7981d4ull) << std::hex << digest.value;
+    EXPECT_EQ(result.digest, 0x131043701a7981d4ull) << std::hex << result.digest;
 }
 
 // Polygons of hundreds to thousands of vertices, whose parts stay large over many splits: stars and
@@ -554,17 +564,11 @@ TEST(PolygonDecomposerProperties, LargePartResultsArePinned) {
         corpus.push_back(CoarseCloud(rng, 700));
     }
 
-    ResultDigest digest;
-    std::size_t pieces = 0;
-    for (const VerticesPtr& polygon : corpus) {
-        const auto result = API::DecomposePolygon(polygon);
-        digest.Add(result);
-        pieces += result.size();
-    }
+    const CorpusResult result = DecomposeAll(corpus);
     EXPECT_EQ(corpus.size(), 39u);
-    EXPECT_EQ(pieces, 9297u);
+    EXPECT_EQ(result.pieces, 9297u);
     EXPECT_EQ(warnings.count, 13) << "the point clouds, the doubled star and some coarse copies stall";
-    EXPECT_EQ(digest.value, 0x174f97095b9ee430ull) << std::hex << digest.value;
+    EXPECT_EQ(result.digest, 0x174f97095b9ee430ull) << std::hex << result.digest;
 }
 
 // The decomposition as the plain scans make it, with the class's own predicates: every part a new
