@@ -318,8 +318,11 @@ void TestCrossing(const Vertices& v, int k, bool lower, const Vector2& from, con
 }
 
 // A box of edges may hold an edge that TestCrossing takes, nearer than `best` (kept with a margin).
+// `originDist`: the float distance from vi to (0, 0), where LineIntersect puts the crossing of lines
+// it takes for parallel, wherever the edge lies; while that is not farther than the best, distance
+// cannot rule a box out.
 bool MayHoldCrossing(const EdgeTree::Box& box, const Vector2& from, const Vector2& vi, double slack,
-                     double margin, const Crossing& best) {
+                     double margin, float originDist, const Crossing& best) {
     if (BoxOffLine(box, from, vi, slack)) {
         return false;
     }
@@ -335,7 +338,7 @@ bool MayHoldCrossing(const EdgeTree::Box& box, const Vector2& from, const Vector
             return false;
         }
     }
-    if (!best.found) {
+    if (!best.found || originDist <= best.dist) {
         return true;
     }
     const double reach = std::sqrt(static_cast<double>(best.dist)) + margin;
@@ -361,8 +364,11 @@ Crossing NearestCrossing(const Vertices& v, LazyEdgeTree& index, bool lower, con
     }
     const double slack = AreaSlack(tree->Scale());
     const double margin = 1e-3 * tree->Scale();
+    const float originDist = PolygonDecomposerAPI::SquareDist(vi, Vector2(0.0f, 0.0f));
     tree->Search(
-        [&](const EdgeTree::Box& box) { return MayHoldCrossing(box, from, vi, slack, margin, best); },
+        [&](const EdgeTree::Box& box) {
+            return MayHoldCrossing(box, from, vi, slack, margin, originDist, best);
+        },
         [&](const EdgeTree::Box& box) { return BoxDistanceSquared(box, vi); },
         [&](int k) {
             TestCrossing(v, k, lower, from, vi, other, best);
@@ -864,8 +870,12 @@ Crossing NearestCrossing(PartTrees& trees, int t, bool lower, const Vector2& fro
     const double scale = trees.Scale(t);
     const double slack = AreaSlack(scale);
     const double margin = 1e-3 * scale;
+    const float originDist = PolygonDecomposerAPI::SquareDist(vi, Vector2(0.0f, 0.0f));
     trees.Search(
-        t, [&](const EdgeTree::Box& box) { return MayHoldCrossing(box, from, vi, slack, margin, best); },
+        t,
+        [&](const EdgeTree::Box& box) {
+            return MayHoldCrossing(box, from, vi, slack, margin, originDist, best);
+        },
         [&](const EdgeTree::Box& box) { return BoxDistanceSquared(box, vi); },
         [&](int k, const Vector2& a, const Vector2& b) {
             TestCrossing(a, b, k, k + 1 == n ? 0 : k + 1, lower, from, vi, other, best);

@@ -690,6 +690,27 @@ TEST(PolygonDecomposerProperties, LargePolygonsSplitAsThePlainScansSplitThem) {
             inputs.push_back(polygon);
         }
     }
+    // Scaled far down and up: there the float line crossing falls back to (0, 0) for most pairs of
+    // lines, wherever the edges lie, and products leave the normal range.
+    for (std::size_t k = 30; k < 50; ++k) {
+        const float scale = k % 4 == 0 ? 1e-20f : k % 4 == 1 ? 1e-30f : k % 4 == 2 ? 1e30f : 1e36f;
+        auto scaled = std::make_shared<Vertices>();
+        for (const Vector2& p : *inputs[k]) {
+            scaled->emplace_back(p.x * scale, p.y * scale);
+        }
+        inputs.push_back(scaled);
+    }
+    // Random radii around the origin at 1e-20, where the crossings at (0, 0) are the nearest.
+    std::uniform_real_distribution<double> radius(0.2, 1.0);
+    for (int n : {300, 700, 300, 700}) {
+        auto tiny = std::make_shared<Vertices>();
+        for (int k = 0; k < n; ++k) {
+            const double a = 2.0 * M_PI * k / n;
+            const double r = radius(rng) * 1e-20;
+            tiny->emplace_back(static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a)));
+        }
+        inputs.push_back(tiny);
+    }
     int compared = 0;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const int before = warnings.count;
@@ -705,7 +726,7 @@ TEST(PolygonDecomposerProperties, LargePolygonsSplitAsThePlainScansSplitThem) {
             ASSERT_EQ(Points(*pieces[p]), Points(*plain[p])) << "input " << k << " piece " << p;
         }
     }
-    EXPECT_GE(compared, 115);
+    EXPECT_GE(compared, 130);
 }
 
 TEST(PolygonDecomposerProperties, DegenerateInputEndsInPiecesThePhysicsLibraryAccepts) {
