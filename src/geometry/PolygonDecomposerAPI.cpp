@@ -1042,25 +1042,11 @@ int BestCandidate(PartTrees& trees, int t, int i, const Vector2& vPrev, const Ve
     return best < 0 ? first : (first + best) % n;
 }
 
-void DecomposeLarge(PartTrees& trees, int part, Guard guard, Trouble& trouble, std::vector<VerticesPtr>& out);
-
-// Goes on with a part cut from a large one: as a tree while it is large, else as a list.
-void DecomposeCut(PartTrees& trees, int part, const Guard& guard, Trouble& trouble,
-                  std::vector<VerticesPtr>& out) {
-    const int m = trees.Size(part);
-    if (m >= kTreePartVertices && trees.Finite(part)) {
-        // The seams: the two ends of the part and their neighbours.
-        for (const int k : {0, 1, m - 2, m - 1}) {
-            trees.Relink(part, k);
-        }
-        DecomposeLarge(trees, part, guard, trouble, out);
-        return;
-    }
-    auto list = std::make_shared<Vertices>();
-    list->reserve(static_cast<std::size_t>(m));
-    trees.AppendTo(part, *list);
-    Decompose(list, guard, trouble, out);
-}
+// A part cut from a large one, waiting for its turn.
+struct PendingPart {
+    int part;
+    Guard guard;
+};
 
 // Parts i .. j and j .. i of part t, each walking forward with wrapping, as
 // PolygonDecomposerAPI::Copy cuts them; `added`, when given, is appended to both.
@@ -1082,9 +1068,10 @@ void CutPart(PartTrees& trees, int t, int i, int j, const Vector2* added, int& l
     }
 }
 
-// Decompose for a part held in `trees`: the same steps and the same choices.
-void DecomposeLarge(PartTrees& trees, int part, Guard guard, Trouble& trouble,
-                    std::vector<VerticesPtr>& out) {
+// One step of Decompose for a part held in `trees`, with the same choices: the two parts it is cut
+// into are pushed for their turns, the first to be taken last.
+void SplitLarge(PartTrees& trees, int part, Guard guard, Trouble& trouble, std::vector<VerticesPtr>& out,
+                std::vector<PendingPart>& pending) {
     const int n = trees.Size(part);
     const int reflexCount = trees[part].reflexCount;
     const int i = trees.FirstReflex(part);
@@ -1113,8 +1100,8 @@ void DecomposeLarge(PartTrees& trees, int part, Guard guard, Trouble& trouble,
     int upper = -1;
     if (i < 0) {
         CutPart(trees, part, 0, n / 2, nullptr, lower, upper);
-        DecomposeCut(trees, lower, childGuard, trouble, out);
-        DecomposeCut(trees, upper, childGuard, trouble, out);
+        pending.push_back({upper, childGuard});
+        pending.push_back({lower, childGuard});
         return;
     }
 
@@ -1145,8 +1132,31 @@ void DecomposeLarge(PartTrees& trees, int part, Guard guard, Trouble& trouble,
             BestCandidate(trees, part, i, vPrev, vi, vNext, lowerIndex, upperIndex - lowerIndex + 1);
         CutPart(trees, part, i, best, nullptr, lower, upper);
     }
-    DecomposeCut(trees, lower, childGuard, trouble, out);
-    DecomposeCut(trees, upper, childGuard, trouble, out);
+    pending.push_back({upper, childGuard});
+    pending.push_back({lower, childGuard});
+}
+
+// Decompose for a polygon held in `trees`, in the same order. The parts wait on a list rather than
+// on the call stack: a star or a comb peels one piece at a time, half as many levels as vertices.
+void DecomposeLarge(PartTrees& trees, int root, Trouble& trouble, std::vector<VerticesPtr>& out) {
+    std::vector<PendingPart> pending{{root, Guard{}}};
+    while (!pending.empty()) {
+        const PendingPart next = pending.back();
+        pending.pop_back();
+        const int m = trees.Size(next.part);
+        if (m >= kTreePartVertices && trees.Finite(next.part)) {
+            // The seams of a cut part: its two ends and their neighbours.
+            for (const int k : {0, 1, m - 2, m - 1}) {
+                trees.Relink(next.part, k);
+            }
+            SplitLarge(trees, next.part, next.guard, trouble, out, pending);
+            continue;
+        }
+        auto list = std::make_shared<Vertices>();
+        list->reserve(static_cast<std::size_t>(m));
+        trees.AppendTo(next.part, *list);
+        Decompose(list, next.guard, trouble, out);
+    }
 }
 
 bool AllFinite(const Vertices& v) {
@@ -1167,7 +1177,7 @@ std::vector<VerticesPtr> PolygonDecomposerAPI::DecomposePolygon(const VerticesPt
     trouble.maxDepth = 2 * static_cast<int>(std::min<std::size_t>(vertices->size(), 1u << 24)) + 64;
     if (vertices->size() >= static_cast<std::size_t>(kTreePartVertices) && AllFinite(*vertices)) {
         PartTrees trees;
-        DecomposeLarge(trees, trees.Build(*vertices), Guard{}, trouble, out);
+        DecomposeLarge(trees, trees.Build(*vertices), trouble, out);
     } else {
         Decompose(vertices, Guard{}, trouble, out);
     }
