@@ -1,10 +1,12 @@
 #pragma once
 // A dictionary that enumerates in insertion order, as the system's dictionaries do: a key that is
 // set again keeps its first place. Small dictionaries are searched linearly; from a few entries on,
-// an open-addressed index of entry positions makes lookups hash lookups.
+// an open-addressed index of entry positions makes lookups hash lookups. The entries and the
+// index take their memory from Alloc.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -15,14 +17,15 @@
 
 namespace Runtime {
 
-template <class K, class V>
+template <class K, class V, class Alloc = std::allocator<std::pair<K, V>>>
 class OrderedDictionary {
 public:
     using key_type = K;
     using mapped_type = V;
     using value_type = std::pair<K, V>;
-    using iterator = typename std::vector<value_type>::iterator;
-    using const_iterator = typename std::vector<value_type>::const_iterator;
+    using allocator_type = Alloc;
+    using iterator = typename std::vector<value_type, Alloc>::iterator;
+    using const_iterator = typename std::vector<value_type, Alloc>::const_iterator;
 
     OrderedDictionary() = default;
     OrderedDictionary(std::initializer_list<value_type> items) {
@@ -218,8 +221,10 @@ private:
             Insert(static_cast<std::uint32_t>(i));
     }
 
-    std::vector<value_type> entries_;
-    mutable std::vector<std::uint32_t> slots_;
+    std::vector<value_type, Alloc> entries_;
+    mutable std::vector<std::uint32_t,
+                        typename std::allocator_traits<Alloc>::template rebind_alloc<std::uint32_t>>
+        slots_;
 };
 
 } // namespace Runtime

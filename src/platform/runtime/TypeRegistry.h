@@ -1284,13 +1284,13 @@ void ListOps(ContainerOps& ops) {
     };
 }
 
-template <class E>
-struct AutoDescribe<std::vector<E>> {
-    static void Describe(TypeBuilder<std::vector<E>>& b) {
+template <class E, class A>
+struct AutoDescribe<std::vector<E, A>> {
+    static void Describe(TypeBuilder<std::vector<E, A>>& b) {
         const TypeInfo* e = &TypeOf<typename RegistryTypeOf<E>::type>();
         b.Identity(GenericName("System.Collections.Generic.List", {e}), "orbina_runtime");
         b.Kind(TypeKind::List).Elements(e);
-        ListOps<std::vector<E>, E>(b.Container());
+        ListOps<std::vector<E, A>, E>(b.Container());
     }
 };
 template <class E>
@@ -1353,10 +1353,10 @@ void DictionaryOps(TypeBuilder<C>& b, std::string_view definition) {
             throw ArgumentException("Duplicate key.");
     };
 }
-template <class K, class V>
-struct AutoDescribe<OrderedDictionary<K, V>> {
-    static void Describe(TypeBuilder<OrderedDictionary<K, V>>& b) {
-        DictionaryOps<OrderedDictionary<K, V>, K, V>(b, "System.Collections.Generic.Dictionary");
+template <class K, class V, class A>
+struct AutoDescribe<OrderedDictionary<K, V, A>> {
+    static void Describe(TypeBuilder<OrderedDictionary<K, V, A>>& b) {
+        DictionaryOps<OrderedDictionary<K, V, A>, K, V>(b, "System.Collections.Generic.Dictionary");
     }
 };
 template <class K, class V>
