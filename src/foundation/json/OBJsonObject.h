@@ -5,6 +5,8 @@
 // In C++ the wrapper is a small value (its raw value and one pointer to the shared options); it is
 // never changed after construction. The reader's containers are shared: AsList() and
 // AsDictionary() give the very list and dictionary the wrapper holds, which callers may change.
+// Their memory comes from the read that built them (OBJsonAllocator) while it runs, from the heap
+// afterwards.
 
 #include <atomic>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/json/OBJsonArena.h"
 #include "foundation/json/OBJsonOptions.h"
 #include "platform/runtime/TypeRegistry.h"
 
@@ -19,8 +22,9 @@ namespace Orbina {
 
 class OBJsonObject;
 // The wrapped form's containers: every element and value is a wrapper.
-using OBJsonList = std::vector<OBJsonObject>;
-using OBJsonDictionary = Runtime::OrderedDictionary<std::string, OBJsonObject>;
+using OBJsonList = std::vector<OBJsonObject, OBJsonAllocator<OBJsonObject>>;
+using OBJsonDictionary = Runtime::OrderedDictionary<std::string, OBJsonObject,
+                                                    OBJsonAllocator<std::pair<std::string, OBJsonObject>>>;
 
 namespace detail {
 // Writes a failure of To<T> and the typed copies to the engine log.

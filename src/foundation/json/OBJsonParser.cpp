@@ -1,18 +1,16 @@
 #include "foundation/json/OBJsonParser.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "foundation/json/OBJsonArena.h"
 #include "foundation/json/OBJsonExceptions.h"
 #include "platform/runtime/Text.h"
 
@@ -93,109 +91,11 @@ inline const char* FindQuoteOrBackslash(const char* p, const char* end) {
     }
 }
 
-// The headers of the containers a parse builds (each shared_ptr control block with its list or
-// dictionary object) are carved from blocks, not allocated one by one; their element buffers
-// stay ordinary heap memory, so callers may change the containers freely. A block is freed with
-// the last header in it, on whatever thread that happens. Blocks start small and grow with the
-// document, so a container kept from a small document holds little memory beyond its own.
-//
-// Each header's allocator is the block it is carved from: the control block keeps that copy, so
-// a header finds its block without a word of its own in front of it.
-class HeaderArena {
-public:
-    // `live` counts the headers not yet freed, plus kOpen while the parse still carves from the
-    // block, so the count cannot reach zero before the block is retired. The other fields belong
-    // to the parse.
-    struct Block {
-        std::atomic<std::size_t> live;
-        char* next;
-        char* end;
-        std::size_t handed;
-    };
-
-    HeaderArena() = default;
-    HeaderArena(const HeaderArena&) = delete;
-    HeaderArena& operator=(const HeaderArena&) = delete;
-    ~HeaderArena() { Retire(); }
-
-    // The block with room for a header of `n` bytes.
-    Block* BlockFor(std::size_t n) {
-        if (!block_ || static_cast<std::size_t>(block_->end - block_->next) < n)
-            NewBlock(n);
-        return block_;
-    }
-
-    static void* Carve(Block* b, std::size_t n) {
-        n = (n + kAlign - 1) & ~(kAlign - 1);
-        if (static_cast<std::size_t>(b->end - b->next) < n)
-            throw std::bad_alloc(); // more than BlockFor made room for
-        char* at = b->next;
-        b->next += n;
-        ++b->handed;
-        return at;
-    }
-
-    static void Free(Block* b) noexcept {
-        if (b->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            std::free(b);
-    }
-
-    // Headers are carved at this alignment (every header type needs no more).
-    static constexpr std::size_t kAlign = alignof(void*);
-
-private:
-    static constexpr std::size_t kOpen = std::size_t(1) << 40;
-    static constexpr std::size_t kFirst = 1024;
-    static constexpr std::size_t kLargest = 64 * 1024;
-    static constexpr std::size_t kHead = (sizeof(Block) + kAlign - 1) & ~(kAlign - 1);
-
-    void NewBlock(std::size_t need) {
-        Retire();
-        size_ = size_ ? std::min(size_ * 2, kLargest) : kFirst;
-        std::size_t bytes = std::max(size_, kHead + need);
-        void* mem = std::malloc(bytes);
-        if (!mem)
-            throw std::bad_alloc();
-        char* base = static_cast<char*>(mem);
-        block_ = new (mem) Block{{kOpen}, base + kHead, base + bytes, 0};
-    }
-    void Retire() noexcept {
-        if (!block_)
-            return;
-        std::size_t unused = kOpen - block_->handed;
-        if (block_->live.fetch_sub(unused, std::memory_order_acq_rel) == unused)
-            std::free(block_);
-        block_ = nullptr;
-    }
-
-    Block* block_ = nullptr;
-    std::size_t size_ = 0;
-};
-
-template <class T>
-struct HeaderAllocator {
-    using value_type = T;
-    HeaderArena::Block* block;
-    explicit HeaderAllocator(HeaderArena::Block* b) noexcept : block(b) {}
-    template <class U>
-    HeaderAllocator(const HeaderAllocator<U>& other) noexcept : block(other.block) {}
-    T* allocate(std::size_t n) {
-        static_assert(alignof(T) <= HeaderArena::kAlign);
-        return static_cast<T*>(HeaderArena::Carve(block, n * sizeof(T)));
-    }
-    void deallocate(T*, std::size_t) noexcept { HeaderArena::Free(block); }
-    template <class U>
-    bool operator==(const HeaderAllocator<U>& other) const noexcept {
-        return block == other.block;
-    }
-};
-
-// A new container of type C whose header is carved from the arena. The room asked for covers
-// the control block's own words (counts, table pointer, allocator) beside the container.
+// A new container of type C, its header (the shared_ptr control block with the container) from
+// the read's blocks.
 template <class C>
-std::shared_ptr<C> NewContainer(HeaderArena& arena) {
-    constexpr std::size_t kControl = 8 * sizeof(void*);
-    return std::allocate_shared<C>(HeaderAllocator<C>(arena.BlockFor(sizeof(C) + kControl)));
+std::shared_ptr<C> NewContainer() {
+    return std::allocate_shared<C>(OBJsonAllocator<C>());
 }
 
 // Per-thread scratch text for decoding escaped strings, reused across parses.
@@ -477,7 +377,7 @@ private:
         if (++depth_ > OBJsonMaxDepth)
             TooDeep();
         ++p_; // the opening brace
-        auto dict = NewContainer<Dictionary>(arena_);
+        auto dict = NewContainer<Dictionary>();
         if (std::size_t hint = Hint(objectHints_))
             dict->Reserve(hint);
         std::uint64_t seen = 0;
@@ -532,7 +432,7 @@ private:
         if (++depth_ > OBJsonMaxDepth)
             TooDeep();
         ++p_; // the opening bracket
-        auto list = NewContainer<List>(arena_);
+        auto list = NewContainer<List>();
         if (std::size_t hint = Hint(arrayHints_))
             list->reserve(hint);
         auto append = [&](auto&&... raw) {
@@ -760,7 +660,8 @@ private:
     // One count of the options for all the wrappers of the read.
     const OBJsonObject::SharedOptions options_;
     Scratch& scratch_;
-    HeaderArena arena_;
+    // The blocks the containers of the read are carved from.
+    OBJsonReadScope scope_;
     int depth_ = 0;
     std::uint32_t objectHints_[OBJsonMaxDepth + 1] = {};
     std::uint32_t arrayHints_[OBJsonMaxDepth + 1] = {};

@@ -1,0 +1,170 @@
+#include "foundation/json/OBJsonArena.h"
+#include "foundation/json/OBJson.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace Orbina;
+using Runtime::Boxed;
+
+namespace {
+
+// A document of `levels` nested objects and arrays with long keys and strings (heap-held texts
+// beside the carved containers) and a wide list at the bottom.
+std::string Nested(int levels, int wide) {
+    std::string s;
+    for (int i = 0; i < levels; ++i)
+        s += "{\"a rather long key number " + std::to_string(i) +
+             "\":\"a string long enough to leave the value " + std::to_string(i) + "\",\"v\":[" +
+             std::to_string(i) + ",";
+    s += "[";
+    for (int i = 0; i < wide; ++i)
+        s += (i ? ",{\"n\":" : "{\"n\":") + std::to_string(i) + ",\"t\":\"第" + std::to_string(i) + "\"}";
+    s += "]";
+    for (int i = 0; i < levels; ++i)
+        s += "]}";
+    return s;
+}
+
+// Reads and frees documents of every size, so that blocks freed before are carved again.
+void Churn() {
+    for (int round = 0; round < 3; ++round)
+        for (int size : {1, 40, 400, 4000})
+            ASSERT_TRUE(OBJson::Deserialize(Nested(size % 97, size)));
+}
+
+// The list at `path` (member "v" of each level, then its second element) of a parsed Nested text.
+OBJsonObject Inner(const OBJsonObject& top, int depth) {
+    OBJsonObject at = top;
+    for (int i = 0; i < depth; ++i)
+        at = (*at.AsDictionary()->Find(std::string("v"))->AsList())[1];
+    return at;
+}
+
+} // namespace
+
+TEST(OBJsonArenaTest, ValuesKeptPastTheirDocumentStayValidAndUnchanged) {
+    // Every way a caller can hold a piece of a document, the document dropped, its memory reused
+    // by later reads on this and another thread, and the piece still reading the same.
+    struct Keep {
+        const char* name;
+        std::function<std::function<std::string()>(const OBJsonObject& inner)> keep;
+    };
+    const std::vector<Keep> ways = {
+        {"wrapper copy",
+         [](const OBJsonObject& inner) {
+             return [v = inner] {
+                 return OBJson::Serialize(v);
+             };
+         }},
+        {"shared dictionary",
+         [](const OBJsonObject& inner) {
+             return [d = inner.AsDictionary()] {
+                 return OBJson::Serialize(OBJsonObject(Boxed::From(d)));
+             };
+         }},
+        {"list moved out of its container",
+         [](const OBJsonObject& inner) {
+             auto list = inner.AsDictionary()->Find(std::string("v"))->AsList();
+             auto moved = std::make_shared<OBJsonList>(std::move(*list));
+             return [moved] {
+                 return OBJson::Serialize(OBJsonObject(Boxed::From(moved)));
+             };
+         }},
+        {"dictionary copied",
+         [](const OBJsonObject& inner) {
+             auto copy = std::make_shared<OBJsonDictionary>(*inner.AsDictionary());
+             return [copy] {
+                 return OBJson::Serialize(OBJsonObject(Boxed::From(copy)));
+             };
+         }},
+    };
+    for (const Keep& way : ways) {
+        SCOPED_TRACE(way.name);
+        for (auto [levels, wide, depth] : {std::tuple{1, 3, 0}, {30, 50, 12}, {200, 2000, 150}}) {
+            std::string text = Nested(levels, wide);
+            std::function<std::string()> read;
+            std::string expected;
+            {
+                auto top = OBJson::Deserialize(text);
+                ASSERT_TRUE(top);
+                OBJsonObject inner = Inner(*top, depth);
+                if (std::string(way.name) == "list moved out of its container")
+                    expected = OBJson::Serialize(*inner.AsDictionary()->Find(std::string("v")));
+                else
+                    expected = OBJson::Serialize(inner);
+                read = way.keep(inner);
+            }
+            Churn();
+            std::thread(Churn).join();
+            EXPECT_EQ(read(), expected);
+        }
+    }
+}
+
+TEST(OBJsonArenaTest, ContainersMixFreelyWithOnesMadeOutsideARead) {
+    auto parsed = OBJson::Deserialize("[[1,2,3],{\"a\":[4],\"b\":{\"c\":5}}]");
+    ASSERT_TRUE(parsed);
+    auto list = (*parsed->AsList())[0].AsList();
+    auto dict = (*parsed->AsList())[1].AsDictionary();
+
+    // A caller's own list: grown, swapped and move-assigned with parsed ones, both ways.
+    OBJsonList mine;
+    for (int i = 0; i < 1000; ++i)
+        mine.push_back(OBJsonObject(Boxed(i)));
+    std::swap(mine, *list);
+    EXPECT_EQ(mine.size(), 3u);
+    EXPECT_EQ(list->size(), 1000u);
+    OBJsonList third = std::move(mine);
+    mine = OBJsonList(3000, OBJsonObject(Boxed("x")));
+    *list = std::move(third);
+    EXPECT_EQ(OBJson::Serialize((*parsed->AsList())[0]), "[1,2,3]");
+
+    OBJsonDictionary own;
+    own.Set(std::string("z"), OBJsonObject(Boxed(9)));
+    std::swap(own, *dict->Find(std::string("b"))->AsDictionary());
+    EXPECT_EQ(OBJson::Serialize(OBJsonObject(Boxed::From(std::make_shared<OBJsonDictionary>(own)))),
+              "{\"c\":5}");
+
+    // Lists of one read grown on threads of their own, one list each.
+    auto many = OBJson::Deserialize("[[0],[1],[2],[3]]");
+    ASSERT_TRUE(many);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([l = (*many->AsList())[t].AsList(), t] {
+            for (int i = 0; i < 200; ++i)
+                l->push_back(OBJsonObject(Boxed(t)));
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ((*many->AsList())[t].AsList()->size(), 201u);
+    dict->Find(std::string("a"))->AsList()->push_back(OBJsonObject(Boxed(7)));
+    EXPECT_EQ(OBJson::Serialize(*dict->Find(std::string("a"))), "[4,7]");
+    EXPECT_EQ(OBJson::Serialize(*dict->Find(std::string("b"))), "{\"z\":9}");
+    std::thread([p = std::move(parsed), l = std::move(list)]() mutable {
+        p.reset();
+        l.reset();
+    }).join();
+    EXPECT_EQ(dict->Count(), 2u);
+}
+
+TEST(OBJsonArenaTest, AReadThatFailsLeavesNoCarvingBehind) {
+    // The failure comes deep inside containers; values kept from an earlier read and lists made
+    // after it behave as ever.
+    auto kept = OBJson::Deserialize(Nested(20, 20));
+    ASSERT_TRUE(kept);
+    const std::string before = OBJson::Serialize(*kept);
+    for (const char* bad : {"[{\"a\":[1,{\"b\":\"\\u12G4\"}]}]", "{\"k\":[[[[\"\\u00"}) {
+        EXPECT_THROW(OBJson::Deserialize(bad), OBJsonDeserializeException) << bad;
+        OBJsonList after(100, OBJsonObject(Boxed(1)));
+        Churn();
+        EXPECT_EQ(after.size(), 100u);
+    }
+    EXPECT_EQ(OBJson::Serialize(*kept), before);
+}
