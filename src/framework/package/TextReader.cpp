@@ -1,5 +1,6 @@
 #include "framework/package/TextReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +11,8 @@ namespace Orbina::StreamingAssets {
 namespace {
 
 constexpr size_t kChunk = 16 * 1024;
+// The most ReadToEnd reserves ahead on a stream's word: an archive entry may claim any length.
+constexpr int64_t kMostReserved = int64_t{16} << 20;
 
 using Runtime::Text;
 
@@ -183,6 +186,12 @@ std::optional<std::string> TextReader::ReadLine() {
 }
 
 std::string TextReader::ReadToEnd() {
+    // Room for the rest at once, as far as the stream's length can be believed: a catalog of
+    // megabytes then grows its text once instead of doubling (and copying) a dozen times.
+    const int64_t left = stream_->Length() - stream_->Position();
+    if (left > 0) {
+        text_.reserve(text_.size() + static_cast<size_t>(std::min<int64_t>(left, kMostReserved)));
+    }
     while (Fill()) {
     }
     std::string rest = pos_ == 0 ? std::move(text_) : text_.substr(pos_);
