@@ -24,5 +24,7 @@ TEST(PathComponent, RelativePathsAreCheckedPartByPart) {
         EXPECT_FALSE(Runtime::SplitPlainRelativePath(name).has_value()) << name;
         EXPECT_FALSE(Runtime::IsPlainRelativePath(name)) << name;
     }
-    EXPECT_TRUE(Runtime::IsPlainRelativePath("x/y"));
+    for (const std::string& name : {"x"s, "x/y"s, "a/b/c.dat"s, ".../.hidden/名前"s}) {
+        EXPECT_TRUE(Runtime::IsPlainRelativePath(name)) << name;
+    }
 }
