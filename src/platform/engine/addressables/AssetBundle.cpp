@@ -269,12 +269,18 @@ void IndexZip(AssetBundle::Impl& impl) {
         if (!n) {
             continue;
         }
-        std::string entry(n);
+        const std::string_view entry(n);
         if (!entry.empty() && entry.back() == '/') {
             continue; // a directory entry
         }
         if (Runtime::IsPlainRelativePath(entry)) {
-            impl.entries.emplace(entry, i);
+            // Bundles are mostly written in name order: then each name goes at the end at once.
+            // A name listed twice keeps its first entry either way.
+            if (impl.entries.empty() || impl.entries.rbegin()->first < entry) {
+                impl.entries.emplace_hint(impl.entries.end(), entry, i);
+            } else {
+                impl.entries.emplace(entry, i);
+            }
         }
     }
 }
