@@ -224,7 +224,7 @@ void OBJsonSerializer::AppendDouble(std::string& out, double value) {
 
 std::string OBJsonSerializer::Serialize(const Boxed& value, const std::shared_ptr<OBJsonOptions>& options) {
     OBJsonSerializer s(options);
-    s.SerializeValue(value);
+    s.WriteValue(value);
     return s.Take();
 }
 
@@ -252,18 +252,15 @@ const IOBJsonCustomSerializer* OBJsonSerializer::GetCustomSerializer(const TypeI
     return nullptr;
 }
 
-void OBJsonSerializer::SerializeValue(const Boxed& input) {
-    const Boxed* value = &input;
-    while (value->IsObject() && &value->Type() == &obJsonObjType())
-        value = &static_cast<const OBJsonObject*>(value->ObjectAddress())->Raw();
-    const Boxed& v = *value;
+// Scalars, the most frequent values, are written here; the call stays for instances.
+inline __attribute__((always_inline)) void OBJsonSerializer::WriteValue(const Boxed& v) {
     switch (v.Kind()) {
     case BoxedKind::Null:
         std::memcpy(Room(4), "null", 4);
         used_ += 4;
         return;
     case BoxedKind::String:
-        SerializeString(v.StringView());
+        WriteString(v.StringView());
         return;
     case BoxedKind::Bool:
         if (v.RawBool()) {
@@ -274,29 +271,19 @@ void OBJsonSerializer::SerializeValue(const Boxed& input) {
             used_ += 5;
         }
         return;
-    case BoxedKind::Object: {
-        const TypeInfo& type = v.Type();
-        if (type.Kind() == TypeKind::Record) {
-            if (const IOBJsonCustomSerializer* custom = GetCustomSerializer(type)) {
-                Put(custom->Serialize(v));
-                return;
-            }
-        }
-        if (type.Kind() == TypeKind::List || type.Kind() == TypeKind::Array) {
-            SerializeArray(v);
-            return;
-        }
-        if (type.Kind() == TypeKind::Dictionary) {
-            SerializeObject(v);
-            return;
-        }
-        SerializeOther(v);
+    case BoxedKind::SByte:
+    case BoxedKind::Int16:
+    case BoxedKind::Int32:
+    case BoxedKind::Int64:
+        PutInteger(v.RawInt64());
         return;
-    }
+    case BoxedKind::Object:
+        SerializeInstance(v);
+        return;
     case BoxedKind::Char: {
         std::string one;
         Runtime::Text::AppendUtf16Unit(one, v.RawChar());
-        SerializeString(one);
+        WriteString(one);
         return;
     }
     case BoxedKind::Date:
@@ -308,18 +295,80 @@ void OBJsonSerializer::SerializeValue(const Boxed& input) {
     }
 }
 
+void OBJsonSerializer::SerializeInstance(const Boxed& input) {
+    const Boxed* value = &input;
+    // The reader's containers first: they are most of any document.
+    const TypeInfo* type = &value->Type();
+    if (type == &ListType()) {
+        WriteList(*static_cast<const OBJsonList*>(value->ObjectAddress()));
+        return;
+    }
+    if (type == &DictionaryType()) {
+        WriteDictionary(*static_cast<const OBJsonDictionary*>(value->ObjectAddress()));
+        return;
+    }
+    if (type == &obJsonObjType()) {
+        do
+            value = &static_cast<const OBJsonObject*>(value->ObjectAddress())->Raw();
+        while (value->IsObject() && &value->Type() == &obJsonObjType());
+        if (!value->IsObject()) {
+            WriteValue(*value);
+            return;
+        }
+        type = &value->Type();
+    }
+    const Boxed& v = *value;
+    if (type->Kind() == TypeKind::Record) {
+        if (const IOBJsonCustomSerializer* custom = GetCustomSerializer(*type)) {
+            Put(custom->Serialize(v));
+            return;
+        }
+    }
+    if (type->Kind() == TypeKind::List || type->Kind() == TypeKind::Array) {
+        SerializeArray(v);
+        return;
+    }
+    if (type->Kind() == TypeKind::Dictionary) {
+        SerializeObject(v);
+        return;
+    }
+    SerializeOther(v);
+}
+
 std::string OBJsonSerializer::QuoteString(std::string_view text, StringEscapes escapes) {
     OBJsonSerializer writer;
     writer.SerializeString(text, escapes);
     return writer.Take();
 }
 
-void OBJsonSerializer::SerializeString(std::string_view text) {
-    SerializeString(text, options_ && options_->disableUnicodeString ? StringEscapes::None
-                                                                     : StringEscapes::NonAscii);
+namespace {
+
+// True when the n bytes at p, at most sixteen, are all plain; no byte outside them is read.
+inline bool ShortPlain(const char* p, std::size_t n) {
+    if (n >= 8)
+        return !(NotPlain(Load<std::uint64_t>(p)) | NotPlain(Load<std::uint64_t>(p + n - 8)));
+    if (n >= 4)
+        return !(NotPlain(Load<std::uint32_t>(p)) | NotPlain(Load<std::uint32_t>(p + n - 4)));
+    for (std::size_t i = 0; i < n; ++i)
+        if (!kPlain.c[static_cast<unsigned char>(p[i])])
+            return false;
+    return true;
 }
 
-namespace {
+// Copies n bytes, at most sixteen, in two overlapping moves of a fixed size.
+inline void CopyShort(char* d, const char* p, std::size_t n) {
+    if (n >= 8) {
+        std::memcpy(d, p, 8);
+        std::memcpy(d + n - 8, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, p, 4);
+        std::memcpy(d + n - 4, p + n - 4, 4);
+    } else if (n) {
+        d[0] = p[0];
+        d[n / 2] = p[n / 2];
+        d[n - 1] = p[n - 1];
+    }
+}
 
 // A three-byte UTF-8 sequence from E1 on starts at p (E0 and its overlong forms are left to the
 // decoder).
@@ -330,6 +379,40 @@ inline bool ThreeByte(const char* p, const char* end) {
 }
 
 } // namespace
+
+// Short plain texts (keys, names, most values) are written in place; the rest is escaped by
+// SerializeString. Plain bytes stand for themselves in every escape form.
+inline __attribute__((always_inline)) void OBJsonSerializer::WriteString(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n <= 16 && ShortPlain(text.data(), n)) {
+        char* d = Room(n + 2);
+        d[0] = '"';
+        CopyShort(d + 1, text.data(), n);
+        d[n + 1] = '"';
+        used_ += n + 2;
+        return;
+    }
+    SerializeString(text, escapes_);
+}
+
+inline void OBJsonSerializer::WriteKey(std::string_view key, bool comma) {
+    const std::size_t n = key.size();
+    if (n <= 16 && ShortPlain(key.data(), n)) {
+        char* d = Room(n + 4);
+        *d = ',';
+        d += comma;
+        d[0] = '"';
+        CopyShort(d + 1, key.data(), n);
+        d[n + 1] = '"';
+        d[n + 2] = ':';
+        used_ += n + 3 + comma;
+        return;
+    }
+    if (comma)
+        Put(',');
+    SerializeString(key, escapes_);
+    Put(':');
+}
 
 void OBJsonSerializer::SerializeString(std::string_view text, StringEscapes escapes) {
     const bool raw = escapes == StringEscapes::None;
@@ -452,56 +535,75 @@ void OBJsonSerializer::SerializeString(std::string_view text, StringEscapes esca
     } while (p < end);
 }
 
-void OBJsonSerializer::SerializeArray(const Boxed& v) {
+void OBJsonSerializer::WriteList(const OBJsonList& list) {
     Enter();
     Put('[');
+    auto it = list.begin();
+    const auto end = list.end();
+    if (it != end) {
+        WriteValue(it->Raw());
+        while (++it != end) {
+            Put(',');
+            WriteValue(it->Raw());
+        }
+    }
+    Put(']');
+    Leave();
+}
+
+void OBJsonSerializer::WriteDictionary(const OBJsonDictionary& dictionary) {
+    Enter();
+    Put('{');
+    bool comma = false;
+    for (const auto& [key, value] : dictionary) {
+        WriteKey(key, comma);
+        comma = true;
+        WriteValue(value.Raw());
+    }
+    Put('}');
+    Leave();
+}
+
+void OBJsonSerializer::SerializeArray(const Boxed& v) {
     const TypeInfo& type = v.Type();
     if (&type == &ListType()) {
-        bool first = true;
-        for (const OBJsonObject& e : *static_cast<const OBJsonList*>(v.ObjectAddress())) {
-            if (!first)
-                Put(',');
-            first = false;
-            SerializeValue(e.Raw());
-        }
-    } else if (&type == &BoxedListType()) {
-        bool first = true;
-        for (const Boxed& e : *static_cast<const Runtime::BoxedList*>(v.ObjectAddress())) {
-            if (!first)
-                Put(',');
-            first = false;
-            SerializeValue(e);
-        }
+        WriteList(*static_cast<const OBJsonList*>(v.ObjectAddress()));
+        return;
+    }
+    Enter();
+    Put('[');
+    bool first = true;
+    auto element = [&](const Boxed& e) {
+        if (!first)
+            Put(',');
+        first = false;
+        WriteValue(e);
+    };
+    if (&type == &BoxedListType()) {
+        for (const Boxed& e : *static_cast<const Runtime::BoxedList*>(v.ObjectAddress()))
+            element(e);
     } else {
-        bool first = true;
-        type.Container()->forEach(v.ObjectAddress(), [&](const Boxed& e, const Boxed&) {
-            if (!first)
-                Put(',');
-            first = false;
-            SerializeValue(e);
-        });
+        type.Container()->forEach(v.ObjectAddress(), [&](const Boxed& e, const Boxed&) { element(e); });
     }
     Put(']');
     Leave();
 }
 
 void OBJsonSerializer::SerializeObject(const Boxed& v) {
+    const TypeInfo& type = v.Type();
+    if (&type == &DictionaryType()) {
+        WriteDictionary(*static_cast<const OBJsonDictionary*>(v.ObjectAddress()));
+        return;
+    }
     Enter();
     Put('{');
-    const TypeInfo& type = v.Type();
-    bool first = true;
+    bool comma = false;
     auto entry = [&](std::string_view key, const Boxed& value) {
-        if (!first)
-            Put(',');
-        first = false;
-        SerializeString(key);
-        Put(':');
-        SerializeValue(value);
+        WriteKey(key, comma);
+        comma = true;
+        WriteValue(value);
     };
-    if (&type == &DictionaryType()) {
-        for (const auto& [key, value] : *static_cast<const OBJsonDictionary*>(v.ObjectAddress()))
-            entry(key, value.Raw());
-    } else if (&type == &BoxedDictionaryType()) {
+    if (&type == &BoxedDictionaryType()) {
         for (const auto& [key, value] : *static_cast<const Runtime::BoxedDictionary*>(v.ObjectAddress()))
             entry(key, value);
     } else {
@@ -578,12 +680,10 @@ void OBJsonSerializer::TrySerializeObject(const Boxed& v) {
             if (*name == m.Name())
                 throw Runtime::ArgumentException("Duplicate key: " + m.Name());
         Boxed value = m.GetBoxed(m.IsStatic() ? nullptr : type.CastTo(v.ObjectAddress(), m.DeclaringType()));
-        if (!written.empty())
-            Put(',');
+        const bool comma = !written.empty();
         written.push_back(&m.Name());
-        SerializeString(m.Name());
-        Put(':');
-        SerializeValue(value);
+        WriteKey(m.Name(), comma);
+        WriteValue(value);
     };
     const auto* ignored = options_ && options_->ignoredNames ? &*options_->ignoredNames : nullptr;
     for (const Runtime::FieldInfo* f : type.Fields()) {

@@ -40,7 +40,10 @@ public:
     static const Runtime::TypeInfo& obJsonObjType();
 
     OBJsonSerializer() = default;
-    explicit OBJsonSerializer(std::shared_ptr<OBJsonOptions> options) : options_(std::move(options)) {}
+    explicit OBJsonSerializer(std::shared_ptr<OBJsonOptions> options)
+        : options_(std::move(options)),
+          escapes_(options_ && options_->disableUnicodeString ? StringEscapes::None
+                                                              : StringEscapes::NonAscii) {}
     OBJsonSerializer(const OBJsonSerializer&) = delete;
     OBJsonSerializer& operator=(const OBJsonSerializer&) = delete;
     ~OBJsonSerializer();
@@ -56,11 +59,17 @@ public:
     static void AppendDouble(std::string& out, double value);
 
 private:
-    void SerializeValue(const Runtime::Boxed& value);
-    void SerializeString(std::string_view text);
+    // The scalars written in place; instances go to SerializeInstance.
+    void WriteValue(const Runtime::Boxed& value);
+    void SerializeInstance(const Runtime::Boxed& value);
+    void WriteString(std::string_view text);
+    // A member's key with its ':' and, when `comma`, the ',' before it.
+    void WriteKey(std::string_view key, bool comma);
     void SerializeString(std::string_view text, StringEscapes escapes);
     void SerializeArray(const Runtime::Boxed& value);
     void SerializeObject(const Runtime::Boxed& value);
+    void WriteList(const OBJsonList& list);
+    void WriteDictionary(const OBJsonDictionary& dictionary);
     void SerializeOther(const Runtime::Boxed& value);
     void TrySerializeObject(const Runtime::Boxed& value);
     void SerializeDatetime(const Runtime::DateTime& date);
@@ -93,6 +102,7 @@ private:
     char* buffer_ = nullptr;
     std::size_t capacity_ = 0;
     std::shared_ptr<OBJsonOptions> options_;
+    StringEscapes escapes_ = StringEscapes::NonAscii; // of the options' strings
     int depth_ = 0;
     std::size_t used_ = 0;
     std::string number_; // scratch for number texts
