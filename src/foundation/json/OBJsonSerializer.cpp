@@ -72,6 +72,18 @@ void PointIfWhole(std::string& out, std::size_t from) {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// The two lower-case hex digits of every byte.
+struct HexPairs {
+    char c[256][2] = {};
+    constexpr HexPairs() {
+        for (int i = 0; i < 256; ++i) {
+            c[i][0] = kHex[i >> 4];
+            c[i][1] = kHex[i & 15];
+        }
+    }
+};
+constexpr HexPairs kHexPairs;
+
 // Bytes that stand for themselves in the default form: printable ASCII other than '"' and '\'.
 struct Plain {
     bool c[256] = {};
@@ -344,7 +356,7 @@ std::string OBJsonSerializer::QuoteString(std::string_view text, StringEscapes e
 namespace {
 
 // True when the n bytes at p, at most sixteen, are all plain; no byte outside them is read.
-inline bool ShortPlain(const char* p, std::size_t n) {
+inline __attribute__((always_inline)) bool ShortPlain(const char* p, std::size_t n) {
     if (n >= 8)
         return !(NotPlain(Load<std::uint64_t>(p)) | NotPlain(Load<std::uint64_t>(p + n - 8)));
     if (n >= 4)
@@ -356,7 +368,7 @@ inline bool ShortPlain(const char* p, std::size_t n) {
 }
 
 // Copies n bytes, at most sixteen, in two overlapping moves of a fixed size.
-inline void CopyShort(char* d, const char* p, std::size_t n) {
+inline __attribute__((always_inline)) void CopyShort(char* d, const char* p, std::size_t n) {
     if (n >= 8) {
         std::memcpy(d, p, 8);
         std::memcpy(d + n - 8, p + n - 8, 8);
@@ -395,7 +407,7 @@ inline __attribute__((always_inline)) void OBJsonSerializer::WriteString(std::st
     SerializeString(text, escapes_);
 }
 
-inline void OBJsonSerializer::WriteKey(std::string_view key, bool comma) {
+inline __attribute__((always_inline)) void OBJsonSerializer::WriteKey(std::string_view key, bool comma) {
     const std::size_t n = key.size();
     if (n <= 16 && ShortPlain(key.data(), n)) {
         char* d = Room(n + 4);
@@ -437,10 +449,8 @@ void OBJsonSerializer::SerializeString(std::string_view text, StringEscapes esca
         auto escaped = [&d](std::uint32_t unit) __attribute__((always_inline)) {
             d[0] = '\\';
             d[1] = 'u';
-            d[2] = kHex[(unit >> 12) & 15];
-            d[3] = kHex[(unit >> 8) & 15];
-            d[4] = kHex[(unit >> 4) & 15];
-            d[5] = kHex[unit & 15];
+            std::memcpy(d + 2, kHexPairs.c[(unit >> 8) & 0xFF], 2);
+            std::memcpy(d + 4, kHexPairs.c[unit & 0xFF], 2);
             d += 6;
         };
         auto two = [&d](char c) __attribute__((always_inline)) {

@@ -95,6 +95,12 @@ private:
     template <class I>
     void PutInteger(I v) {
         char* d = Room(24);
+        // Small counts and indices, most of the numbers of a document, need no conversion.
+        if (v >= 0 && v < 10) {
+            *d = static_cast<char>('0' + v);
+            ++used_;
+            return;
+        }
         used_ += static_cast<std::size_t>(std::to_chars(d, d + 24, v).ptr - d);
     }
     std::string Take();
