@@ -150,6 +150,21 @@ TEST(OBJsonSerializerTest, EveryByteKindIsFoundAtEveryPosition) {
                 want.insert(0, 1, '"');
                 want.push_back('"');
                 EXPECT_EQ(OBJson::Serialize(Boxed(text)), want) << len << " " << at << " " << k.escaped;
+                // The same text as a key, first and after another member, in both forms of
+                // dictionary.
+                Runtime::BoxedDictionary d;
+                d.Set(text, Boxed(1));
+                const std::string first = "{" + want + ":1}";
+                EXPECT_EQ(OBJson::Serialize(Boxed::NewDictionary(d)), first) << len << " " << at;
+                d = {};
+                d.Set(std::string("a"), Boxed(1));
+                d.Set(text, Boxed(text));
+                const std::string later = "{\"a\":1," + want + ":" + want + "}";
+                EXPECT_EQ(OBJson::Serialize(Boxed::NewDictionary(d)), later) << len << " " << at;
+                // Read back, the reader's dictionary writes the same text.
+                auto read = OBJson::Deserialize(later);
+                ASSERT_TRUE(read);
+                EXPECT_EQ(OBJson::Serialize(*read), later) << len << " " << at;
             }
     }
 }
