@@ -78,8 +78,8 @@ int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
-// Syncs a folder so a rename in it is durable. Filesystems that cannot sync a folder say so with
-// EINVAL; there is nothing more to do on them.
+// Syncs a folder so a rename in it is durable (or a file so its content is). Filesystems that
+// cannot sync a folder say so with EINVAL; there is nothing more to do on them.
 int SyncFolder(int directoryFd) {
     if (::fsync(directoryFd) != 0 && errno != EINVAL && errno != ENOTSUP) {
         return errno;
@@ -205,6 +205,19 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     std::string name;
     const FileDescriptor folder = OpenParent(path, name);
     WriteAt(folder.Get(), name, bytes.data(), bytes.size(), path, {}, durability);
+}
+
+void SyncToDisk(const std::string& path) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) {
+        if (errno == ENOENT) {
+            throw FileNotFoundException("Could not sync \"" + path + "\": it does not exist.");
+        }
+        ThrowWriteError(errno, "open for syncing", path);
+    }
+    if (const int error = SyncFolder(file.Get())) {
+        ThrowWriteError(error, "sync", path);
+    }
 }
 
 void WriteFileAtomicallyAt(int directoryFd, const std::string& name, std::string_view bytes,

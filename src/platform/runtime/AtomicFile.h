@@ -71,6 +71,12 @@ void WriteFileAtomicallyAt(int directoryFd, const std::string& name, std::string
 void WriteFileAtomicallyAt(int directoryFd, const std::string& name, std::span<const std::uint8_t> bytes,
                            const std::string& displayPath = {}, const BeforeReplace& beforeReplace = {});
 
+// Syncs a file's content, or a folder's entries, to disk, for files written in place that a
+// record written afterwards vouches for: the record must not survive a power cut that the files
+// do not. Filesystems that cannot sync a folder are taken as done. IOException naming the path on
+// failure (FileNotFoundException when nothing is there).
+void SyncToDisk(const std::string& path);
+
 // Opens root, then each of parts (plain components) below it with O_NOFOLLOW | O_DIRECTORY,
 // creating missing folders when create is set. A symbolic link at root's last component or at any
 // part raises UnauthorizedAccessException; a missing folder (without create)

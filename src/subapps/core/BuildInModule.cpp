@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "foundation/app/config/CompositeConfiguration.h"
 #include "foundation/app/info/AppConfig.h"
@@ -158,6 +160,11 @@ void BuildInModule::CopyFolder() const {
     fs::create_directories(persistent);
     const std::string lead = FolderName + "/";
     std::optional<std::string> record;
+    // What the copy wrote or may have made: each file, and each folder from the file's own up to
+    // the data folder, whose entries name what was made below it.
+    std::vector<std::string> written;
+    std::set<std::string> folders;
+    const std::string top = SubAppManageUtil::PersistantDataPath();
     const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBuffer);
     for (const std::string& file : files) {
         // Only the leading folder name goes: the same name deeper down is part of the path.
@@ -173,8 +180,20 @@ void BuildInModule::CopyFolder() const {
         fs::create_directories(fs::path(target).parent_path());
         auto in = TessaloomLoader::OpenRead(file);
         CopyInto(*in, target, buffer.get());
+        written.push_back(target);
+        for (fs::path folder = fs::path(target).parent_path(); folders.insert(folder.string()).second;
+             folder = folder.parent_path()) {
+            if (folder.string().size() <= top.size())
+                break;
+        }
     }
     if (record) {
+        // The record says the copy is whole, so the copied files and the folder entries naming them
+        // reach the disk first: a power cut must not leave the record beside empty or missing files.
+        for (const std::string& path : written)
+            Runtime::SyncToDisk(path);
+        for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+            Runtime::SyncToDisk(*folder);
         const auto bytes = TessaloomLoader::ReadAllBytes(*record);
         Runtime::WriteFileAtomically(persistent + "/" + SubAppManageUtil::FILE_NAME_VERSION,
                                      std::span<const std::uint8_t>(bytes));

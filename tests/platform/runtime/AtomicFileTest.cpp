@@ -179,3 +179,17 @@ TEST_F(AtomicFileTest, AShortAndThenFailedWriteKeepsTheOldContent) {
     EXPECT_EQ(ReadText(file), "old");
     EXPECT_TRUE(Others({"limited"}).empty());
 }
+
+TEST_F(AtomicFileTest, SyncToDiskTakesFilesAndFoldersAndNamesWhatIsMissing) {
+    std::ofstream(dir / "written") << "content";
+    fs::create_directory(dir / "made");
+    EXPECT_NO_THROW(Runtime::SyncToDisk((dir / "written").string()));
+    EXPECT_NO_THROW(Runtime::SyncToDisk((dir / "made").string()));
+    EXPECT_EQ(ReadText(dir / "written"), "content");
+    try {
+        Runtime::SyncToDisk((dir / "gone").string());
+        FAIL() << "no error";
+    } catch (const Runtime::FileNotFoundException& e) {
+        EXPECT_NE(e.Message().find((dir / "gone").string()), std::string::npos) << e.Message();
+    }
+}
