@@ -1,21 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "HoldingHttpServer.h"
 #include "framework/resources/AysncLoaderManger.h"
 #include "platform/engine/CoroutineRunner.h"
 #include "support/EngineHarness.h"
+#include "support/NginxServer.h"
 
 namespace {
 
@@ -167,80 +161,18 @@ TEST_F(ResourceWebRequesterTest, DisposedRequesterReturnsToItsPoolOnceAndFreesIt
     EXPECT_EQ(b->text(), "hello");
 }
 
-// A TLS server with a self-signed certificate (openssl s_server) on a free loopback port.
-class SelfSignedTlsServer {
-public:
-    explicit SelfSignedTlsServer(const std::filesystem::path& dir) {
-        std::filesystem::create_directories(dir);
-        const std::string make =
-            "cd '" + dir.string() +
-            "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem "
-            "-days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
-        made_ = std::system(make.c_str()) == 0;
-        port_ = FreePort();
-        const std::string accept = "127.0.0.1:" + std::to_string(port_);
-        const std::string cert = (dir / "cert.pem").string();
-        const std::string key = (dir / "key.pem").string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            std::freopen("/dev/null", "w", stdout);
-            std::freopen("/dev/null", "w", stderr);
-            ::execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", cert.c_str(),
-                     "-key", key.c_str(), "-www", "-quiet", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!listening_ && std::chrono::steady_clock::now() < deadline) {
-            listening_ = Connects();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~SelfSignedTlsServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Ready() const { return made_ && listening_; }
-    std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
-
-private:
-    static int FreePort() {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        socklen_t len = sizeof(a);
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(s);
-        return ntohs(a.sin_port);
-    }
-    bool Connects() const {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port_));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-        ::close(s);
-        return ok;
-    }
-
-    bool made_ = false;
-    bool listening_ = false;
-    int port_ = 0;
-    pid_t pid_ = -1;
-};
-
 TEST_F(ResourceWebRequesterTest, SelfSignedTlsServerIsRefusedDespiteTheCertificateHandler) {
-    SelfSignedTlsServer tls(Harness().Root() / "tls");
-    ASSERT_TRUE(tls.Ready());
-    auto requester = manager->DownloadWebResourceAsync(tls.Url());
+    // The TLS server's certificate is self-signed, and this client is not told to trust it.
+    Orbina::Testing::NginxServer::Options options;
+    options.tls = true;
+    Orbina::Testing::NginxServer tls(options);
+    tls.WriteFile("data.bin", 1000);
+    const std::string url = tls.TlsUrl("/files/data.bin");
+    auto requester = manager->DownloadWebResourceAsync(url);
     ASSERT_TRUE(StepUntil([&] { return requester->isDone(); }));
     EXPECT_EQ(requester->error(), "The secure connection could not be made");
     EXPECT_TRUE(requester->bytes().empty());
-    EXPECT_TRUE(HasLog(tls.Url() + ":The secure connection could not be made"));
+    EXPECT_TRUE(HasLog(url + ":The secure connection could not be made"));
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -22,61 +22,36 @@ using Engine::Networking::WebRequest;
 
 namespace {
 
-int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-bool Accepts(int port) {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(s);
-    return ok;
-}
-
-// A server process started in `dir`, stopped (by its own pid) when this goes.
-class Server {
+// A TCP socket bound to a free loopback port for as long as it lives, so no other process can take
+// the port: connections to it are refused until Listen(), after which they wait unanswered.
+class LoopbackSocket {
 public:
-    Server(const fs::path& dir, std::vector<std::string> args, int port) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (chdir(dir.c_str()) != 0) {
-                _exit(127);
-            }
-            std::vector<char*> argv;
-            for (auto& a : args) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        for (int i = 0; i < 200 && !Accepts(port); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    LoopbackSocket() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+            port_ = ntohs(a.sin_port);
         }
     }
-    ~Server() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+    ~LoopbackSocket() {
+        if (fd_ >= 0) {
+            close(fd_);
         }
     }
+    LoopbackSocket(const LoopbackSocket&) = delete;
+    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
+
+    bool Bound() const { return port_ != 0; }
+    bool Listen() { return listen(fd_, 4) == 0; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
 private:
-    pid_t pid_ = -1;
+    int fd_ = -1;
+    int port_ = 0;
 };
 
 class WebRequestTest : public Orbina::Testing::EngineTest {
@@ -94,14 +69,11 @@ protected:
 } // namespace
 
 TEST_F(WebRequestTest, GetsIntoMemoryAndReportsNotFound) {
-    auto dir = Harness().Root() / "www";
-    std::string body(100000, 'x');
-    WriteFile(dir / "data.bin", body);
-    int port = FreePort();
-    Server server(dir, {"python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"}, port);
-    std::string base = "http://127.0.0.1:" + std::to_string(port);
+    Orbina::Testing::NginxServer server;
+    const std::string body = Orbina::Testing::ReadFileBytes(server.WriteFile("data.bin", 100000));
+    ASSERT_EQ(body.size(), 100000u);
 
-    auto ok = WebRequest::Get(base + "/data.bin");
+    auto ok = WebRequest::Get(server.Url("/files/data.bin"));
     ok->SetTimeout(30);
     auto op = ok->SendWebRequest();
     EXPECT_FALSE(op->IsDone());
@@ -115,30 +87,21 @@ TEST_F(WebRequestTest, GetsIntoMemoryAndReportsNotFound) {
     EXPECT_TRUE(op->IsDone());
     EXPECT_FLOAT_EQ(op->Progress(), 1.0f);
 
-    auto missing = WebRequest::Get(base + "/none.txt");
+    auto missing = WebRequest::Get(server.Url("/files/none.txt"));
     missing->SendWebRequest();
     RunUntilDone(missing);
     EXPECT_EQ(missing->GetResult(), WebRequest::Result::ProtocolError);
     EXPECT_EQ(missing->ResponseCode(), 404);
-    EXPECT_EQ(missing->Error().rfind("HTTP/1.0 404", 0), 0u) << missing->Error();
+    EXPECT_EQ(missing->Error().rfind("HTTP/1.1 404", 0), 0u) << missing->Error();
     EXPECT_EQ(WebRequest::RunningCount(), 0);
 }
 
 TEST_F(WebRequestTest, SelfSignedTlsServerIsRefused) {
-    auto dir = Harness().Root() / "tls";
-    fs::create_directories(dir);
-    ASSERT_EQ(
-        std::system(("cd '" + dir.string() +
-                     "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 1 "
-                     "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1")
-                        .c_str()),
-        0);
-    int port = FreePort();
-    Server server(dir,
-                  {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", "cert.pem",
-                   "-key", "key.pem", "-www", "-quiet"},
-                  port);
-    auto request = WebRequest::Get("https://127.0.0.1:" + std::to_string(port) + "/");
+    Orbina::Testing::NginxServer::Options options;
+    options.tls = true;
+    Orbina::Testing::NginxServer server(options);
+    server.WriteFile("data.bin", 1000);
+    auto request = WebRequest::Get(server.TlsUrl("/files/data.bin"));
     request->SendWebRequest();
     RunUntilDone(request);
     EXPECT_EQ(request->GetResult(), WebRequest::Result::ConnectionError);
@@ -168,8 +131,9 @@ TEST_F(WebRequestTest, OnlyHttpAndHttpsAreAllowed) {
 }
 
 TEST_F(WebRequestTest, ConnectionFailuresHaveAnErrorText) {
-    int port = FreePort(); // nothing listens there
-    auto request = WebRequest::Get("http://127.0.0.1:" + std::to_string(port) + "/");
+    LoopbackSocket closed; // bound, not listening: the connection is refused
+    ASSERT_TRUE(closed.Bound());
+    auto request = WebRequest::Get(closed.Url());
     auto op = request->SendWebRequest();
     RunUntilDone(request);
     EXPECT_EQ(request->Error(), "The host could not be reached");
@@ -178,24 +142,16 @@ TEST_F(WebRequestTest, ConnectionFailuresHaveAnErrorText) {
 }
 
 TEST_F(WebRequestTest, AbortEndsARunningRequest) {
-    auto dir = Harness().Root() / "www";
-    fs::create_directories(dir);
-    int port = FreePort();
-    auto request = WebRequest::Get("http://127.0.0.1:" + std::to_string(port) + "/");
+    auto request = std::shared_ptr<WebRequest>();
     {
-        // A listener that never answers.
-        int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        listen(s, 4);
+        LoopbackSocket silent; // a listener that never answers
+        ASSERT_TRUE(silent.Bound());
+        ASSERT_TRUE(silent.Listen());
+        request = WebRequest::Get(silent.Url());
         request->SendWebRequest();
         StepFrames(3);
         EXPECT_FALSE(request->IsDone());
         request->Abort();
-        close(s);
     }
     EXPECT_TRUE(request->IsDone());
     EXPECT_EQ(request->Error(), "The request was aborted");
