@@ -21,6 +21,7 @@
 #include "subapps/core/SubAppInfo.h"
 #include "subapps/core/SubAppSysUtility.h"
 #include "subapps/core/SubAppSystem.h"
+#include "support/RecordingPreloader.h"
 
 namespace {
 
@@ -44,19 +45,6 @@ public:
     }
     Runtime::Task<std::shared_ptr<SubApp>> LoadAsync(const std::string& id, SubAppLaunchMode mode) override {
         return Runtime::Task<>::FromResult(Load(id, mode));
-    }
-};
-
-class RecordingPreloader : public ISubAppResPreloader {
-public:
-    std::vector<std::string> calls;
-    Runtime::Task<> Preload(std::shared_ptr<SubApp> app) override {
-        calls.push_back("preload " + app->Id());
-        return Runtime::Task<>::CompletedTask();
-    }
-    Runtime::Task<> UnloadAll(std::shared_ptr<SubApp> app) override {
-        calls.push_back("unload " + app->Id());
-        return Runtime::Task<>::CompletedTask();
     }
 };
 
@@ -92,7 +80,8 @@ protected:
     }
 
     std::shared_ptr<Host::DesktopHost> host;
-    std::shared_ptr<RecordingPreloader> preloader = std::make_shared<RecordingPreloader>();
+    std::shared_ptr<Orbina::Testing::RecordingPreloader> preloader =
+        std::make_shared<Orbina::Testing::RecordingPreloader>();
 };
 
 TEST_F(ModuleSwitchTest, TheCaptureHasTheScreensSizeAndGoesToTheImagesOwnMaterial) {

@@ -5,6 +5,7 @@
 #include "foundation/json/OBJson.h"
 #include "platform/runtime/Exceptions.h"
 #include "support/EngineHarness.h"
+#include "support/RecordingPreloader.h"
 
 using namespace Orbina::SubAppSys;
 
@@ -37,19 +38,6 @@ public:
     }
     Runtime::Task<std::shared_ptr<SubApp>> LoadAsync(const std::string& id, SubAppLaunchMode mode) override {
         return Runtime::Task<>::FromResult(Load(id, mode));
-    }
-};
-
-class TestPreloader : public ISubAppResPreloader {
-public:
-    std::vector<std::string> calls;
-    Runtime::Task<> Preload(std::shared_ptr<SubApp> app) override {
-        calls.push_back("preload " + app->Id());
-        return Runtime::Task<>::CompletedTask();
-    }
-    Runtime::Task<> UnloadAll(std::shared_ptr<SubApp> app) override {
-        calls.push_back("unload " + app->Id());
-        return Runtime::Task<>::CompletedTask();
     }
 };
 
@@ -96,7 +84,8 @@ protected:
     }
 
     std::shared_ptr<TestLoader> loader = std::make_shared<TestLoader>();
-    std::shared_ptr<TestPreloader> preloader = std::make_shared<TestPreloader>();
+    std::shared_ptr<Orbina::Testing::RecordingPreloader> preloader =
+        std::make_shared<Orbina::Testing::RecordingPreloader>();
 };
 
 } // namespace
