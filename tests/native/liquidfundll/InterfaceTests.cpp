@@ -2,7 +2,6 @@
 // stale handles give.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <fstream>
 #include <regex>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "Scene.h"
+#include "platform/engine/Profiler.h"
 
 using namespace lftest;
 
@@ -266,10 +266,12 @@ TEST(Interface, GroupsPouredAndDrainedOverAndOverTakeNoMoreMemory) {
     };
     for (int i = 0; i < 200; ++i)
         cycle();
-    const size_t before = mallinfo2().uordblks;
+    // The allocator's own count of bytes in use, which also moves under a sanitizer's allocator.
+    const std::int64_t before = Engine::Profiler::ManagedHeapUsedSize();
+    ASSERT_GT(before, 0);
     for (int i = 0; i < 2000; ++i)
         cycle();
-    EXPECT_LE(mallinfo2().uordblks, before + 4096);
+    EXPECT_LE(Engine::Profiler::ManagedHeapUsedSize(), before + 4096);
     ReleaseShape(everything);
     End(world);
 }

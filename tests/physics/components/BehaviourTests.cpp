@@ -3,8 +3,6 @@
 // spawner pouring into a destroyer for a minute of fixed steps.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <cmath>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "physics/components/HYParticleGroup.h"
 #include "physics/components/HYSpawner.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Profiler.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
@@ -340,11 +339,13 @@ TEST_F(BehaviourScene, ASpawnerPouringIntoADestroyerForAMinuteTakesNoMoreMemory)
             Step();
     };
     runSeconds(10);
-    const std::size_t heap = mallinfo2().uordblks;
+    // The allocator's own count of bytes in use, which also moves under a sanitizer's allocator.
+    const std::int64_t heap = Engine::Profiler::ManagedHeapUsedSize();
+    ASSERT_GT(heap, 0);
     const std::size_t pooled = system->HYParticlePool.objPool.size();
     runSeconds(50);
     EXPECT_GT(destroyed, 0);
     EXPECT_LT(system->Particles->size(), 300u); // drained as fast as it is poured
     EXPECT_LE(system->HYParticlePool.objPool.size(), pooled + 64);
-    EXPECT_LE(mallinfo2().uordblks, heap + 64 * 1024);
+    EXPECT_LE(Engine::Profiler::ManagedHeapUsedSize(), heap + 64 * 1024);
 }
