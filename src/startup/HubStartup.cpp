@@ -35,7 +35,6 @@
 #include "platform/runtime/Exceptions.h"
 #include "startup/ScriptClasses.h"
 #include "subapps/BundleServerInfo.h"
-#include "subapps/BundleSubAppManager.h"
 #include "subapps/core/SubAppInfo.h"
 #include "subapps/core/SubAppSysUtility.h"
 #include "subapps/loaders/SubAppFileLoader.h"
@@ -172,11 +171,6 @@ void HubStartup::InstallHooks() {
         return ServerGet(url, query, timeout);
     };
     App::SubAppServerHooks::Install(std::move(server));
-
-    // The manager the launch procedures install into the sub-app registry.
-    InitializationLoader::MakeManager = [] {
-        return std::make_shared<App::BundleSubAppManager>();
-    };
 }
 
 std::vector<std::string> HubStartup::MissingHooks() {

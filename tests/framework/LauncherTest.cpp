@@ -10,7 +10,6 @@
 #include <fstream>
 
 #include "../../tools/bundle-tool/BundleTool.h"
-#include "FolderManager.h"
 #include "foundation/app/info/AppConfig.h"
 #include "foundation/app/info/Info.h"
 #include "foundation/logging/LogManager.h"
@@ -43,8 +42,6 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
-
-using LauncherTesting::FolderManager;
 
 class LauncherTest : public Orbina::Testing::EngineTest {
 protected:
@@ -89,9 +86,6 @@ protected:
             return Global::isBundle;
         };
         LunexHooks::Install(lua);
-        Orbina::InitializationLoader::MakeManager = [root = game.parent_path()] {
-            return std::make_shared<FolderManager>(root);
-        };
         Engine::SceneManager::RegisterScene("_Initialization", [](Engine::Scene&) {
             auto boot = Engine::GameObject::Create("Boot Scene");
             boot->AddComponent<BeginingScene>();

@@ -13,6 +13,7 @@
 #include "framework/package/TessaloomLoader.h"
 #include "platform/engine/Application.h"
 #include "platform/runtime/Exceptions.h"
+#include "subapps/BundleSubAppManager.h"
 #include "subapps/core/SubAppSystem.h"
 #include "support/EngineHarness.h"
 
@@ -118,20 +119,26 @@ TEST_F(SubAppLoadersTest, ProceduresInstallTheirServices) {
     Engine::Application::SetDataPath(apk.string());
     Orbina::StreamingAssets::TessaloomLoader::ReInitialize();
 
-    BundleLaunchProcedure bundle(manager);
+    // Each build installs a bundle sub-app manager of its own, rooted in persistent data.
+    BundleLaunchProcedure bundle;
     bundle.BuildStartup();
     EXPECT_FALSE(bundle.ProjectCode().has_value());
     EXPECT_TRUE(std::dynamic_pointer_cast<BundleSubAppLoader>(SubAppSystem::iocShell().subAppLoader));
     EXPECT_TRUE(
         std::dynamic_pointer_cast<BundlePreloadingResLoader>(SubAppSystem::iocShell().subAppResPreloader));
-    EXPECT_EQ(SubAppSystem::Manager(), manager);
+    const auto first = std::dynamic_pointer_cast<Orbina::App::BundleSubAppManager>(SubAppSystem::Manager());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->ResourceRoot(), (Harness().PersistentPath() / "V2dApp").string());
 
-    DevModeLaunchProcedure dev(manager);
+    DevModeLaunchProcedure dev;
     dev.BuildStartup();
     EXPECT_EQ(dev.ProjectCode(), "__dev__");
     EXPECT_TRUE(std::dynamic_pointer_cast<DevModeSubAppLoader>(SubAppSystem::iocShell().subAppLoader));
     EXPECT_TRUE(
         std::dynamic_pointer_cast<DevModePreloadingResLoader>(SubAppSystem::iocShell().subAppResPreloader));
+    const auto second = std::dynamic_pointer_cast<Orbina::App::BundleSubAppManager>(SubAppSystem::Manager());
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "framework/launcher/PreloadingResLoaders.h"
 #include "framework/launcher/SubAppLoaders.h"
+#include "subapps/BundleSubAppManager.h"
 #include "subapps/core/BuildInModule.h"
 #include "subapps/core/SubAppSystem.h"
 
@@ -23,7 +24,7 @@ void BundleLaunchProcedure::Build() {
     SubAppSystem::Configure([this](SubAppSystem::IOCShell& shell) {
         shell.subAppLoader = std::make_shared<BundleSubAppLoader>();
         shell.subAppResPreloader = std::make_shared<BundlePreloadingResLoader>();
-        shell.subAppManager = manager_;
+        shell.subAppManager = std::make_shared<App::BundleSubAppManager>();
     });
 }
 
@@ -31,7 +32,7 @@ void DevModeLaunchProcedure::Build() {
     SubAppSystem::Configure([this](SubAppSystem::IOCShell& shell) {
         shell.subAppLoader = std::make_shared<DevModeSubAppLoader>();
         shell.subAppResPreloader = std::make_shared<DevModePreloadingResLoader>();
-        shell.subAppManager = manager_;
+        shell.subAppManager = std::make_shared<App::BundleSubAppManager>();
     });
 }
 

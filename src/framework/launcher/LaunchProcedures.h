@@ -1,13 +1,11 @@
 #pragma once
-// Launch procedures: each installs its loader, resource preloader and manager into the sub-app
-// registry's shell, then the built-in module table is built and staged module updates merged.
-// The launcher keeps the one it built in Global::LaunchProcedure.
+// Launch procedures: each installs its loader, resource preloader and a new bundle sub-app manager
+// into the sub-app registry's shell, then the built-in module table is built and staged module
+// updates merged. The launcher keeps the one it built in Global::LaunchProcedure.
 
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "subapps/core/ISubAppManager.h"
 
 namespace Orbina::Framework::Launcher {
 
@@ -21,25 +19,18 @@ public:
 
 class BasicLaunchProcedure : public ILaunchProcedure {
 public:
-    // `manager` is the sub-app manager the procedure installs.
-    explicit BasicLaunchProcedure(std::shared_ptr<SubAppSys::ISubAppManager> manager)
-        : manager_(std::move(manager)) {}
     std::optional<std::string> ProjectCode() const override { return std::nullopt; }
     void BuildStartup() override;
     void Launch() override {}
 
 protected:
     virtual void Build() = 0;
-    std::shared_ptr<SubAppSys::ISubAppManager> manager_;
 
 private:
     void AfterBuild();
 };
 
 class BundleLaunchProcedure : public BasicLaunchProcedure {
-public:
-    using BasicLaunchProcedure::BasicLaunchProcedure;
-
 protected:
     void Build() override;
 };
@@ -47,7 +38,6 @@ protected:
 class DevModeLaunchProcedure : public BasicLaunchProcedure {
 public:
     static constexpr const char* NAME = "__dev__";
-    using BasicLaunchProcedure::BasicLaunchProcedure;
     std::optional<std::string> ProjectCode() const override { return NAME; }
 
 protected:

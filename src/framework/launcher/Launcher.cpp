@@ -188,11 +188,10 @@ Runtime::Task<> InitializationLoader::Launch() {
         Log::LogManager::Default()->SetLevel(
             static_cast<Log::Level>(App::AppConfig::App()->GetInt("logLevel", defaultLevel)));
         Modules::AirTest::Startup();
-        auto manager = MakeManager ? MakeManager() : nullptr;
         if (Global::isBundle) {
-            Global::LaunchProcedure = std::make_shared<BundleLaunchProcedure>(manager);
+            Global::LaunchProcedure = std::make_shared<BundleLaunchProcedure>();
         } else {
-            Global::LaunchProcedure = std::make_shared<DevModeLaunchProcedure>(manager);
+            Global::LaunchProcedure = std::make_shared<DevModeLaunchProcedure>();
         }
         Global::LaunchProcedure->BuildStartup();
         App::BootstrapStarter::Execute();

@@ -54,8 +54,6 @@ public:
     Tween::Ease defaultEaseType = Tween::Ease::OutQuad;
     // The launch ran already; it runs at most once per process.
     static inline bool IsDone = false;
-    // Makes the sub-app manager the launch procedure installs (the start-up code sets it).
-    static inline std::function<std::shared_ptr<SubAppSys::ISubAppManager>()> MakeManager;
 
     void Awake() override;
     void LoadGame();
