@@ -14,6 +14,7 @@
 #include "../../tools/bundle-tool/BundleTool.h"
 #include "devtools/webdav/WebDavClient.h"
 #include "foundation/app/info/Info.h"
+#include "foundation/json/OBJsonExceptions.h"
 #include "foundation/logging/LogManager.h"
 #include "foundation/scheduler/Bootstrapper.h"
 #include "framework/addressable/CatalogKit.h"
@@ -171,6 +172,26 @@ TEST_F(StartupRoadTest, UnderTheEngineProtocolTheHostsActionsDriveTheRoad) {
     StepFrames(3);
     EXPECT_FALSE(NativePluginEventHandler::isRemoveSplash);
     EXPECT_EQ(entryLoads, 1);
+}
+
+TEST_F(StartupRoadTest, GameStatusActionsThatDoNotParseFailTheDispatch) {
+    using Orbina::Modules::EventListener::CustomEventListener;
+    Start(R"({"supportEngineProtocol": true, "callbackDelayFrames": 1000})");
+    StepFrames(1);
+    ASSERT_TRUE(CustomEventListener::HasEventListener("CommonAction_GameStatus"));
+    // An action the launcher does not know, no action, no text: nothing.
+    for (const std::optional<std::string>& text :
+         {std::optional<std::string>(R"({"action": "PauseGame"})"), std::optional<std::string>("{}"),
+          std::optional<std::string>("[1]"), std::optional<std::string>()}) {
+        CustomEventListener::DispatchEvent("CommonAction_GameStatus", text);
+    }
+    EXPECT_FALSE(Orbina::InitializationLoader::IsDone);
+    EXPECT_FALSE(BeginingScene::isRemoveSplash);
+    // A text that is no JSON is the bus handler's error, which ends the dispatch.
+    EXPECT_THROW(CustomEventListener::DispatchEvent("CommonAction_GameStatus", std::string("{\"action\"")),
+                 Orbina::OBJsonDeserializeException);
+    CustomEventListener::DispatchEvent("CommonAction_GameStatus", std::string(R"({"action": "LoadGame"})"));
+    EXPECT_TRUE(Orbina::InitializationLoader::IsDone);
 }
 
 TEST_F(StartupRoadTest, LogLevelComesFromTheConfiguration) {

@@ -72,17 +72,26 @@ Runtime::Task<> ReportSceneLoad(
 // --- the splash component ------------------------------------------------------------------------
 
 void BeginingScene::Awake() {
-    CrashLog("Begining Scene Init!");
-    Engine::Application::SetTargetFrameRate(60);
-    Engine::Screen::SetSleepTimeout(Engine::SleepTimeout::NeverSleep);
-    Engine::Application::SetStackTraceLogType(Engine::LogType::Log, Engine::StackTraceLogType::None);
-    NativePluginEventHandler::Instance();
-    Orbina::App::Info::Initialize();
-    if (Orbina::App::Info::SupportEngineProtocol) {
-        CustomEventListener::AddEventListener("CommonAction_GameStatus", GameStatusHandler(*this));
-        NativeProtocol::GameStatus(GameStatus::EngineStart);
-    } else {
-        NativeProtocol::StartSplash();
+    awake_ = WakeUp();
+}
+
+Runtime::Task<> BeginingScene::WakeUp() {
+    try {
+        CrashLog("Begining Scene Init!");
+        Engine::Application::SetTargetFrameRate(60);
+        Engine::Screen::SetSleepTimeout(Engine::SleepTimeout::NeverSleep);
+        Engine::Application::SetStackTraceLogType(Engine::LogType::Log, Engine::StackTraceLogType::None);
+        // The receiver's start-up completes at once, so the rest runs within Awake.
+        co_await NativePluginEventHandler::Instance().Lock()->Startup();
+        Orbina::App::Info::Initialize();
+        if (Orbina::App::Info::SupportEngineProtocol) {
+            CustomEventListener::AddEventListener("CommonAction_GameStatus", GameStatusHandler(*this));
+            NativeProtocol::GameStatus(GameStatus::EngineStart);
+        } else {
+            NativeProtocol::StartSplash();
+        }
+    } catch (const std::exception& e) {
+        Engine::Debug::LogException(e);
     }
 }
 
@@ -92,16 +101,11 @@ void BeginingScene::OnDestroy() {
 
 void BeginingScene::RegisterCommonActionEvent(const std::optional<std::string>& dataJson) {
     std::optional<std::string> action;
-    try {
-        auto json = Orbina::OBJson::Deserialize(dataJson.value_or(""));
-        if (json && json->IsDictionary()) {
-            if (const auto* value = json->AsDictionary()->Find("action")) {
-                action = value->AsString();
-            }
+    auto json = dataJson ? Orbina::OBJson::Deserialize(*dataJson) : Orbina::OBJson::Deserialize(nullptr);
+    if (json && json->IsDictionary()) {
+        if (const auto* value = json->AsDictionary()->Find("action")) {
+            action = value->AsString();
         }
-    } catch (const std::exception& e) {
-        Engine::Debug::LogException(e);
-        return;
     }
     if (action == "LoadGame") {
         if (auto loader = GameObject().Lock()->GetComponent<Orbina::InitializationLoader>().Lock()) {
@@ -165,7 +169,7 @@ void InitializationLoader::LoadGame() {
     IsDone = true;
     Global::isInitialization = Engine::SceneManager::GetActiveScene().Name() == "_Initialization";
     App::Info::IsDebug = NativeProtocol::GetDebug();
-    // The test the original launcher applied always gave safe mode off; release runs keep it off.
+    // Safe mode off, in debug runs and release runs alike.
     Tween::Tweening::Init(false, false, std::nullopt);
     Tween::Tweening::defaultAutoKill = true;
     Tween::Tweening::defaultEaseType = defaultEaseType;

@@ -39,9 +39,14 @@ public:
     // Loads the first sub-app's entry scene once the launch and the host's splash have ended; each
     // later call asks for it again.
     static void CloseSplash();
-    // The host's game-status actions: "LoadGame" starts the launch, "StartGame" ends the splash.
+    // The host's game-status actions: "LoadGame" starts the launch, "StartGame" ends the splash. A
+    // text that does not parse fails the call, as any bus handler's error does.
     void RegisterCommonActionEvent(const std::optional<std::string>& dataJson);
     void OnDestroy() override;
+
+private:
+    Runtime::Task<> WakeUp();
+    std::optional<Runtime::Task<>> awake_;
 };
 
 namespace Orbina {
