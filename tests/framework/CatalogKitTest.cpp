@@ -208,6 +208,18 @@ TEST_F(CatalogKitTest, StoreReadCatalogRegistersOrWarns) {
     EXPECT_EQ(Harness().CountLog(Engine::LogType::Warning), 1);
 }
 
+TEST_F(CatalogKitTest, ACatalogReadFromAFileUrlIsRegisteredUnderAThreeSlashFolder) {
+    const auto main = Module("Main", {"ui"});
+    ASSERT_EQ(main.string().front(), '/');
+    for (const std::string& url : {"file://" + main.string(), "file:" + main.string()}) {
+        auto task = CatalogKit::LoadCatalogAsync(url + "/catalog_ab.json", "Main");
+        ASSERT_TRUE(Harness().StepUntil([&] { return task.IsCompleted(); })) << url;
+        ASSERT_TRUE(task.Result()) << url;
+        EXPECT_EQ(CatalogKit::LoadPath("Main"), "file://" + main.string()) << url;
+        EXPECT_TRUE(CatalogKit::RemoveCatalog("Main"));
+    }
+}
+
 TEST_F(CatalogKitTest, AReplacedHookIsReportedAndInstalledAgain) {
     AA::Addressables::SetInternalIdTransformFunc(
         AA::InternalIdTransform([](const AA::ResourceLocation& l) { return l.InternalId(); }));

@@ -23,6 +23,7 @@
 #include "modules/devtools/DVOptions.h"
 #include "platform/automation/AutomationManager.h"
 #include "platform/console/ConsoleOptions.h"
+#include "platform/crash/CrashlensAgent.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/host/DesktopHost.h"
@@ -167,5 +168,59 @@ TEST_F(LauncherTest, DebugRunMakesTheDeveloperOptionsAndAnAutomationPackageItsLi
     EXPECT_TRUE(HasLog("Startup"));
     EXPECT_EQ(Orbina::Log::LogManager::Default()->Level(), Orbina::Log::Level::ALL);
 }
+
+TEST_F(LauncherTest, TheRoadLeavesItsLinesWithTheCrashReporterAndTheLog) {
+    Crash::CrashlensAgent::SetRecording(true);
+    StartHost(R"({"callbackDelayFrames": 0})");
+    Engine::SceneManager::LoadScene("_Initialization");
+    ASSERT_TRUE(Harness().StepUntil([&] { return InEntryScene(); }, 300));
+    StepFrames(1);
+    std::vector<std::string> lines;
+    for (const auto& report : Crash::CrashlensAgent::Reports()) {
+        if (report.kind == Crash::CrashReport::Kind::Log && report.severity == Crash::LogSeverity::Log) {
+            lines.push_back(report.message);
+        }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"Begining Scene Init!", "framework Init!",
+                                               "Initialization scene loaded successfully."}));
+    EXPECT_TRUE(HasLog("InitializationLoader - SupportEngineProtocol:False"));
+    // The crash reporter takes the engine log, outside its debug mode.
+    EXPECT_TRUE(Crash::CrashlensAgent::IsStarted());
+    EXPECT_FALSE(Crash::CrashlensAgent::IsDebugMode());
+}
+
+// The launch ends, the host's splash has ended, and there is no entry scene to enter.
+struct EntrySceneCase {
+    const char* name;
+    const char* moduleName;
+    const char* entries; // the sub-app "Game"'s "entries.json"
+    const char* line;    // in the log
+};
+
+class EntrySceneTest : public LauncherTest, public testing::WithParamInterface<EntrySceneCase> {};
+
+TEST_P(EntrySceneTest, TheGameStaysOnTheFirstSceneAfterALoggedLine) {
+    const auto& c = GetParam();
+    WriteFile(Harness().Root() / "apk/assets/V2dApp/Config/application.properties.txt",
+              std::string("application.moduleName=") + c.moduleName + "\nisCopyBuildInModule=false\n");
+    ZipPackage();
+    WriteFile(Harness().PersistentPath() / "V2dApp/Game/entries.json", c.entries);
+    StartHost(R"({"callbackDelayFrames": 0})");
+    Engine::SceneManager::LoadScene("_Initialization");
+    ASSERT_TRUE(Harness().StepUntil([&] { return HasLog(c.line); }, 300)) << c.name;
+    StepFrames(3);
+    EXPECT_TRUE(BeginingScene::isGamePlaySceneLoadFished);
+    EXPECT_TRUE(NativePluginEventHandler::isRemoveSplash);
+    EXPECT_EQ(Engine::SceneManager::GetActiveScene().Name(), "_Initialization");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EntrySceneTest,
+    testing::Values(
+        EntrySceneCase{"NotLaunched", "Missing", "[]", "the sub-app \"Missing\" is not loaded"},
+        EntrySceneCase{"NoEntry", "Game", "[]", "the sub-app \"Game\" is not loaded or has no entry"},
+        EntrySceneCase{"SceneNotInTheCatalog", "Game", R"([{"resKey": "Assets/Game/Nope.scene"}])",
+                       "加载场景:Assets/Game/Nope.scene错误"}),
+    [](const testing::TestParamInfo<EntrySceneCase>& info) { return std::string(info.param.name); });
 
 } // namespace
