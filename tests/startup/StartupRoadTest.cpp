@@ -194,6 +194,24 @@ TEST_F(StartupRoadTest, GameStatusActionsThatDoNotParseFailTheDispatch) {
     EXPECT_TRUE(Orbina::InitializationLoader::IsDone);
 }
 
+TEST_F(StartupRoadTest, UnderTheEngineProtocolAnEarlyStartGameIsRememberedAndLoadGameRunsOnce) {
+    using Orbina::Modules::EventListener::CustomEventListener;
+    // The host's own actions come far later than these.
+    Start(R"({"supportEngineProtocol": true, "callbackDelayFrames": 1000})");
+    StepFrames(1);
+    CustomEventListener::DispatchEvent("CommonAction_GameStatus", std::string(R"({"action": "StartGame"})"));
+    EXPECT_TRUE(BeginingScene::isRemoveSplash);
+    EXPECT_FALSE(Orbina::InitializationLoader::IsDone);
+    for (int i = 0; i < 2; ++i) {
+        CustomEventListener::DispatchEvent("CommonAction_GameStatus",
+                                           std::string(R"({"action": "LoadGame"})"));
+    }
+    ASSERT_TRUE(Harness().StepUntil([&] { return InEntryScene(); }, 100));
+    StepFrames(3);
+    EXPECT_EQ(entryLoads, 1);
+    EXPECT_EQ(Road(), (std::vector<std::string>{"gameStatus 0", "gameStatus 1"}));
+}
+
 TEST_F(StartupRoadTest, LogLevelComesFromTheConfiguration) {
     Start(R"({"debug": true})", "application.moduleName=Main\napplication.logLevel=4\n");
     ASSERT_TRUE(Harness().StepUntil([] { return BeginingScene::isGamePlaySceneLoadFished; }, 60));
