@@ -126,6 +126,14 @@ TEST_F(CatalogKitTest, ACatalogNamingAnAbsoluteOrEscapingBundleIsNotRegistered) 
         EXPECT_THROW(Load(folder, "Evil"), Runtime::UnauthorizedAccessException) << bad;
         EXPECT_FALSE(CatalogKit::HasCatelog("Evil"));
         EXPECT_TRUE(AA::Addressables::ResourceLocators().empty());
+        // Read by the store (a staged module's catalog): warned, and its locator leaves the store.
+        Harness().ClearLog();
+        auto task = CatalogKit::LoadCatalogAsync((folder / "catalog_ab.json").string(), "Evil");
+        ASSERT_TRUE(Harness().StepUntil([&] { return task.IsCompleted(); })) << bad;
+        EXPECT_EQ(task.Result(), nullptr) << bad;
+        EXPECT_FALSE(CatalogKit::HasCatelog("Evil"));
+        EXPECT_TRUE(AA::Addressables::ResourceLocators().empty()) << bad;
+        EXPECT_TRUE(HasLog("which is not a file inside a catalog's folder", Engine::LogType::Warning)) << bad;
     }
 }
 

@@ -68,6 +68,19 @@ std::optional<std::string> KeyOf(const std::string& internalId) {
     return match[1].str();
 }
 
+// Whether a catalog's bundle id is "#<key>#/" followed by a plain relative path.
+bool IsKeyedInside(const std::string& internalId) {
+    const auto key = KeyOf(internalId);
+    return key && StaysInside(std::string_view(internalId).substr(key->size() + 2));
+}
+
+Runtime::UnauthorizedAccessException NotInsideError(const std::string& catalogPath,
+                                                    const std::string& internalId) {
+    return Runtime::UnauthorizedAccessException("The catalog \"" + catalogPath + "\" names the bundle \"" +
+                                                internalId +
+                                                "\", which is not a file inside a catalog's folder");
+}
+
 // The folder part of a catalog path, "file:/" turned into "file:///" unless already so.
 std::string LoadDirectoryOf(const std::string& catalogPath) {
     auto slash = catalogPath.find_last_of("/\\");
@@ -193,11 +206,8 @@ CatalogKit::LoadCatalog(std::string catalogPath, std::string subAppId, bool isSt
             continue;
         }
         const auto& internalId = catalog->InternalIds.at(static_cast<std::size_t>(entry.InternalId));
-        const auto key = KeyOf(internalId);
-        if (!key || !StaysInside(std::string_view(internalId).substr(key->size() + 2))) {
-            throw Runtime::UnauthorizedAccessException("The catalog \"" + catalogPath +
-                                                       "\" names the bundle \"" + internalId +
-                                                       "\", which is not a file inside a catalog's folder");
+        if (!IsKeyedInside(internalId)) {
+            throw NotInsideError(catalogPath, internalId);
         }
     }
     auto locator = catalog->CreateLocator(subAppId);
@@ -226,6 +236,24 @@ Runtime::Task<std::shared_ptr<ResourceLocationMap>> CatalogKit::LoadCatalogAsync
         result = std::dynamic_pointer_cast<ResourceLocationMap>(locator);
         if (!result) {
             result = std::make_shared<ResourceLocationMap>(subAppId);
+        }
+        // The same bundle rule as a catalog read here; the store has added the locator already.
+        auto check = [&](const std::shared_ptr<const ResourceLocation>& location) {
+            if (location && location->Data() && !IsKeyedInside(location->InternalId())) {
+                AA::Addressables::RemoveResourceLocator(locator);
+                throw NotInsideError(catalogPath, location->InternalId());
+            }
+        };
+        for (const auto& [_, locations] : result->Locations()) {
+            for (const auto& location : locations) {
+                if (!location) {
+                    continue;
+                }
+                check(location);
+                for (const auto& dependency : location->Dependencies()) {
+                    check(dependency);
+                }
+            }
         }
         Register(subAppId, result, catalogPath);
     } catch (...) {

@@ -41,7 +41,8 @@ public:
     // not "#<key>#/" followed by a plain relative path, fails the task and registers nothing.
     static Runtime::Task<std::shared_ptr<ResourceLocationMap>>
     LoadCatalog(std::string catalogPath, std::string subAppId, bool isStreamingAssets = false);
-    // Lets the store read the catalog and registers its locator; a failed read is warned and
+    // Lets the store read the catalog and registers its locator; a failed read, or a catalog with a
+    // bundle id LoadCatalog would refuse (its locator leaves the store again), is warned and
     // answers nothing.
     static Runtime::Task<std::shared_ptr<ResourceLocationMap>> LoadCatalogAsync(std::string catalogPath,
                                                                                 std::string subAppId);
