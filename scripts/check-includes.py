@@ -30,7 +30,7 @@ SCANNED_TOPS = ("src", "tests", "tools", "apps", "native", "bench")
 
 # External headers and the package targets (or include-folder variables) that provide them.
 EXTERNAL = [
-    (re.compile(r"curl/"), {"CURL::libcurl"}),
+    (re.compile(r"curl/"), {"CURL::libcurl", "orbina_curl_headers"}),
     (re.compile(r"zip\.h$|zipconf\.h$"), {"PkgConfig::LIBZIP"}),
     (re.compile(r"openssl/"), {"OpenSSL::Crypto", "OpenSSL::SSL"}),
     (re.compile(r"png\.h$"), {"PNG::PNG"}),

@@ -30,7 +30,6 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/addressables/Addressables.h"
 #include "platform/engine/addressables/ComponentFactory.h"
-#include "platform/engine/networking/CurlEasy.h"
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/runtime/Exceptions.h"
 #include "startup/ScriptClasses.h"
@@ -214,8 +213,6 @@ void HubStartup::Boot(const std::filesystem::path& basePackage) {
     if (!std::filesystem::is_regular_file(basePackage)) {
         throw Runtime::FileNotFoundException("No package archive at \"" + basePackage.string() + "\"");
     }
-    // libcurl asks for its global set-up on the main thread before any other thread uses it.
-    Engine::Networking::CurlEasy::GlobalInit();
     const std::string base = std::filesystem::absolute(basePackage).string();
     Engine::Application::SetDataPath(base);
     Engine::Application::SetPackageDataPath("jar:file://" + base + "!/assets");

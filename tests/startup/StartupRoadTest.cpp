@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +85,8 @@ protected:
         host->SetRecording(true);
         host->Install();
         HubStartup::Boot(apk);
+        // The boot makes no transfer, so it leaves libcurl unopened.
+        EXPECT_EQ(dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD), nullptr);
         Engine::SceneManager::SceneLoaded().Add([this](Engine::Scene scene, Engine::LoadSceneMode) {
             if (scene.Name() == "Entry")
                 ++entryLoads;

@@ -41,6 +41,8 @@ ServerRelay::~ServerRelay() {
 }
 
 void ServerRelay::Enqueue(Request request) {
+    // libcurl's global set-up on the caller's thread, before the worker makes the first transfer.
+    Engine::Networking::CurlEasy::GlobalInit();
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(request));

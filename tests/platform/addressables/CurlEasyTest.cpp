@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -163,6 +165,56 @@ TEST_F(CurlEasyTest, HeaderInjectionIsRefused) {
     }
     ASSERT_EQ(gets.size(), 1u);
     EXPECT_EQ(gets[0].range, "bytes=0-3");
+}
+
+// The process does not link libcurl: the first use opens it.
+TEST(CurlLibraryTest, LibcurlIsOpenedByItsFirstUse) {
+    EXPECT_EQ(dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD), nullptr);
+    CurlEasy easy("http://127.0.0.1/");
+    ASSERT_NE(easy.Handle(), nullptr);
+    void* loaded = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(loaded, nullptr);
+    if (loaded) {
+        dlclose(loaded);
+    }
+}
+
+// Option values of every type (long, pointer, function, 64-bit offset, blob) and answers of every
+// type (long, text, offset, pointer, double) pass through to libcurl unchanged.
+TEST_F(CurlEasyTest, EveryKindOfOptionAndInformationReachesLibcurl) {
+    Server().WriteFile("kinds.txt", 1000, 9);
+    const std::string file = Orbina::Testing::ReadFileBytes(Server().FilesDir() / "kinds.txt");
+    std::string cert = Orbina::Testing::ReadFileBytes(Server().CertFile());
+    const std::string url = Server().TlsUrl("/files/kinds.txt");
+    CurlEasy easy(url);
+    CURL* h = easy.Handle();
+    std::string body;
+    int tag = 0;
+    curl_blob ca{cert.data(), cert.size(), CURL_BLOB_COPY};
+    ASSERT_EQ(curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca), CURLE_OK);
+    ASSERT_EQ(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect), CURLE_OK);
+    ASSERT_EQ(curl_easy_setopt(h, CURLOPT_WRITEDATA, &body), CURLE_OK);
+    ASSERT_EQ(curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(600)), CURLE_OK);
+    ASSERT_EQ(curl_easy_setopt(h, CURLOPT_PRIVATE, &tag), CURLE_OK);
+    ASSERT_EQ(curl_easy_setopt(h, CURLOPT_TIMEOUT, 30L), CURLE_OK);
+    ASSERT_EQ(curl_easy_perform(h), CURLE_OK);
+    EXPECT_EQ(body, file.substr(600));
+
+    long status = 0;
+    char* effective = nullptr;
+    curl_off_t received = 0;
+    void* privateData = nullptr;
+    double seconds = -1;
+    ASSERT_EQ(curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status), CURLE_OK);
+    ASSERT_EQ(curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective), CURLE_OK);
+    ASSERT_EQ(curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &received), CURLE_OK);
+    ASSERT_EQ(curl_easy_getinfo(h, CURLINFO_PRIVATE, &privateData), CURLE_OK);
+    ASSERT_EQ(curl_easy_getinfo(h, CURLINFO_TOTAL_TIME, &seconds), CURLE_OK);
+    EXPECT_EQ(status, 206);
+    EXPECT_EQ(std::string(effective ? effective : ""), url);
+    EXPECT_EQ(received, 400);
+    EXPECT_EQ(privateData, &tag);
+    EXPECT_GE(seconds, 0.0);
 }
 
 } // namespace

@@ -28,10 +28,10 @@ struct CurlPolicy {
 
 class CurlEasy {
 public:
-    // Runs curl_global_init once for the whole process; safe from any thread. Run it on the main
-    // thread before other threads start (the start-up does), or at least on the thread that makes
-    // a client, never first on a worker the client starts: the TLS library keeps per-thread state
-    // of the thread that set it up.
+    // Runs curl_global_init once for the whole process (opening libcurl, which the process loads
+    // only when it is first used); safe from any thread. Run it on the thread that makes a client
+    // or hands a transfer to a worker, never first on a worker the client starts: the TLS library
+    // keeps per-thread state of the thread that set it up.
     static void GlobalInit();
     // Whether `url` starts with a scheme the policy allows (compared ignoring case).
     static bool IsAllowedUrl(std::string_view url, const CurlPolicy& policy = {});
