@@ -176,6 +176,10 @@ TEST_F(StartupRoadTest, UnderTheEngineProtocolTheHostsActionsDriveTheRoad) {
     StepFrames(3);
     EXPECT_FALSE(NativePluginEventHandler::isRemoveSplash);
     EXPECT_EQ(entryLoads, 1);
+    // A repeated "StartGame", with the first scene gone, asks for the entry scene again.
+    Orbina::Modules::EventListener::CustomEventListener::DispatchEvent(
+        "CommonAction_GameStatus", std::string(R"({"action": "StartGame"})"));
+    ASSERT_TRUE(Harness().StepUntil([&] { return entryLoads == 2; }, 30));
 }
 
 TEST_F(StartupRoadTest, GameStatusActionsThatDoNotParseFailTheDispatch) {

@@ -41,9 +41,33 @@ void CrashLog(const std::string& message) {
     Crash::CrashlensAgent::PrintLog(Crash::LogSeverity::Log, message);
 }
 
-// The handler of the splash component on the bus, bound to it so that it can be removed again.
+// The host's game-status action in `dataJson`, for the splash component `scene`, which may be gone.
+void HandleGameStatus(const Engine::Ref<BeginingScene>& scene, const std::optional<std::string>& dataJson) {
+    std::optional<std::string> action;
+    auto json = dataJson ? Orbina::OBJson::Deserialize(*dataJson) : Orbina::OBJson::Deserialize(nullptr);
+    if (json && json->IsDictionary()) {
+        if (const auto* value = json->AsDictionary()->Find("action")) {
+            action = value->AsString();
+        }
+    }
+    if (action == "LoadGame") {
+        auto self = scene.Lock();
+        auto object = self ? self->GameObject().Lock() : nullptr;
+        if (auto loader = object ? object->GetComponent<Orbina::InitializationLoader>().Lock() : nullptr) {
+            loader->LoadGame();
+        }
+    } else if (action == "StartGame") {
+        BeginingScene::isRemoveSplash = true;
+        BeginingScene::CloseSplash();
+    }
+}
+
+// The splash component's handler on the bus. It stays there once the first scene is gone, since the
+// host may end its splash again later; "LoadGame" then finds no launcher and does nothing.
 CustomEventListener::EventHandler GameStatusHandler(BeginingScene& scene) {
-    return CustomEventListener::EventHandler::Bind(&scene, &BeginingScene::RegisterCommonActionEvent);
+    return [self = Engine::Ref<BeginingScene>(&scene)](const std::optional<std::string>& dataJson) {
+        HandleGameStatus(self, dataJson);
+    };
 }
 
 // Runs an awaitable routine that completes at once; an error is the engine log's.
@@ -95,26 +119,8 @@ Runtime::Task<> BeginingScene::WakeUp() {
     }
 }
 
-void BeginingScene::OnDestroy() {
-    CustomEventListener::RemoveEventListener("CommonAction_GameStatus", GameStatusHandler(*this));
-}
-
 void BeginingScene::RegisterCommonActionEvent(const std::optional<std::string>& dataJson) {
-    std::optional<std::string> action;
-    auto json = dataJson ? Orbina::OBJson::Deserialize(*dataJson) : Orbina::OBJson::Deserialize(nullptr);
-    if (json && json->IsDictionary()) {
-        if (const auto* value = json->AsDictionary()->Find("action")) {
-            action = value->AsString();
-        }
-    }
-    if (action == "LoadGame") {
-        if (auto loader = GameObject().Lock()->GetComponent<Orbina::InitializationLoader>().Lock()) {
-            loader->LoadGame();
-        }
-    } else if (action == "StartGame") {
-        isRemoveSplash = true;
-        CloseSplash();
-    }
+    HandleGameStatus(Engine::Ref<BeginingScene>(this), dataJson);
 }
 
 void BeginingScene::LoadGameplayerScene() {

@@ -42,7 +42,6 @@ public:
     // The host's game-status actions: "LoadGame" starts the launch, "StartGame" ends the splash. A
     // text that does not parse fails the call, as any bus handler's error does.
     void RegisterCommonActionEvent(const std::optional<std::string>& dataJson);
-    void OnDestroy() override;
 
 private:
     Runtime::Task<> WakeUp();
