@@ -19,6 +19,7 @@
 #include "platform/engine/TextAsset.h"
 #include "platform/engine/addressables/Addressables.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/tween/Tweening.h"
 #include "subapps/core/BuildInModule.h"
 #include "subapps/core/SubAppManageUtil.h"
 #include "support/EngineHarness.h"
@@ -213,6 +214,42 @@ TEST_F(PreloaderTest, DevelopmentFormSkipsTheProjectsOwnSubApps) {
     Run(loader, App("Main", ""));
     EXPECT_TRUE(CatalogKit::catalogDic().empty());
     EXPECT_FALSE(HasLog("catalog", Engine::LogType::Error));
+}
+
+// Unloading a sub-app clears the running tweens; the bundle form drops the sub-app's own catalog
+// (module catalogs stay), the development form the store's locators the first time only.
+TEST_F(PreloaderTest, UnloadsClearTweensAndDropWhatTheirFormOwns) {
+    namespace AA = Engine::AddressableAssets;
+    using Tween::Tweening;
+    auto tween = [] {
+        auto value = std::make_shared<float>(0.0f);
+        Tweening::To([value] { return *value; }, [value](float v) { *value = v; }, 1.0f, 10.0f);
+    };
+    Module("A", {{"Assets/MainGame/AssetsMap.bytes", "Assets/MainGame/Main.lua.bytes"},
+                 {"Assets/MainGame/Main.lua.bytes", "return 1"}});
+    BundlePreloadingResLoader bundle;
+    auto a = App("A", "");
+    Run(bundle, a);
+    tween();
+    ASSERT_EQ(Tweening::TotalActiveTweens(), 1);
+    bundle.UnloadAll(a).Wait();
+    EXPECT_EQ(Tweening::TotalActiveTweens(), 0);
+    EXPECT_FALSE(CatalogKit::HasCatelog("A"));
+    EXPECT_TRUE(CatalogKit::HasCatelog("Framework"));
+    EXPECT_TRUE(CatalogKit::HasCatelog("Common"));
+
+    DevModePreloadingResLoader dev;
+    ASSERT_FALSE(AA::Addressables::ResourceLocators().empty());
+    tween();
+    dev.UnloadAll(App("Main", "")).Wait();
+    EXPECT_EQ(Tweening::TotalActiveTweens(), 0);
+    EXPECT_TRUE(AA::Addressables::ResourceLocators().empty());
+    // Later calls leave the store's locators alone.
+    AA::Addressables::AddResourceLocator(std::make_shared<AA::ResourceLocationMap>("later"));
+    tween();
+    dev.UnloadAll(App("__dev__", "")).Wait();
+    EXPECT_EQ(Tweening::TotalActiveTweens(), 0);
+    EXPECT_EQ(AA::Addressables::ResourceLocators().size(), 1u);
 }
 
 } // namespace
