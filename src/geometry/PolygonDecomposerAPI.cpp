@@ -581,11 +581,118 @@ void Decompose(const VerticesPtr& part, Guard guard, Trouble& trouble, std::vect
 // are copied into lists and split as above: below this size the lists are as fast.
 constexpr int kTreePartVertices = 128;
 
+// Directions spread evenly over half a turn, along which a tree-held subtree keeps the extent of its
+// vertices. A box is loose around a thin run that lies aslant (a spike at 40 degrees fills a box as
+// wide as it is long), and the searches' lines pass through the boxes of many such runs near them;
+// the extents along the two directions either side of a line's normal bound the run's distance from
+// the line to within a small fraction of its length.
+constexpr int kDirections = 16;
+
+struct DirectionTable {
+    double x[kDirections];
+    double y[kDirections];
+};
+
+const DirectionTable kDirectionTable = [] {
+    DirectionTable t{};
+    for (int j = 0; j < kDirections; ++j) {
+        const double angle = M_PI * j / kDirections;
+        t.x[j] = std::cos(angle);
+        t.y[j] = std::sin(angle);
+    }
+    return t;
+}();
+
+const DirectionTable& Directions() {
+    return kDirectionTable;
+}
+
+// Where p lies along direction j, as computed for the stored extents.
+double Along(int j, const Vector2& p) {
+    return kDirectionTable.x[j] * p.x + kDirectionTable.y[j] * p.y;
+}
+
+// The extents of the single point p, widened by 1e-6 of their size (and a few of the smallest
+// floats) before they are rounded to float: far beyond the rounding of the products here and in
+// Along and of the conversion, so a stored extent never falls inside the exact one.
+void PointExtents(const Vector2& p, float* lo, float* hi) {
+    const double size = std::fabs(static_cast<double>(p.x)) + std::fabs(static_cast<double>(p.y));
+    const double widen = 1e-6 * size + 1e-44;
+    for (int j = 0; j < kDirections; ++j) {
+        const double along = kDirectionTable.x[j] * p.x + kDirectionTable.y[j] * p.y;
+        lo[j] = static_cast<float>(along - widen);
+        hi[j] = static_cast<float>(along + widen);
+    }
+}
+
+// The exact area of (a, b, q), for the points q of a set, bounded from the set's extents: the line's
+// normal n, taken into the half turn the directions cover, is alpha d[j] + beta d[j + 1] with
+// alpha, beta >= 0, so n.q lies between alpha lo[j] + beta lo[j + 1] and the same of the highs.
+class LineSide {
+public:
+    LineSide(const Vector2& a, const Vector2& b, double scale) {
+        // Area(a, b, q) = n.q - n.a with n = (a.y - b.y, b.x - a.x).
+        double nx = static_cast<double>(a.y) - b.y;
+        double ny = static_cast<double>(b.x) - a.x;
+        sign_ = 1.0;
+        if (ny < 0.0 || (ny == 0.0 && nx < 0.0)) {
+            nx = -nx;
+            ny = -ny;
+            sign_ = -1.0;
+        }
+        const double step = M_PI / kDirections;
+        j_ = std::clamp(static_cast<int>(std::atan2(ny, nx) / step), 0, kDirections - 1);
+        const DirectionTable& d = Directions();
+        const double x0 = d.x[j_], y0 = d.y[j_];
+        // d[kDirections] is -d[0].
+        const double x1 = j_ + 1 < kDirections ? d.x[j_ + 1] : -d.x[0];
+        const double y1 = j_ + 1 < kDirections ? d.y[j_ + 1] : -d.y[0];
+        const double det = x0 * y1 - y0 * x1;
+        alpha_ = std::max(0.0, (nx * y1 - ny * x1) / det);
+        beta_ = std::max(0.0, (x0 * ny - y0 * nx) / det);
+        offset_ = nx * a.x + ny * a.y;
+        useful_ = nx != 0.0 && ny != 0.0;
+        // The rounding of alpha, beta and the offset, far below the area's own slack.
+        tolerance_ = 1e-12 * (std::fabs(nx) + std::fabs(ny)) * (scale + 1e-30);
+    }
+
+    // No point of the set (extents lo, hi) nor `extra` has an exact area within `slack` of zero or
+    // of both signs: all lie beyond it on one side.
+    // A line along an axis gains nothing over the bounding box.
+    bool Useful() const { return useful_; }
+
+    bool Off(const float* lo, const float* hi, const Vector2& extra, double slack) const {
+        const int j1 = j_ + 1 < kDirections ? j_ + 1 : 0;
+        const double e0 = Along(j_, extra);
+        const double e1 = Along(j1, extra);
+        const double lo0 = std::min<double>(lo[j_], e0);
+        const double hi0 = std::max<double>(hi[j_], e0);
+        double lo1 = std::min<double>(lo[j1], e1);
+        double hi1 = std::max<double>(hi[j1], e1);
+        if (j1 == 0) {
+            const double flipped = -lo1;
+            lo1 = -hi1;
+            hi1 = flipped;
+        }
+        const double low = alpha_ * lo0 + beta_ * lo1 - offset_;
+        const double high = alpha_ * hi0 + beta_ * hi1 - offset_;
+        const double margin = slack + tolerance_;
+        const double areaLow = sign_ > 0.0 ? low : -high;
+        const double areaHigh = sign_ > 0.0 ? high : -low;
+        return areaLow > margin || areaHigh < -margin;
+    }
+
+private:
+    int j_ = 0;
+    double alpha_ = 0.0, beta_ = 0.0, sign_ = 1.0, offset_ = 0.0, tolerance_ = 0.0;
+    bool useful_ = true;
+};
+
 // The vertex sequences of the large parts of one decomposition, as treaps (balanced by random
 // priorities, ordered by position) in one node pool. Each node holds its subtree's size, reflex
-// count, bounding box and first vertex. A node's neighbours and reflex mark are those in its own
-// part: cutting and joining sequences changes neighbours only at the seams, which the caller
-// links again.
+// count, bounding box, extents along the fixed directions and first vertex. A node's neighbours and reflex
+// mark are those in its own part: cutting and joining sequences changes neighbours only at the seams, which
+// the caller links again.
 class PartTrees {
 public:
     struct Node {
@@ -598,6 +705,14 @@ public:
         int reflexCount;
         std::uint32_t priority;
         bool reflex;
+        bool extentsStale; // Extents() must recompute the node's extents
+    };
+
+    // Extents along the fixed directions of a subtree's vertices, kept beside the nodes (only the
+    // searches of lines read them). Brought up to date only when a search reaches the node: a
+    // split pulls the same nodes several times.
+    struct Extent {
+        float lo[kDirections], hi[kDirections];
     };
 
     const Node& operator[](int t) const { return nodes_[static_cast<std::size_t>(t)]; }
@@ -608,7 +723,8 @@ public:
         seed_ ^= seed_ << 13;
         seed_ ^= seed_ >> 17;
         seed_ ^= seed_ << 5;
-        nodes_.push_back({p, p, p, p, p.x, p.y, p.x, p.y, -1, -1, 1, 0, seed_, false});
+        nodes_.push_back({p, p, p, p, p.x, p.y, p.x, p.y, -1, -1, 1, 0, seed_, false, true});
+        extents_.emplace_back();
         return static_cast<int>(nodes_.size()) - 1;
     }
 
@@ -617,6 +733,7 @@ public:
         const int n = static_cast<int>(v.size());
         // Each split adds at most four vertices.
         nodes_.reserve(nodes_.size() + 5 * static_cast<std::size_t>(n) + 16);
+        extents_.reserve(nodes_.capacity());
         std::vector<int> spine;
         for (int k = 0; k < n; ++k) {
             const int t = Add(v[static_cast<std::size_t>(k)]);
@@ -746,6 +863,8 @@ public:
     }
 
     // As EdgeTree::Search over the edges of part t (edge k runs from vertex k to the next):
+    // `keep(box, node, next)` with the subtree's node and the vertex its last edge ends at,
+    // (`Extents(node)` gives its extents),
     // `visit(k, from, to)`.
     template <typename Keep, typename Rank, typename Visit>
     void Search(int t, const Keep& keep, const Rank& rank, const Visit& visit) {
@@ -758,10 +877,10 @@ public:
         while (!stack_.empty()) {
             const Pending e = stack_.back();
             stack_.pop_back();
-            if (!keep(e.box)) {
+            const Node& x = (*this)[e.t];
+            if (!keep(e.box, e.t, e.next)) {
                 continue;
             }
-            const Node& x = (*this)[e.t];
             const int k = e.base + Size(x.left);
             if (visit(k, x.p, x.right >= 0 ? (*this)[x.right].first : e.next)) {
                 return;
@@ -783,6 +902,14 @@ public:
                 stack_.push_back({x.right, k + 1, e.next, EdgeBox(x.right, e.next)});
             }
         }
+    }
+
+    // Node t with its extents along the fixed directions brought up to date.
+    const Extent& Extents(int t) {
+        if ((*this)[t].extentsStale) {
+            UpdateExtents(t);
+        }
+        return extents_[static_cast<std::size_t>(t)];
     }
 
     // The subtree's coordinates are all finite.
@@ -809,6 +936,29 @@ private:
 
     Node& node(int t) { return nodes_[static_cast<std::size_t>(t)]; }
 
+    void UpdateExtents(int t) {
+        Node& x = node(t);
+        if (!x.extentsStale) {
+            return;
+        }
+        // A stale node's stale descendants lie on the paths of the splits and joins since its last
+        // update, so this recursion is as deep as the tree at most.
+        Extent& e = extents_[static_cast<std::size_t>(t)];
+        PointExtents(x.p, e.lo, e.hi);
+        for (const int c : {x.left, x.right}) {
+            if (c < 0) {
+                continue;
+            }
+            UpdateExtents(c);
+            const Extent& y = extents_[static_cast<std::size_t>(c)];
+            for (int j = 0; j < kDirections; ++j) {
+                e.lo[j] = std::min(e.lo[j], y.lo[j]);
+                e.hi[j] = std::max(e.hi[j], y.hi[j]);
+            }
+        }
+        x.extentsStale = false;
+    }
+
     void Pull(int t) {
         Node& x = node(t);
         x.size = 1;
@@ -816,6 +966,7 @@ private:
         x.first = x.p;
         x.minX = x.maxX = x.p.x;
         x.minY = x.maxY = x.p.y;
+        x.extentsStale = true;
         for (const int c : {x.left, x.right}) {
             if (c < 0) {
                 continue;
@@ -858,6 +1009,7 @@ private:
     }
 
     std::vector<Node> nodes_;
+    std::vector<Extent> extents_;
     std::vector<Pending> stack_;
     std::uint32_t seed_ = 0x9e3779b9u;
 };
@@ -871,10 +1023,18 @@ Crossing NearestCrossing(PartTrees& trees, int t, bool lower, const Vector2& fro
     const double slack = AreaSlack(scale);
     const double margin = 1e-3 * scale;
     const float originDist = PolygonDecomposerAPI::SquareDist(vi, Vector2(0.0f, 0.0f));
+    const LineSide side(from, vi, scale);
     trees.Search(
         t,
-        [&](const EdgeTree::Box& box) {
-            return MayHoldCrossing(box, from, vi, slack, margin, originDist, best);
+        [&](const EdgeTree::Box& box, int node, const Vector2& next) {
+            if (!MayHoldCrossing(box, from, vi, slack, margin, originDist, best)) {
+                return false;
+            }
+            if (!side.Useful()) {
+                return true;
+            }
+            const PartTrees::Extent& x = trees.Extents(node);
+            return !side.Off(x.lo, x.hi, next, slack);
         },
         [&](const EdgeTree::Box& box) { return BoxDistanceSquared(box, vi); },
         [&](int k, const Vector2& a, const Vector2& b) {
@@ -910,12 +1070,20 @@ bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Ve
     const double slack = AreaSlack(scale);
     const EdgeTree::Box reach{std::min<double>(a.x, b.x) - margin, std::min<double>(a.y, b.y) - margin,
                               std::max<double>(a.x, b.x) + margin, std::max<double>(a.y, b.y) + margin};
+    const LineSide side(a, b, scale);
     bool blocked = false;
     trees.Search(
         t,
-        [&](const EdgeTree::Box& box) {
-            return box.minX <= reach.maxX && reach.minX <= box.maxX && box.minY <= reach.maxY &&
-                   reach.minY <= box.maxY && !BoxOffLine(box, a, b, slack);
+        [&](const EdgeTree::Box& box, int node, const Vector2& next) {
+            if (!(box.minX <= reach.maxX && reach.minX <= box.maxX && box.minY <= reach.maxY &&
+                  reach.minY <= box.maxY && !BoxOffLine(box, a, b, slack))) {
+                return false;
+            }
+            if (!side.Useful()) {
+                return true;
+            }
+            const PartTrees::Extent& x = trees.Extents(node);
+            return !side.Off(x.lo, x.hi, next, slack);
         },
         [](const EdgeTree::Box&) { return 0.0; },
         [&](int k, const Vector2& from, const Vector2& to) {
