@@ -1187,11 +1187,12 @@ int BestCandidate(PartTrees& trees, int t, int i, const Vector2& vPrev, const Ve
                 continue;
             }
         }
-        if (inRange(k) && InsideCone(vPrev, vi, vNext, x.p) && InsideCone(x.prev, x.p, x.next, vi) &&
-            !Blocked(trees, t, i, k, vi, x.p, blocker)) {
+        if (inRange(k) && InsideCone(vPrev, vi, vNext, x.p) && InsideCone(x.prev, x.p, x.next, vi)) {
+            // The score first: a candidate that cannot beat the best needs no visibility test.
             const double score = Score(vi, x.prev, x.p, x.next);
             const int order = k >= first ? k - first : k + n - first;
-            if (score > highest || (score == highest && order < best)) {
+            if ((score > highest || (score == highest && order < best)) &&
+                !Blocked(trees, t, i, k, vi, x.p, blocker)) {
                 highest = score;
                 best = order;
             }
