@@ -556,11 +556,9 @@ void Decompose(const VerticesPtr& part, Guard guard, Trouble& trouble, std::vect
         double highest = 0.0;
         int best = lowerIndex;
         for (int j = lowerIndex; j <= upperIndex; ++j) {
-            if (!CanSeeWith(i, j, v, &index)) {
-                continue;
-            }
+            // The score first: a candidate that cannot beat the best needs no visibility test.
             const double score = Score(vi, API::At(j - 1, v), API::At(j, v), API::At(j + 1, v));
-            if (score > highest) {
+            if (score > highest && CanSeeWith(i, j, v, &index)) {
                 best = j;
                 highest = score;
             }
