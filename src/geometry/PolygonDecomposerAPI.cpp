@@ -1128,13 +1128,17 @@ bool InShadow(const EdgeTree::Box& box, const Vector2& vi, const Blocker& edge, 
     return true;
 }
 
-// No score of a vertex in the subtree can be above this: 4 with a reflex vertex in it, else 2, less
-// the nearest the box allows. The float distance is taken a little below the exact one and the
-// quotient a little above, beyond what their rounding can move them.
+// No score of a candidate in the subtree that passes its own cone test can be above this: 3 with a
+// reflex vertex in it, else 2, less the nearest the box allows. A reflex candidate the diagonal
+// would resolve as well (a score above 3) is just what its cone test turns away: the float area is
+// exactly antisymmetric in its first two points (the same products negated, summed in the same
+// order, and nothing here is fused), so LeftOn(vj, prev, vi) is RightOn(prev, vj, vi) and
+// RightOn(vj, next, vi) is LeftOn(next, vj, vi). The float distance is taken a little below the
+// exact one and the quotient a little above, beyond what their rounding can move them.
 double ScoreBound(const PartTrees::Node& x, const Vector2& vi) {
     const EdgeTree::Box box{x.minX, x.minY, x.maxX, x.maxY};
     const double nearest = std::max(0.0, BoxDistanceSquared(box, vi) * (1.0 - 1e-6) - 1e-37);
-    return (x.reflexCount > 0 ? 3.0 : 1.0) + std::min(1.0, (1.0 + 1e-6) / (nearest + 1.0));
+    return (x.reflexCount > 0 ? 2.0 : 1.0) + std::min(1.0, (1.0 + 1e-6) / (nearest + 1.0));
 }
 
 // The vertex the diagonal from vi (vertex i of part t) goes to: of the candidates first, first + 1,

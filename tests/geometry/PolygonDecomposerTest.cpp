@@ -197,6 +197,33 @@ TEST(PolygonDecomposerHelpers, PredicatesAndVisibility) {
     EXPECT_TRUE(API::CanSee(0, 3, zig));
 }
 
+// The large parts' search for the best visible vertex bounds a reflex candidate's score by 3: it
+// relies on the float area changing sign exactly, to the bit, when its first two points swap, so a
+// reflex vertex's own cone test turns away every diagonal that would resolve it too.
+TEST(PolygonDecomposerHelpers, AreaIsExactlyAntisymmetricInItsFirstTwoPoints) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-60, 60);
+    for (int round = 0; round < 20000; ++round) {
+        // Mixed magnitudes, near-collinear triples and points on the 1/1000 grid.
+        const float size = std::ldexp(1.0f, exponent(random));
+        Vector2 a(unit(random) * size, unit(random) * size);
+        Vector2 b(unit(random) * size, unit(random) * size);
+        Vector2 c = round % 3 == 0 ? Vector2(a.x + (b.x - a.x) * 0.37f, a.y + (b.y - a.y) * 0.37f)
+                                   : Vector2(unit(random) * size, unit(random) * size);
+        if (round % 5 == 0) {
+            for (Vector2* p : {&a, &b, &c}) {
+                p->x = std::round(p->x * 1000.0f) / 1000.0f;
+                p->y = std::round(p->y * 1000.0f) / 1000.0f;
+            }
+        }
+        const float forward = API::Area(a, b, c);
+        const float swapped = API::Area(b, a, c);
+        ASSERT_EQ(forward, -swapped) << round;
+        ASSERT_EQ(API::LeftOn(a, b, c), API::RightOn(b, a, c)) << round;
+    }
+}
+
 TEST(PolygonDecomposerDecompose, PartCases) {
     // Convex of at most 8 vertices: the same list object, alone.
     for (int n : {3, 4, 8}) {
