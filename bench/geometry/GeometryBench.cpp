@@ -255,9 +255,27 @@ int main(int argc, char** argv) {
     };
     std::printf("\nconvex decomposition (pieces of at most 8 vertices), time per polygon\n");
     std::printf("%-7s %6s %13s %8s\n", "shape", "N", "time (us)", "pieces");
+    // Least-squares slope of log time over log N, for N = 64 up to `last`.
+    auto slope = [](const std::vector<int>& ns, const std::vector<double>& times, int last) {
+        double count = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (std::size_t i = 0; i < ns.size(); ++i) {
+            if (ns[i] < 64 || ns[i] > last) {
+                continue;
+            }
+            const double x = std::log(static_cast<double>(ns[i]));
+            const double y = std::log(times[i]);
+            count += 1;
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+        }
+        return (count * sxy - sx * sy) / (count * sxx - sx * sx);
+    };
     for (const DecompositionShape& shape : decompositionShapes) {
-        std::vector<double> logN, logT;
-        for (int n = 16; n <= 4096; n *= 2) {
+        std::vector<int> ns;
+        std::vector<double> times;
+        for (int n = 16; n <= 16384; n *= 2) {
             const GridPolygon g = shape.make(n);
             auto v = std::make_shared<Vertices>();
             for (std::size_t i = 0; i < g.x.size(); ++i) {
@@ -267,22 +285,11 @@ int main(int argc, char** argv) {
             const double us =
                 TimeMicros([&] { pieces = PolygonDecomposerAPI::DecomposePolygon(v).size(); }, minSeconds);
             std::printf("%-7s %6d %13.1f %8zu\n", shape.name, n, us, pieces);
-            if (n >= 64) {
-                logN.push_back(std::log(static_cast<double>(n)));
-                logT.push_back(std::log(us));
-            }
+            ns.push_back(n);
+            times.push_back(us);
         }
-        // Least-squares slope of log time over log N.
-        const double count = static_cast<double>(logN.size());
-        double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (std::size_t i = 0; i < logN.size(); ++i) {
-            sx += logN[i];
-            sy += logT[i];
-            sxx += logN[i] * logN[i];
-            sxy += logN[i] * logT[i];
-        }
-        std::printf("%-7s time grows as N^%.2f (N = 64 .. 4096)\n", shape.name,
-                    (count * sxy - sx * sy) / (count * sxx - sx * sx));
+        std::printf("%-7s time grows as N^%.2f (N = 64 .. 4096), N^%.2f (N = 64 .. 16384)\n", shape.name,
+                    slope(ns, times, 4096), slope(ns, times, 16384));
     }
     return 0;
 }
