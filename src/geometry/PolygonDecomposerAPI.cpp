@@ -703,7 +703,8 @@ public:
         int reflexCount;
         std::uint32_t priority;
         bool reflex;
-        bool extentsStale; // Extents() must recompute the node's extents
+        bool extentsStale; // SubtreeExtents() must recompute the subtree's extents
+        bool ownExtents;   // the vertex's own extents are computed
     };
 
     // Extents along the fixed directions of a subtree's vertices, kept beside the nodes (only the
@@ -711,6 +712,11 @@ public:
     // split pulls the same nodes several times.
     struct Extent {
         float lo[kDirections], hi[kDirections];
+    };
+    struct Extents {
+        Extents() {}    // left unset: filled when first needed
+        Extent own;     // of the node's vertex, fixed
+        Extent subtree; // of the subtree's vertices
     };
 
     const Node& operator[](int t) const { return nodes_[static_cast<std::size_t>(t)]; }
@@ -721,7 +727,7 @@ public:
         seed_ ^= seed_ << 13;
         seed_ ^= seed_ >> 17;
         seed_ ^= seed_ << 5;
-        nodes_.push_back({p, p, p, p, p.x, p.y, p.x, p.y, -1, -1, 1, 0, seed_, false, true});
+        nodes_.push_back({p, p, p, p, p.x, p.y, p.x, p.y, -1, -1, 1, 0, seed_, false, true, false});
         extents_.emplace_back();
         return static_cast<int>(nodes_.size()) - 1;
     }
@@ -862,7 +868,7 @@ public:
 
     // As EdgeTree::Search over the edges of part t (edge k runs from vertex k to the next):
     // `keep(box, node, next)` with the subtree's node and the vertex its last edge ends at,
-    // (`Extents(node)` gives its extents),
+    // (`SubtreeExtents(node)` gives its extents),
     // `visit(k, from, to)`.
     template <typename Keep, typename Rank, typename Visit>
     void Search(int t, const Keep& keep, const Rank& rank, const Visit& visit) {
@@ -902,12 +908,27 @@ public:
         }
     }
 
+    // Whether the next search is to test the extents. They are brought up to date only while they
+    // rule out at least one in 32 of the runs the boxes let through (along a comb's axis-parallel runs
+    // they rule out almost none); every 32nd search tests them anyway, to see if they pay again.
+    bool ExtentsPay() { return ++searches_ % 32 == 0 || 32 * extentsOff_ >= extentsTests_; }
+
+    // One test of the extents, and whether it ruled the run out.
+    void CountExtents(bool off) {
+        ++extentsTests_;
+        extentsOff_ += off ? 1 : 0;
+        if (extentsTests_ >= 4096) {
+            extentsTests_ /= 2;
+            extentsOff_ /= 2;
+        }
+    }
+
     // Node t with its extents along the fixed directions brought up to date.
-    const Extent& Extents(int t) {
+    const Extent& SubtreeExtents(int t) {
         if ((*this)[t].extentsStale) {
             UpdateExtents(t);
         }
-        return extents_[static_cast<std::size_t>(t)];
+        return extents_[static_cast<std::size_t>(t)].subtree;
     }
 
     // The subtree's coordinates are all finite.
@@ -941,14 +962,19 @@ private:
         }
         // A stale node's stale descendants lie on the paths of the splits and joins since its last
         // update, so this recursion is as deep as the tree at most.
-        Extent& e = extents_[static_cast<std::size_t>(t)];
-        PointExtents(x.p, e.lo, e.hi);
+        Extents& both = extents_[static_cast<std::size_t>(t)];
+        if (!x.ownExtents) {
+            PointExtents(x.p, both.own.lo, both.own.hi);
+            x.ownExtents = true;
+        }
+        Extent& e = both.subtree;
+        e = both.own;
         for (const int c : {x.left, x.right}) {
             if (c < 0) {
                 continue;
             }
             UpdateExtents(c);
-            const Extent& y = extents_[static_cast<std::size_t>(c)];
+            const Extent& y = extents_[static_cast<std::size_t>(c)].subtree;
             for (int j = 0; j < kDirections; ++j) {
                 e.lo[j] = std::min(e.lo[j], y.lo[j]);
                 e.hi[j] = std::max(e.hi[j], y.hi[j]);
@@ -1007,7 +1033,10 @@ private:
     }
 
     std::vector<Node> nodes_;
-    std::vector<Extent> extents_;
+    std::vector<Extents> extents_;
+    std::uint64_t searches_ = 0;
+    long long extentsTests_ = 0;
+    long long extentsOff_ = 0;
     std::vector<Pending> stack_;
     std::uint32_t seed_ = 0x9e3779b9u;
 };
@@ -1022,17 +1051,20 @@ Crossing NearestCrossing(PartTrees& trees, int t, bool lower, const Vector2& fro
     const double margin = 1e-3 * scale;
     const float originDist = PolygonDecomposerAPI::SquareDist(vi, Vector2(0.0f, 0.0f));
     const LineSide side(from, vi, scale);
+    const bool useExtents = side.Useful() && trees.ExtentsPay();
     trees.Search(
         t,
         [&](const EdgeTree::Box& box, int node, const Vector2& next) {
             if (!MayHoldCrossing(box, from, vi, slack, margin, originDist, best)) {
                 return false;
             }
-            if (!side.Useful()) {
+            if (!useExtents) {
                 return true;
             }
-            const PartTrees::Extent& x = trees.Extents(node);
-            return !side.Off(x.lo, x.hi, next, slack);
+            const PartTrees::Extent& x = trees.SubtreeExtents(node);
+            const bool off = side.Off(x.lo, x.hi, next, slack);
+            trees.CountExtents(off);
+            return !off;
         },
         [&](const EdgeTree::Box& box) { return BoxDistanceSquared(box, vi); },
         [&](int k, const Vector2& a, const Vector2& b) {
@@ -1069,6 +1101,7 @@ bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Ve
     const EdgeTree::Box reach{std::min<double>(a.x, b.x) - margin, std::min<double>(a.y, b.y) - margin,
                               std::max<double>(a.x, b.x) + margin, std::max<double>(a.y, b.y) + margin};
     const LineSide side(a, b, scale);
+    const bool useExtents = side.Useful() && trees.ExtentsPay();
     bool blocked = false;
     trees.Search(
         t,
@@ -1077,11 +1110,13 @@ bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Ve
                   reach.minY <= box.maxY && !BoxOffLine(box, a, b, slack))) {
                 return false;
             }
-            if (!side.Useful()) {
+            if (!useExtents) {
                 return true;
             }
-            const PartTrees::Extent& x = trees.Extents(node);
-            return !side.Off(x.lo, x.hi, next, slack);
+            const PartTrees::Extent& x = trees.SubtreeExtents(node);
+            const bool off = side.Off(x.lo, x.hi, next, slack);
+            trees.CountExtents(off);
+            return !off;
         },
         [](const EdgeTree::Box&) { return 0.0; },
         [&](int k, const Vector2& from, const Vector2& to) {
