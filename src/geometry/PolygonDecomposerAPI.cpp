@@ -868,7 +868,7 @@ public:
 
     // As EdgeTree::Search over the edges of part t (edge k runs from vertex k to the next):
     // `keep(box, node, next)` with the subtree's node and the vertex its last edge ends at,
-    // (`SubtreeExtents(node)` gives its extents),
+    // (`OffLine(node, ...)` tests its extents),
     // `visit(k, from, to)`.
     template <typename Keep, typename Rank, typename Visit>
     void Search(int t, const Keep& keep, const Rank& rank, const Visit& visit) {
@@ -912,6 +912,15 @@ public:
     // rule out at least one in 32 of the runs the boxes let through (along a comb's axis-parallel runs
     // they rule out almost none); every 32nd search tests them anyway, to see if they pay again.
     bool ExtentsPay() { return ++searches_ % 32 == 0 || 32 * extentsOff_ >= extentsTests_; }
+
+    // The vertices of subtree t and `next` all lie beyond `slack` on one side of the line, by their
+    // extents; counted for ExtentsPay.
+    bool OffLine(int t, const LineSide& side, const Vector2& next, double slack) {
+        const Extent& x = SubtreeExtents(t);
+        const bool off = side.Off(x.lo, x.hi, next, slack);
+        CountExtents(off);
+        return off;
+    }
 
     // One test of the extents, and whether it ruled the run out.
     void CountExtents(bool off) {
@@ -1058,13 +1067,7 @@ Crossing NearestCrossing(PartTrees& trees, int t, bool lower, const Vector2& fro
             if (!MayHoldCrossing(box, from, vi, slack, margin, originDist, best)) {
                 return false;
             }
-            if (!useExtents) {
-                return true;
-            }
-            const PartTrees::Extent& x = trees.SubtreeExtents(node);
-            const bool off = side.Off(x.lo, x.hi, next, slack);
-            trees.CountExtents(off);
-            return !off;
+            return !useExtents || !trees.OffLine(node, side, next, slack);
         },
         [&](const EdgeTree::Box& box) { return BoxDistanceSquared(box, vi); },
         [&](int k, const Vector2& a, const Vector2& b) {
@@ -1110,13 +1113,7 @@ bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Ve
                   reach.minY <= box.maxY && !BoxOffLine(box, a, b, slack))) {
                 return false;
             }
-            if (!useExtents) {
-                return true;
-            }
-            const PartTrees::Extent& x = trees.SubtreeExtents(node);
-            const bool off = side.Off(x.lo, x.hi, next, slack);
-            trees.CountExtents(off);
-            return !off;
+            return !useExtents || !trees.OffLine(node, side, next, slack);
         },
         [](const EdgeTree::Box&) { return 0.0; },
         [&](int k, const Vector2& from, const Vector2& to) {
