@@ -704,19 +704,14 @@ public:
         std::uint32_t priority;
         bool reflex;
         bool extentsStale; // SubtreeExtents() must recompute the subtree's extents
-        bool ownExtents;   // the vertex's own extents are computed
     };
 
     // Extents along the fixed directions of a subtree's vertices, kept beside the nodes (only the
     // searches of lines read them). Brought up to date only when a search reaches the node: a
     // split pulls the same nodes several times.
     struct Extent {
+        Extent() {} // left unset: filled when first needed
         float lo[kDirections], hi[kDirections];
-    };
-    struct Extents {
-        Extents() {}    // left unset: filled when first needed
-        Extent own;     // of the node's vertex, fixed
-        Extent subtree; // of the subtree's vertices
     };
 
     const Node& operator[](int t) const { return nodes_[static_cast<std::size_t>(t)]; }
@@ -727,7 +722,7 @@ public:
         seed_ ^= seed_ << 13;
         seed_ ^= seed_ >> 17;
         seed_ ^= seed_ << 5;
-        nodes_.push_back({p, p, p, p, p.x, p.y, p.x, p.y, -1, -1, 1, 0, seed_, false, true, false});
+        nodes_.push_back({p, p, p, p, p.x, p.y, p.x, p.y, -1, -1, 1, 0, seed_, false, true});
         extents_.emplace_back();
         return static_cast<int>(nodes_.size()) - 1;
     }
@@ -937,7 +932,7 @@ public:
         if ((*this)[t].extentsStale) {
             UpdateExtents(t);
         }
-        return extents_[static_cast<std::size_t>(t)].subtree;
+        return extents_[static_cast<std::size_t>(t)];
     }
 
     // The subtree's coordinates are all finite.
@@ -971,19 +966,14 @@ private:
         }
         // A stale node's stale descendants lie on the paths of the splits and joins since its last
         // update, so this recursion is as deep as the tree at most.
-        Extents& both = extents_[static_cast<std::size_t>(t)];
-        if (!x.ownExtents) {
-            PointExtents(x.p, both.own.lo, both.own.hi);
-            x.ownExtents = true;
-        }
-        Extent& e = both.subtree;
-        e = both.own;
+        Extent& e = extents_[static_cast<std::size_t>(t)];
+        PointExtents(x.p, e.lo, e.hi);
         for (const int c : {x.left, x.right}) {
             if (c < 0) {
                 continue;
             }
             UpdateExtents(c);
-            const Extent& y = extents_[static_cast<std::size_t>(c)].subtree;
+            const Extent& y = extents_[static_cast<std::size_t>(c)];
             for (int j = 0; j < kDirections; ++j) {
                 e.lo[j] = std::min(e.lo[j], y.lo[j]);
                 e.hi[j] = std::max(e.hi[j], y.hi[j]);
@@ -1042,7 +1032,7 @@ private:
     }
 
     std::vector<Node> nodes_;
-    std::vector<Extents> extents_;
+    std::vector<Extent> extents_;
     std::uint64_t searches_ = 0;
     long long extentsTests_ = 0;
     long long extentsOff_ = 0;
