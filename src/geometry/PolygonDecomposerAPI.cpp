@@ -649,16 +649,18 @@ public:
         alpha_ = std::max(0.0, (nx * y1 - ny * x1) / det);
         beta_ = std::max(0.0, (x0 * ny - y0 * nx) / det);
         offset_ = nx * a.x + ny * a.y;
-        useful_ = nx != 0.0 && ny != 0.0;
+        // Near the float limit the stored extents could round to infinity.
+        useful_ = nx != 0.0 && ny != 0.0 && scale < 1e30;
         // The rounding of alpha, beta and the offset, far below the area's own slack.
         tolerance_ = 1e-12 * (std::fabs(nx) + std::fabs(ny)) * (scale + 1e-30);
     }
 
-    // No point of the set (extents lo, hi) nor `extra` has an exact area within `slack` of zero or
-    // of both signs: all lie beyond it on one side.
-    // A line along an axis gains nothing over the bounding box.
+    // A line along an axis gains nothing over the bounding box; coordinates near the float limit
+    // are left to the box as well.
     bool Useful() const { return useful_; }
 
+    // No point of the set (extents lo, hi) nor `extra` has an exact area within `slack` of zero or
+    // of both signs: all lie beyond it on one side.
     bool Off(const float* lo, const float* hi, const Vector2& extra, double slack) const {
         const int j1 = j_ + 1 < kDirections ? j_ + 1 : 0;
         const double e0 = Along(j_, extra);
