@@ -601,10 +601,6 @@ const DirectionTable kDirectionTable = [] {
     return t;
 }();
 
-const DirectionTable& Directions() {
-    return kDirectionTable;
-}
-
 // Where p lies along direction j, as computed for the stored extents.
 double Along(int j, const Vector2& p) {
     return kDirectionTable.x[j] * p.x + kDirectionTable.y[j] * p.y;
@@ -640,7 +636,7 @@ public:
         }
         const double step = M_PI / kDirections;
         j_ = std::clamp(static_cast<int>(std::atan2(ny, nx) / step), 0, kDirections - 1);
-        const DirectionTable& d = Directions();
+        const DirectionTable& d = kDirectionTable;
         const double x0 = d.x[j_], y0 = d.y[j_];
         // d[kDirections] is -d[0].
         const double x1 = j_ + 1 < kDirections ? d.x[j_ + 1] : -d.x[0];
@@ -690,9 +686,9 @@ private:
 
 // The vertex sequences of the large parts of one decomposition, as treaps (balanced by random
 // priorities, ordered by position) in one node pool. Each node holds its subtree's size, reflex
-// count, bounding box, extents along the fixed directions and first vertex. A node's neighbours and reflex
-// mark are those in its own part: cutting and joining sequences changes neighbours only at the seams, which
-// the caller links again.
+// count, bounding box, extents along the fixed directions and first vertex. A node's neighbours
+// and reflex mark are those in its own part: cutting and joining sequences changes neighbours only
+// at the seams, which the caller links again.
 class PartTrees {
 public:
     struct Node {
@@ -864,9 +860,8 @@ public:
     }
 
     // As EdgeTree::Search over the edges of part t (edge k runs from vertex k to the next):
-    // `keep(box, node, next)` with the subtree's node and the vertex its last edge ends at,
-    // (`OffLine(node, ...)` tests its extents),
-    // `visit(k, from, to)`.
+    // `keep(box, node, next)` gets the subtree's node and the vertex its last edge ends at (OffLine
+    // tests the subtree's extents); `visit(k, from, to)`.
     template <typename Keep, typename Rank, typename Visit>
     void Search(int t, const Keep& keep, const Rank& rank, const Visit& visit) {
         if (t < 0) {
@@ -906,8 +901,8 @@ public:
     }
 
     // Whether the next search is to test the extents. They are brought up to date only while they
-    // rule out at least one in 32 of the runs the boxes let through (along a comb's axis-parallel runs
-    // they rule out almost none); every 32nd search tests them anyway, to see if they pay again.
+    // rule out at least one in 32 of the runs the boxes let through (along a comb's axis-parallel
+    // runs they rule out almost none); every 32nd search tests them anyway, to see if they pay again.
     bool ExtentsPay() { return ++searches_ % 32 == 0 || 32 * extentsOff_ >= extentsTests_; }
 
     // The vertices of subtree t and `next` all lie beyond `slack` on one side of the line, by their
@@ -917,24 +912,6 @@ public:
         const bool off = side.Off(x.lo, x.hi, next, slack);
         CountExtents(off);
         return off;
-    }
-
-    // One test of the extents, and whether it ruled the run out.
-    void CountExtents(bool off) {
-        ++extentsTests_;
-        extentsOff_ += off ? 1 : 0;
-        if (extentsTests_ >= 4096) {
-            extentsTests_ /= 2;
-            extentsOff_ /= 2;
-        }
-    }
-
-    // Node t with its extents along the fixed directions brought up to date.
-    const Extent& SubtreeExtents(int t) {
-        if ((*this)[t].extentsStale) {
-            UpdateExtents(t);
-        }
-        return extents_[static_cast<std::size_t>(t)];
     }
 
     // The subtree's coordinates are all finite.
@@ -960,6 +937,24 @@ private:
     };
 
     Node& node(int t) { return nodes_[static_cast<std::size_t>(t)]; }
+
+    // One test of the extents, and whether it ruled the run out.
+    void CountExtents(bool off) {
+        ++extentsTests_;
+        extentsOff_ += off ? 1 : 0;
+        if (extentsTests_ >= 4096) {
+            extentsTests_ /= 2;
+            extentsOff_ /= 2;
+        }
+    }
+
+    // Node t with its extents along the fixed directions brought up to date.
+    const Extent& SubtreeExtents(int t) {
+        if ((*this)[t].extentsStale) {
+            UpdateExtents(t);
+        }
+        return extents_[static_cast<std::size_t>(t)];
+    }
 
     void UpdateExtents(int t) {
         Node& x = node(t);
