@@ -163,7 +163,16 @@ TEST_F(DownloadJobTest, DownloadsAreByteIdenticalWithEveryChecksumOverOneOrSever
     const std::string bytes = ReadFileBytes(source);
     const std::string tag = ETagOf("data.bin");
     std::atomic<std::int64_t> traffic{0};
-    Default::DownloadStatistics::Ins()->OnDataTraffic().Add([&](std::int32_t n) { traffic += n; });
+    // Taken off again when the test ends: the statistics outlive it, and later tests raise them.
+    using Traffic = Runtime::Event<std::int32_t>::Handler;
+    const Traffic count = [&](std::int32_t n) {
+        traffic += n;
+    };
+    Default::DownloadStatistics::Ins()->OnDataTraffic().Add(count);
+    struct Unsubscribe {
+        const Traffic& handler;
+        ~Unsubscribe() { Default::DownloadStatistics::Ins()->OnDataTraffic().Remove(handler); }
+    } unsubscribe{count};
     const struct {
         int threads;
         const char* type;
