@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "download/Default/FileStream.h"
 #include "download/Default/MFSHeadHelper.h"
 #include "download/Default/MFSPartHelper.h"
+#include "support/EchoServer.h"
 
 extern char** environ;
 
@@ -723,6 +725,47 @@ TEST_F(DownloadJobTest, AJobMadeOnTheMainThreadIsDrivenOnlyFromIt) {
     EXPECT_TRUE(watch.completions.empty());
     watch.detail->Stop();
     EXPECT_EQ(watch.completions, std::vector<bool>{false});
+}
+
+// A stop while the probe is out ends the job as cancelled whatever the probe brings afterwards:
+// an answer starts nothing, and a transport failure is not reported in its place.
+TEST_F(DownloadJobTest, AStopWhileTheProbeIsOutEndsAsCancelledWhateverTheProbeBrings) {
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "the probe is answered" : "the probe fails");
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool release = false;
+        auto server = std::make_unique<Orbina::Testing::EchoServer>();
+        if (answered) {
+            server->SetHandler([&](const Orbina::Testing::EchoRequest&) {
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+                return Orbina::Testing::EchoResponse{200, "text/plain", ""};
+            });
+        }
+        // Without a handler the server holds /delay/ until it stops, then closes unanswered.
+        Watch watch;
+        watch.Attach(DL::DownloadFile(server->Url("/delay/20000/held.bin"), Dest("held.bin"), Options(1)));
+        ASSERT_EQ(server->WaitForRequests(1).size(), 1u);
+        watch.detail->Stop();
+        EXPECT_EQ(watch.completions, std::vector<bool>{false});
+        EXPECT_EQ(watch.errorAtCompletion, "[Cancelled] 下载被主动取消");
+        if (answered) {
+            {
+                std::lock_guard lock(mutex);
+                release = true;
+            }
+            changed.notify_all();
+        } else {
+            server.reset();
+        }
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(ErrorText(watch.detail->Exception()), "[Cancelled] 下载任务被主动或被动取消");
+        EXPECT_EQ(watch.completions, std::vector<bool>{false});
+        if (server) {
+            EXPECT_EQ(server->Requests().size(), 1u); // no GET after the stop
+        }
+    }
 }
 
 } // namespace

@@ -256,7 +256,8 @@ Runtime::Task<void> ComplexDownloadDetail::Run(std::shared_ptr<ComplexDownloadDe
     if (superseded()) {
         co_return;
     }
-    if (!failure && stopped()) {
+    if (stopped()) {
+        // Stopped while the probe was out: the stop ended the job, whatever the probe brought.
         failure = std::make_exception_ptr(Runtime::OperationCanceledException("Operation cancelled."));
     }
     if (failure) {
@@ -267,7 +268,7 @@ Runtime::Task<void> ComplexDownloadDetail::Run(std::shared_ptr<ComplexDownloadDe
             transport = true;
         } catch (...) {
         }
-        if (transport && !stopped()) {
+        if (transport) {
             self->Error(DL::ErrorType::NetworkError, Runtime::ExceptionMessage(failure));
         } else {
             self->Fail(failure);
