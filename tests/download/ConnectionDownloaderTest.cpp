@@ -257,17 +257,9 @@ TEST_F(ConnectionDownloaderTest, MultiConnectionResumesEachSectionAndRefusesAWho
             WriteHead(dest, 3, 10, tag);
             const auto layout = Default::MFSHeadHelper::Layout(3, 10);
             for (std::size_t i = 0; i < layout.size(); ++i) {
-                std::string part("XDL", 3);
-                for (std::int64_t v : {layout[i].Start, layout[i].Length}) {
-                    for (int b = 0; b < 8; ++b) {
-                        part += static_cast<char>((v >> (8 * b)) & 0xFF);
-                    }
-                }
-                part += static_cast<char>(tag.size());
-                part += tag;
-                part += bytes.substr(static_cast<std::size_t>(layout[i].Start),
-                                     static_cast<std::size_t>(c.present[i]));
-                WriteBytes(dest + "." + std::to_string(i), part);
+                WritePart(dest + "." + std::to_string(i), layout[i].Start, layout[i].Length, tag,
+                          bytes.substr(static_cast<std::size_t>(layout[i].Start),
+                                       static_cast<std::size_t>(c.present[i])));
             }
         }
         auto downloader = Multi(Server().Url(c.path), dest, Options(3, "md5", Md5Hex(bytes)));

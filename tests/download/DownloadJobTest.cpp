@@ -144,17 +144,9 @@ protected:
                            const std::string& tag) {
         const auto layout = Default::MFSHeadHelper::Layout(threads, static_cast<std::int64_t>(bytes.size()));
         for (std::size_t i = 0; i < layout.size(); ++i) {
-            std::string part("XDL", 3);
-            for (std::int64_t v : {layout[i].Start, layout[i].Length}) {
-                for (int b = 0; b < 8; ++b) {
-                    part += static_cast<char>((v >> (8 * b)) & 0xFF);
-                }
-            }
-            part += static_cast<char>(tag.size());
-            part += tag;
-            part += bytes.substr(static_cast<std::size_t>(layout[i].Start),
-                                 static_cast<std::size_t>(layout[i].Length));
-            std::ofstream(dest + "." + std::to_string(i), std::ios::binary) << part;
+            WritePart(dest + "." + std::to_string(i), layout[i].Start, layout[i].Length, tag,
+                      bytes.substr(static_cast<std::size_t>(layout[i].Start),
+                                   static_cast<std::size_t>(layout[i].Length)));
         }
     }
 };

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,22 @@ inline std::string Md5Hex(const std::string& bytes) {
                   static_cast<std::int32_t>(bytes.size()));
     }
     return md5.GetResult();
+}
+
+// Writes a part file as an earlier run left it: the header of section [start, start + length)
+// with `tag`, then `data` (the bytes of the section present so far).
+inline void WritePart(const std::string& path, std::int64_t start, std::int64_t length,
+                      const std::string& tag, const std::string& data) {
+    std::string part("XDL", 3);
+    for (std::int64_t v : {start, length}) {
+        for (int b = 0; b < 8; ++b) {
+            part += static_cast<char>((v >> (8 * b)) & 0xFF);
+        }
+    }
+    part += static_cast<char>(tag.size());
+    part += tag;
+    part += data;
+    std::ofstream(path, std::ios::binary) << part;
 }
 
 // The error kind and message text of a download's exception ("" when there is none).
