@@ -497,8 +497,10 @@ void LunexManager::Update() {
 }
 
 void LunexManager::OnDestroy() {
-    // The engine's events must not keep a pointer to a component that is gone.
-    UnRegisterSceneEvents();
+    // The machine goes with its host. Scripts that hold the host (its Instance) would otherwise keep
+    // the two alive for each other, the machine open for ever. Dispose also takes the host off the
+    // engine's events, which must not keep a pointer to a component that is gone.
+    Dispose();
 }
 
 } // namespace Orbina::Framework::Lunexs

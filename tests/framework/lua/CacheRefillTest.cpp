@@ -78,6 +78,10 @@ protected:
     }
     void TearDown() override {
         LunexHooks::Reset();
+        // The script cache and the stored map list outlive the engine: the next test starts empty.
+        AysncLoaderManger::Release();
+        LunexManager::IsInit = false;
+        LunexManager::m_AssetsMap.clear();
         CatalogTest::TearDown();
     }
 

@@ -52,6 +52,10 @@ protected:
         LunexHooks::Reset();
         LunexConfig::isXxtea = false;
         Java::Bridge::SetBackend(nullptr);
+        // The script cache and the host's boot state outlive the engine: the next test starts empty.
+        AysncLoaderManger::Release();
+        LunexManager::IsInit = false;
+        LunexManager::m_AssetsMap.clear();
     }
 
     // Puts a script into the script cache under its module's address.

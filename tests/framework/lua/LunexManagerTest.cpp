@@ -276,6 +276,17 @@ TEST_F(LuaHostTest, EncryptedScriptsLoadWithTheSwitchOn) {
     EXPECT_EQ(Global("trace"), "Init;PublicInit;Start;");
 }
 
+// A script that keeps the host itself (host -> machine -> script value -> host) does not keep the
+// machine open once the host is gone.
+TEST_F(LuaHostTest, AHostHeldByItsOwnScriptsClosesItsMachineWhenDestroyed) {
+    BootScripts("Self = CS.Orbina.Framework.Lunexs.LunexManager.Instance");
+    ASSERT_EQ(Lua::LuaEnv::OpenMachineCount(), 1);
+    std::weak_ptr<Lua::Core> core = Env()->GetCore();
+    Harness().RestartPlayer();
+    EXPECT_EQ(Lua::LuaEnv::OpenMachineCount(), 0);
+    EXPECT_TRUE(core.lock() == nullptr || core.lock()->closed.load());
+}
+
 // A script object holding one of the machine's own callbacks (global -> tween -> delegate ->
 // machine) no longer keeps a restarted machine alive: 200 restarts, from C++ and from scripts,
 // leave one open machine, and the old machines' callbacks do nothing.
