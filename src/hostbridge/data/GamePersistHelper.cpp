@@ -4,9 +4,9 @@ namespace Orbina::Modules::Data {
 
 using Runtime::Boxed;
 
-const Java::JavaClass& GamePersistHelper::platformSystemClass() {
-    static const Java::JavaClass handle(kClassName);
-    return handle;
+Java::JavaClass GamePersistHelper::platformSystemClass() {
+    static const Java::CachedClass handle(kClassName);
+    return handle.Get();
 }
 
 void GamePersistHelper::CallStatic(std::string_view method, const std::vector<Runtime::Boxed>& args) {

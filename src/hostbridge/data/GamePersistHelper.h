@@ -22,7 +22,7 @@ public:
 
     static constexpr const char* kClassName = "com.velmor.orbina.vireo.GamePersistHelper";
 
-    static const Java::JavaClass& platformSystemClass();
+    static Java::JavaClass platformSystemClass();
 
     static void CallStatic(std::string_view method, const std::vector<Runtime::Boxed>& args = {});
     template <class T>

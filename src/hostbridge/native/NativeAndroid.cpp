@@ -10,10 +10,10 @@ namespace Orbina::Modules::Native {
 
 namespace {
 
-// Bound once, at the first use of the class.
+// The classes are bound at their first use, and again after the bridge's backend is replaced.
 struct State {
-    Java::JavaClass platformSystemClass{NativeAndroid::kPlatformSystemClassName};
-    Java::JavaClass engineMessageManagerClass{NativeAndroid::kEngineMessageManagerClassName};
+    Java::CachedClass platformSystemClass{NativeAndroid::kPlatformSystemClassName};
+    Java::CachedClass engineMessageManagerClass{NativeAndroid::kEngineMessageManagerClassName};
     bool supportEngineProtocol = false;
     StringCallback verifyCallback;
     StringCallback playMovieCallback;
@@ -28,11 +28,11 @@ constexpr std::int64_t kMiB = 1048576;
 
 } // namespace
 
-const Java::JavaClass& NativeAndroid::platformSystemClass() {
-    return Get().platformSystemClass;
+Java::JavaClass NativeAndroid::platformSystemClass() {
+    return Get().platformSystemClass.Get();
 }
-const Java::JavaClass& NativeAndroid::engineMessageManagerClass() {
-    return Get().engineMessageManagerClass;
+Java::JavaClass NativeAndroid::engineMessageManagerClass() {
+    return Get().engineMessageManagerClass.Get();
 }
 
 bool NativeAndroid::SupportEngineProtocol() {
@@ -43,13 +43,13 @@ void NativeAndroid::SetSupportEngineProtocol(bool value) {
 }
 
 bool NativeAndroid::HasPlatformSystem() {
-    return !Engine::Application::IsEditor() && Get().platformSystemClass.IsBound();
+    return !Engine::Application::IsEditor() && platformSystemClass().IsBound();
 }
 
 void NativeAndroid::CallStatic(std::string_view method, const std::vector<Runtime::Boxed>& args) {
     if (!HasPlatformSystem())
         return;
-    Get().platformSystemClass.CallStatic(method, args);
+    platformSystemClass().CallStatic(method, args);
 }
 
 void NativeAndroid::CallStatic(std::string_view method) {
@@ -57,20 +57,19 @@ void NativeAndroid::CallStatic(std::string_view method) {
 }
 
 std::optional<std::string> NativeAndroid::OpenProtocol(const std::string& url) {
-    State& s = Get();
-    if (s.supportEngineProtocol && s.engineMessageManagerClass.IsBound())
+    if (Get().supportEngineProtocol && engineMessageManagerClass().IsBound())
         return SendMessage("openProtocol", url);
-    if (!s.platformSystemClass.IsBound())
+    if (!platformSystemClass().IsBound())
         return std::nullopt;
     return CallStatic<std::optional<std::string>>("openProtocol", {Runtime::Boxed(url)});
 }
 
 std::optional<std::string> NativeAndroid::SendMessage(const std::string& key, const std::string& value) {
-    State& s = Get();
-    if (Engine::Application::IsEditor() || !s.engineMessageManagerClass.IsBound())
+    const Java::JavaClass messages = engineMessageManagerClass();
+    if (Engine::Application::IsEditor() || !messages.IsBound())
         return std::nullopt;
-    return s.engineMessageManagerClass.CallStatic<std::optional<std::string>>(
-        "sendMessage", {Runtime::Boxed(key), Runtime::Boxed(value)});
+    return messages.CallStatic<std::optional<std::string>>("sendMessage",
+                                                           {Runtime::Boxed(key), Runtime::Boxed(value)});
 }
 
 void NativeAndroid::OnVerifyCallback(const std::string& result) {

@@ -34,9 +34,9 @@ public:
     static constexpr const char* kEngineMessageManagerClassName =
         "com.velmor.orbina.engine.EngineMessageManager";
 
-    // The bound class handles (unbound without a host).
-    static const Java::JavaClass& platformSystemClass();
-    static const Java::JavaClass& engineMessageManagerClass();
+    // The class handles as bound through the bridge's current backend (unbound without a host).
+    static Java::JavaClass platformSystemClass();
+    static Java::JavaClass engineMessageManagerClass();
 
     // When true, host commands travel over the engine message channel (when its class is bound).
     static bool SupportEngineProtocol();

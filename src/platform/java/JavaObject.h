@@ -20,10 +20,12 @@
 // result, is a NoSuchMethodError.
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/java/Backend.h"
@@ -171,6 +173,27 @@ private:
 
     std::string name_;
     std::shared_ptr<ClassPeer> peer_;
+};
+
+// A class handle kept for the life of the process (a function-static one, say): bound through the
+// bridge's current backend at its first use, and bound again at the first use after the bridge's
+// backend was replaced. A handle kept from before the host's backend was installed would otherwise
+// stay unbound for ever, and one kept across a replacement would call a backend no longer installed.
+// Thread-safe.
+class CachedClass {
+public:
+    explicit CachedClass(std::string className) : name_(std::move(className)) {}
+    CachedClass(const CachedClass&) = delete;
+    CachedClass& operator=(const CachedClass&) = delete;
+
+    // The class as bound through the bridge's backend of now.
+    JavaClass Get() const;
+
+private:
+    std::string name_;
+    mutable std::mutex mutex_;
+    mutable std::weak_ptr<Backend> backend_;
+    mutable JavaClass bound_;
 };
 
 } // namespace Java

@@ -355,5 +355,27 @@ TEST(BridgeBackendTest, HandlesBindWhenMadeAndKeepWhatTheyBound) {
     EXPECT_EQ(late.CallStatic<int>("twice", {Boxed(2)}), 4);
 }
 
+// A class kept for the process follows the bridge: unbound before any host, then bound through
+// whichever backend is installed at each use.
+TEST(BridgeBackendTest, CachedClassesBindAgainAfterTheBackendIsReplaced) {
+    auto tagged = [](const std::string& tag) {
+        auto backend = std::make_shared<InProcessBackend>(tag);
+        backend->DefineClass("com.example.Tag").Members().Field("NAME", JavaType::String, [tag] {
+            return Boxed(tag);
+        });
+        return backend;
+    };
+    const CachedClass cached("com.example.Tag");
+    EXPECT_FALSE(cached.Get().IsBound());
+    Bridge::SetBackend(tagged("first"));
+    ASSERT_TRUE(cached.Get().IsBound());
+    EXPECT_EQ(cached.Get().GetStatic<std::string>("NAME"), "first");
+    Bridge::SetBackend(tagged("second"));
+    EXPECT_EQ(cached.Get().GetStatic<std::string>("NAME"), "second");
+    Bridge::SetBackend(nullptr);
+    EXPECT_FALSE(cached.Get().IsBound());
+    EXPECT_EQ(cached.Get().ClassName(), "com.example.Tag");
+}
+
 } // namespace
 } // namespace JavaTests
