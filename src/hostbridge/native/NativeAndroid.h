@@ -2,8 +2,8 @@
 // NativeAndroid: the static calls on the host's Java classes, the engine message channel and the
 // transport of URL-style host commands.
 //
-// The host's platform class and its engine message class are bound once, when NativeAndroid is
-// first used (so the bridge backend must be installed before that). Without a host (the engine's
+// The host's platform class and its engine message class are bound through the bridge's backend at
+// their first use, and again at the first use after the backend is replaced. Without a host (the engine's
 // editor, or a class the backend does not have) every operation does nothing and gives its default.
 // Failures inside the bridge while a host is there (a Java exception, a missing method) are not
 // caught here: they reach the caller.

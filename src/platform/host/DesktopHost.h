@@ -95,8 +95,9 @@ public:
 
     // A new in-process backend holding the host's classes.
     std::shared_ptr<Java::InProcessBackend> MakeBackend();
-    // Installs MakeBackend() into Java::Bridge (before any class handle is made) and hooks the
-    // callbacks onto the current player's frames.
+    // Installs MakeBackend() into Java::Bridge (class handles made before keep what they bound; the
+    // host classes kept for the process bind again) and hooks the callbacks onto the current
+    // player's frames.
     void Install();
 
     const HostSettings& Settings() const { return settings_; }
