@@ -6,7 +6,9 @@
 #include <list>
 #include <map>
 #include <set>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
@@ -25,57 +27,81 @@ namespace {
 // State
 
 // Operations in the order they were added, each at most once, found and removed by identity in
-// constant time (a sub-app switch releases tens of thousands of them at once).
+// constant time (a sub-app switch releases tens of thousands of them at once). The operations sit
+// in one vector in the order of addition; a removed one leaves an empty slot until the slots are
+// compacted, so that each addition costs one index entry and no list node.
 class OperationList {
 public:
-    using Items = std::list<std::shared_ptr<OperationBase>>;
-
     void PushBack(const std::shared_ptr<OperationBase>& op) {
-        auto [at, added] = index_.try_emplace(op.get());
+        auto [at, added] = index_.try_emplace(op.get(), next_);
         if (!added) {
             return;
         }
-        items_.push_back(op);
-        at->second = Where{std::prev(items_.end()), next_++};
+        slots_.push_back(Slot{op, next_++});
     }
     void Remove(const OperationBase* op) {
         auto it = index_.find(op);
-        if (it != index_.end()) {
-            items_.erase(it->second.item);
-            index_.erase(it);
+        if (it == index_.end()) {
+            return;
+        }
+        // The slots are in ascending order of addition, empty ones included.
+        auto slot = std::lower_bound(slots_.begin(), slots_.end(), it->second,
+                                     [](const Slot& s, int64_t order) { return s.order < order; });
+        slot->op.reset();
+        ++empty_;
+        index_.erase(it);
+        if (empty_ > 32 && empty_ * 2 > slots_.size()) {
+            std::erase_if(slots_, [](const Slot& s) { return !s.op; });
+            empty_ = 0;
         }
     }
     template <class Pred>
     void RemoveIf(Pred pred) {
-        for (auto it = items_.begin(); it != items_.end();) {
-            if (pred(*it)) {
-                index_.erase(it->get());
-                it = items_.erase(it);
-            } else {
-                ++it;
+        std::erase_if(slots_, [&](const Slot& s) {
+            if (!s.op) {
+                return true;
             }
-        }
+            if (pred(s.op)) {
+                index_.erase(s.op.get());
+                return true;
+            }
+            return false;
+        });
+        empty_ = 0;
     }
     // Where the operation stands in the order of addition (higher is newer); -1 when absent.
     int64_t Order(const OperationBase* op) const {
         auto it = index_.find(op);
-        return it == index_.end() ? -1 : it->second.order;
+        return it == index_.end() ? -1 : it->second;
     }
-    std::vector<std::shared_ptr<OperationBase>> Snapshot() const { return {items_.begin(), items_.end()}; }
-    Items::const_iterator begin() const { return items_.begin(); }
-    Items::const_iterator end() const { return items_.end(); }
+    std::vector<std::shared_ptr<OperationBase>> Snapshot() const {
+        std::vector<std::shared_ptr<OperationBase>> ops;
+        ops.reserve(index_.size());
+        ForEach([&](const std::shared_ptr<OperationBase>& op) { ops.push_back(op); });
+        return ops;
+    }
+    template <class F>
+    void ForEach(F f) const {
+        for (const Slot& s : slots_) {
+            if (s.op) {
+                f(s.op);
+            }
+        }
+    }
     void clear() {
-        items_.clear();
+        slots_.clear();
         index_.clear();
+        empty_ = 0;
     }
 
 private:
-    struct Where {
-        Items::iterator item;
+    struct Slot {
+        std::shared_ptr<OperationBase> op; // empty once removed
         int64_t order;
     };
-    Items items_;
-    std::unordered_map<const OperationBase*, Where> index_;
+    std::vector<Slot> slots_;
+    std::unordered_map<const OperationBase*, int64_t> index_;
+    std::size_t empty_ = 0;
     int64_t next_ = 0;
 };
 
@@ -100,7 +126,13 @@ public:
         const OperationBase* raw = op.get();
         entries_.push_back(Entry{std::move(key), std::move(op)});
         auto entry = std::prev(entries_.end());
-        byKey_[entry->key] = entry;
+        // Keyed by a view of the entry's own key (a list node never moves), so an older entry of
+        // the same key gives its place up whole.
+        const std::string_view view(entry->key);
+        if (auto [at, added] = byKey_.try_emplace(view, entry); !added) {
+            byKey_.erase(at);
+            byKey_.emplace(view, entry);
+        }
         byOp_[raw] = entry;
     }
     void Remove(const OperationBase* op) {
@@ -119,14 +151,14 @@ public:
     Entries::const_iterator begin() const { return entries_.begin(); }
     Entries::const_iterator end() const { return entries_.end(); }
     void clear() {
-        entries_.clear();
         byKey_.clear();
         byOp_.clear();
+        entries_.clear();
     }
 
 private:
     Entries entries_;
-    std::unordered_map<std::string, Entries::iterator> byKey_;
+    std::unordered_map<std::string_view, Entries::iterator> byKey_;
     std::unordered_map<const OperationBase*, Entries::iterator> byOp_;
 };
 
@@ -824,9 +856,7 @@ std::vector<AsyncOperationHandle<>> ResourceManager::AssetOperationCache() {
 
 std::vector<AsyncOperationHandle<>> ResourceManager::LiveOperations() {
     std::vector<AsyncOperationHandle<>> handles;
-    for (const auto& op : State().live) {
-        handles.emplace_back(op);
-    }
+    State().live.ForEach([&](const std::shared_ptr<OperationBase>& op) { handles.emplace_back(op); });
     return handles;
 }
 
