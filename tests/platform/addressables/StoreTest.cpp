@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <random>
 #include <regex>
 
 #include "StoreFixture.h"
@@ -480,6 +482,48 @@ TEST_F(StoreTest, ReleasingARunningLoadEndsItAndLiveOperationsAreListed) {
     EXPECT_THROW(task.Result(), Runtime::OperationCanceledException);
     EXPECT_TRUE(ResourceManager::AssetOperationCache().empty());
     StepFrames(2);
+}
+
+TEST_F(StoreTest, LiveOperationsKeepTheirOrderThroughReleasesInAnyOrder) {
+    // Enough operations that releasing most of them makes the store pack what it keeps.
+    std::vector<AsyncOperationHandle<TextAsset>> made;
+    for (int i = 0; i < 300; ++i) {
+        made.push_back(ResourceManager::CreateCompletedOperation<TextAsset>(nullptr, nullptr,
+                                                                            "made " + std::to_string(i)));
+    }
+    std::vector<int> order(made.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    auto names = [] {
+        std::vector<std::string> listed;
+        for (const auto& h : ResourceManager::LiveOperations()) {
+            listed.push_back(h.DebugName());
+        }
+        return listed;
+    };
+    std::vector<std::string> kept;
+    for (int i : order) {
+        if (i % 5 != 0) {
+            Addressables::Release(made[static_cast<std::size_t>(i)]);
+        }
+    }
+    for (int i = 0; i < 300; i += 5) {
+        kept.push_back("made " + std::to_string(i));
+    }
+    EXPECT_EQ(names(), kept);
+    // Later operations follow the kept ones; a released one is gone at once.
+    auto later = ResourceManager::CreateCompletedOperation<TextAsset>(nullptr, nullptr, "later");
+    Addressables::Release(made[5]);
+    kept.erase(kept.begin() + 1);
+    kept.push_back("later");
+    EXPECT_EQ(names(), kept);
+    Addressables::Release(later);
+    for (int i = 0; i < 300; i += 5) {
+        if (made[static_cast<std::size_t>(i)].IsValid()) {
+            Addressables::Release(made[static_cast<std::size_t>(i)]);
+        }
+    }
+    EXPECT_TRUE(ResourceManager::LiveOperations().empty());
 }
 
 // Awaits the scene load as the launcher does; `alive` lives as long as the routine's frame.
