@@ -56,7 +56,13 @@ public:
     AsyncOperationStatus Status() const { return status_; }
     const std::exception_ptr& OperationException() const { return exception_; }
     // A short description for logs: the kind of load and its key.
-    const std::string& DebugName() const { return debugName_; }
+    const std::string& DebugName() const {
+        if (nameLater_) {
+            debugName_ = MakeDebugName();
+            nameLater_ = false;
+        }
+        return debugName_;
+    }
     int ReferenceCount() const { return refCount_; }
     bool IsReleased() const { return released_; }
     // The type the operation yields (ResultOf<T> of its handle).
@@ -72,6 +78,10 @@ public:
 protected:
     OperationBase(std::string debugName, std::type_index resultType)
         : debugName_(std::move(debugName)), resultType_(resultType) {}
+    // For an operation that makes its name (MakeDebugName) only when it is asked for: a batch
+    // starts thousands of loads whose names are only ever read by a log line.
+    explicit OperationBase(std::type_index resultType) : resultType_(resultType), nameLater_(true) {}
+    virtual std::string MakeDebugName() const { return {}; }
 
     // Advances the operation by one poll; called by the store until the status is not None.
     virtual void Update() = 0;
@@ -89,7 +99,7 @@ protected:
 private:
     friend class ResourceManager;
 
-    std::string debugName_;
+    mutable std::string debugName_;
     std::type_index resultType_;
     AsyncOperationStatus status_ = AsyncOperationStatus::None;
     std::exception_ptr exception_;
@@ -98,6 +108,7 @@ private:
     int refCount_ = 1;
     bool released_ = false;
     bool queued_ = false;
+    mutable bool nameLater_ = false;
 };
 
 template <class T = void>

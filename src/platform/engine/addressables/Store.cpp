@@ -170,7 +170,7 @@ struct StoreState {
     OperationList pending; // running operations, in start order
     OperationCache cache;  // shared asset and bundle loads
     // The operations that yielded each engine object, for releasing a load by its asset.
-    std::unordered_map<const Object*, std::vector<OperationBase*>> byResult;
+    std::unordered_multimap<const Object*, OperationBase*> byResult;
     Player* hookedPlayer = nullptr;
 };
 
@@ -202,14 +202,9 @@ std::shared_ptr<OperationBase> FindCached(const std::string& key) {
 
 void ForgetResult(const OperationBase* op, const Object* result) {
     auto& byResult = State().byResult;
-    auto it = byResult.find(result);
-    if (it == byResult.end()) {
-        return;
-    }
-    auto& ops = it->second;
-    ops.erase(std::remove(ops.begin(), ops.end(), op), ops.end());
-    if (ops.empty()) {
-        byResult.erase(it);
+    auto [it, end] = byResult.equal_range(result);
+    while (it != end) {
+        it = it->second == op ? byResult.erase(it) : std::next(it);
     }
 }
 
@@ -401,12 +396,13 @@ public:
     using Caster = std::any (*)(const std::shared_ptr<Object>&);
 
     AssetOperation(ResourceLocationPtr location, std::string type, std::type_index resultType, Caster cast)
-        : OperationBase(AssetDebugName(location->PrimaryKey(), type), resultType),
-          location_(std::move(location)), type_(std::move(type)), cast_(cast) {}
+        : OperationBase(resultType), location_(std::move(location)), type_(std::move(type)), cast_(cast) {}
 
     void Begin() { deps_ = AcquireDependencies(*location_); }
 
 protected:
+    std::string MakeDebugName() const override { return AssetDebugName(location_->PrimaryKey(), type_); }
+
     void Update() override {
         if (!DependenciesReady(deps_, [this](std::exception_ptr e) { Fail(std::move(e)); })) {
             return;
@@ -740,7 +736,7 @@ void OperationBase::Succeed(std::any result, std::shared_ptr<Object> resultObjec
     result_ = std::move(result);
     resultObject_ = std::move(resultObject);
     if (resultObject_) {
-        State().byResult[resultObject_.get()].push_back(this);
+        State().byResult.emplace(resultObject_.get(), this);
     }
     status_ = AsyncOperationStatus::Succeeded;
     SetDone();
@@ -912,15 +908,14 @@ bool ResourceManager::Release(const std::shared_ptr<Object>& asset) {
         auto& state = State();
         OperationBase* newest = nullptr;
         int64_t newestOrder = -1;
-        if (auto it = state.byResult.find(asset.get()); it != state.byResult.end()) {
-            for (OperationBase* op : it->second) {
-                // Only a live operation is known to exist; an entry of one that ended without a
-                // release may name a newer operation at the same address.
-                const int64_t order = state.live.Order(op);
-                if (order > newestOrder && op->resultObject_ == asset && dynamic_cast<AssetOperation*>(op)) {
-                    newest = op;
-                    newestOrder = order;
-                }
+        for (auto [it, end] = state.byResult.equal_range(asset.get()); it != end; ++it) {
+            OperationBase* op = it->second;
+            // Only a live operation is known to exist; an entry of one that ended without a
+            // release may name a newer operation at the same address.
+            const int64_t order = state.live.Order(op);
+            if (order > newestOrder && op->resultObject_ == asset && dynamic_cast<AssetOperation*>(op)) {
+                newest = op;
+                newestOrder = order;
             }
         }
         if (newest) {
