@@ -1,9 +1,11 @@
 // Reading the entries of zip bundles: stored and deflated entries of every size come back as
-// written, from memory and from a file; an entry whose data does not match its table is refused.
+// written, from memory and from a file; an entry whose data does not match its table is refused;
+// the names a bundle serves, whatever order the archive lists them in.
 
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "StoreFixture.h"
@@ -168,6 +170,55 @@ TEST_F(BundleEntryTest, OtherMethodsAndEncryptedEntriesGoThroughTheArchiveLibrar
     }
     if (!aes && !bzip2) {
         GTEST_SKIP() << "this libzip writes neither AES encryption nor bzip2";
+    }
+}
+
+TEST_F(BundleEntryTest, ServesPlainNamesSortedAndTheFirstOfANameListedTwice) {
+    // Archive order: names out of order, a folder, names that would leave the bundle, and a name
+    // listed twice (the second entry is written as "dup-2.txt" and renamed in place below).
+    const std::vector<Entry> listed = {
+        {"z.txt", "zz", ZIP_CM_STORE},        {"m/n.txt", "n", ZIP_CM_DEFLATE},
+        {"../up.txt", "up", ZIP_CM_STORE},    {"/abs.txt", "abs", ZIP_CM_STORE},
+        {"dup-1.txt", "first", ZIP_CM_STORE}, {"b\\back.txt", "back", ZIP_CM_STORE},
+        {"b.txt", "b", ZIP_CM_DEFLATE},       {"dup-2.txt", "second", ZIP_CM_DEFLATE},
+    };
+    const std::vector<std::string> served = {"b.txt", "dup-1.txt", "m/n.txt", "z.txt"};
+    const std::vector<std::string> refused = {"../up.txt", "/abs.txt", "b\\back.txt"};
+    for (const bool inOrder : {false, true}) {
+        SCOPED_TRACE(inOrder ? "listed in order" : "listed out of order");
+        std::vector<Entry> entries = listed;
+        if (inOrder) {
+            std::sort(entries.begin(), entries.end(),
+                      [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        }
+        int code = 0;
+        zip_t* z = zip_open(Path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        zip_dir_add(z, "m/", 0);
+        for (const auto& e : entries) {
+            const zip_int64_t index =
+                zip_file_add(z, e.name.c_str(), zip_source_buffer(z, e.data.data(), e.data.size(), 0), 0);
+            zip_set_file_compression(z, static_cast<zip_uint64_t>(index), e.method, 9);
+        }
+        zip_close(z);
+        std::string zip = ReadFile(Path());
+        for (std::size_t at = zip.find("dup-2.txt"); at != std::string::npos;
+             at = zip.find("dup-2.txt", at)) {
+            zip.replace(at, 9, "dup-1.txt");
+        }
+        const auto bundle = AssetBundle::LoadFromMemory(zip, "names");
+        EXPECT_EQ(bundle->GetAllAssetNames(), served);
+        for (const auto& name : served) {
+            EXPECT_TRUE(bundle->Contains(name)) << name;
+        }
+        // The entry listed first in archive order, wherever sorting puts the other one.
+        EXPECT_EQ(bundle->ReadBytes("dup-1.txt"), "first");
+        EXPECT_EQ(bundle->ReadBytes("m/n.txt"), "n");
+        EXPECT_FALSE(bundle->Contains("m/"));
+        EXPECT_FALSE(bundle->Contains("dup-2.txt"));
+        for (const auto& name : refused) {
+            EXPECT_FALSE(bundle->Contains(name)) << name;
+            EXPECT_THROW(bundle->ReadBytes(name), Runtime::ArgumentException) << name;
+        }
     }
 }
 

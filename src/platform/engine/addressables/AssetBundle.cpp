@@ -11,6 +11,9 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/Application.h"
 #include "platform/engine/addressables/ContentLocations.h"
@@ -214,7 +217,14 @@ struct AssetBundle::Impl {
     // Zip bundles (the memory buffer, when there is one, outlives the archive).
     std::string buffer;
     ZipPtr zip;
-    std::map<std::string, zip_int64_t> entries;
+    // Zip bundles: the entry names (views of the archive's own names, which live as long as it
+    // is open) sorted, each with its index; a name listed twice keeps its first entry.
+    std::vector<std::pair<std::string_view, zip_int64_t>> entries;
+    const std::pair<std::string_view, zip_int64_t>* Find(std::string_view name) const {
+        auto it = std::lower_bound(entries.begin(), entries.end(), name,
+                                   [](const auto& e, std::string_view n) { return e.first < n; });
+        return it != entries.end() && it->first == name ? &*it : nullptr;
+    }
     std::set<std::string> folderFiles;
 };
 
@@ -264,6 +274,8 @@ namespace {
 
 void IndexZip(AssetBundle::Impl& impl) {
     zip_int64_t count = zip_get_num_entries(impl.zip.get(), 0);
+    impl.entries.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+    bool sorted = true;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* n = zip_get_name(impl.zip.get(), static_cast<zip_uint64_t>(i), 0);
         if (!n) {
@@ -274,14 +286,17 @@ void IndexZip(AssetBundle::Impl& impl) {
             continue; // a directory entry
         }
         if (Runtime::IsPlainRelativePath(entry)) {
-            // Bundles are mostly written in name order: then each name goes at the end at once.
-            // A name listed twice keeps its first entry either way.
-            if (impl.entries.empty() || impl.entries.rbegin()->first < entry) {
-                impl.entries.emplace_hint(impl.entries.end(), entry, i);
-            } else {
-                impl.entries.emplace(entry, i);
-            }
+            sorted = sorted && (impl.entries.empty() || impl.entries.back().first < entry);
+            impl.entries.emplace_back(entry, i);
         }
+    }
+    // Bundles are mostly written in name order, and then there is nothing left to do.
+    if (!sorted) {
+        std::stable_sort(impl.entries.begin(), impl.entries.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        impl.entries.erase(std::unique(impl.entries.begin(), impl.entries.end(),
+                                       [](const auto& a, const auto& b) { return a.first == b.first; }),
+                           impl.entries.end());
     }
 }
 
@@ -388,14 +403,15 @@ std::string AssetBundle::ReadFile(const std::string& rawPath) {
 }
 
 bool AssetBundle::Contains(const std::string& assetPath) const {
-    return impl_->zip ? impl_->entries.count(assetPath) > 0 : impl_->folderFiles.count(assetPath) > 0;
+    return impl_->zip ? impl_->Find(assetPath) != nullptr : impl_->folderFiles.count(assetPath) > 0;
 }
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     std::vector<std::string> names;
     if (impl_->zip) {
+        names.reserve(impl_->entries.size());
         for (const auto& [name, _] : impl_->entries) {
-            names.push_back(name);
+            names.emplace_back(name);
         }
     } else {
         names.assign(impl_->folderFiles.begin(), impl_->folderFiles.end());
@@ -406,8 +422,8 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
 std::string AssetBundle::ReadBytes(const std::string& assetPath) const {
     // Both indexes hold plain paths only, so a name found in the index needs no check of its own.
     if (impl_->zip) {
-        if (auto it = impl_->entries.find(assetPath); it != impl_->entries.end()) {
-            return ReadZipEntry(impl_->zip.get(), it->second, assetPath);
+        if (const auto* entry = impl_->Find(assetPath)) {
+            return ReadZipEntry(impl_->zip.get(), entry->second, assetPath);
         }
     }
     if (!Runtime::IsPlainRelativePath(assetPath)) {
