@@ -122,7 +122,15 @@ void AddressablesIdTransformer::RemoveTransformer(const std::shared_ptr<ICustomI
 }
 
 std::string AddressablesIdTransformer::Transform(const ResourceLocation& location) {
-    // A copy: a transformer may change the chain while it answers.
+    // A transformer may change the chain while it answers: a lone one is held for its answer, a
+    // longer chain is walked over a copy (every asset load asks, so the lone case copies nothing).
+    if (_transformers.size() == 1) {
+        const auto only = _transformers.front();
+        if (auto answer = only->Transform(location); answer && !answer->empty()) {
+            return *answer;
+        }
+        return location.InternalId();
+    }
     const auto chain = _transformers;
     for (const auto& t : chain) {
         if (auto answer = t->Transform(location); answer && !answer->empty()) {

@@ -38,7 +38,8 @@ void LuaAsyncLoader::Init(const std::vector<std::string>& luaPaths) {
         if (at != handles.end() && at->first == path) {
             continue;
         }
-        handles.emplace_hint(at, path, Addressables::LoadAssetAsync<Engine::TextAsset>(path));
+        auto handle = Addressables::LoadAssetAsync<Engine::TextAsset>(path);
+        handles.emplace_hint(at, std::move(path), std::move(handle));
     }
     luaAssets.clear();
     isOver = false;

@@ -18,7 +18,8 @@ int Searcher(lua_State* L) {
                 std::string path(name);
                 if (auto bytes = loader(path)) {
                     c.loadBytes = std::move(*bytes);
-                    c.loadName = "@" + path;
+                    // Kept in the machine's own string, whose room serves every later require.
+                    c.loadName.assign(1, '@').append(path);
                     found = 1;
                     break;
                 }

@@ -20,9 +20,15 @@ void PathLoaderBase::Dispose() {
 void PathLoaderBase::Dispose(bool) {}
 
 std::string PathLoaderBase::GetFullname(const std::string& name) const {
-    std::string dotted = name;
-    std::replace(dotted.begin(), dotted.end(), '.', '/');
-    return prefix_ + dotted + suffix_;
+    // Built in one allocation: every require asks each loader for it.
+    std::string full;
+    full.reserve(prefix_.size() + name.size() + suffix_.size());
+    full.append(prefix_);
+    const std::size_t at = full.size();
+    full.append(name);
+    std::replace(full.begin() + static_cast<std::ptrdiff_t>(at), full.end(), '.', '/');
+    full.append(suffix_);
+    return full;
 }
 
 } // namespace Orbina::Framework::Lunexs::Loaders

@@ -18,9 +18,12 @@ namespace {
 std::string StemOf(const std::string& path) {
     // The file name: what follows the last separator (nothing after a trailing one).
     const auto slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string_view name(path);
+    if (slash != std::string::npos) {
+        name.remove_prefix(slash + 1);
+    }
     auto dot = name.find('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
 }
 
 Vector3 ReadVector(const Json::Value& v, std::string_view what) {
