@@ -3,6 +3,10 @@
 #include <any>
 #include <cstdint>
 
+#include "platform/engine/AudioClip.h"
+#include "platform/engine/DeviceCamera.h"
+#include "platform/engine/RenderTexture.h"
+#include "platform/engine/Texture2D.h"
 #include "platform/runtime/Exceptions.h"
 
 namespace Orbina::DownLoad {
@@ -42,6 +46,47 @@ DownloadDetailExtensions::ResultString(const std::shared_ptr<DL::IDownloadDetail
     }
     if (const auto* text = std::any_cast<std::string>(&raw)) {
         return *text;
+    }
+    throw Runtime::NotSupportedException("ResultRaw");
+}
+
+std::shared_ptr<Engine::Texture>
+DownloadDetailExtensions::ResultTexture(const std::shared_ptr<DL::IDownloadDetailResult>& detail,
+                                        bool nonReadable) {
+    const std::any raw = RawOf(detail);
+    if (!raw.has_value()) {
+        return nullptr;
+    }
+    if (const auto* bytes = std::any_cast<std::vector<std::uint8_t>>(&raw)) {
+        auto texture = std::make_shared<Engine::Texture2D>(1, 1);
+        if (!texture->LoadImage(*bytes, nonReadable)) {
+            return nullptr;
+        }
+        return texture;
+    }
+    if (const auto* texture = std::any_cast<std::shared_ptr<Engine::Texture>>(&raw)) {
+        return *texture;
+    }
+    if (const auto* texture = std::any_cast<std::shared_ptr<Engine::Texture2D>>(&raw)) {
+        return *texture;
+    }
+    if (const auto* texture = std::any_cast<std::shared_ptr<Engine::RenderTexture>>(&raw)) {
+        return *texture;
+    }
+    if (const auto* texture = std::any_cast<std::shared_ptr<Engine::WebCamTexture>>(&raw)) {
+        return *texture;
+    }
+    throw Runtime::NotSupportedException("ResultRaw");
+}
+
+std::shared_ptr<Engine::AudioClip>
+DownloadDetailExtensions::ResultAudio(const std::shared_ptr<DL::IDownloadDetailResult>& detail) {
+    const std::any raw = RawOf(detail);
+    if (!raw.has_value()) {
+        return nullptr;
+    }
+    if (const auto* clip = std::any_cast<std::shared_ptr<Engine::AudioClip>>(&raw)) {
+        return *clip;
     }
     throw Runtime::NotSupportedException("ResultRaw");
 }

@@ -11,6 +11,9 @@
 #include "download/Default/DownloadActivity.h"
 #include "download/DownloadDetailExtensions.h"
 #include "foundation/scheduler/Bootstrapper.h"
+#include "platform/engine/AudioClip.h"
+#include "platform/engine/RenderTexture.h"
+#include "platform/engine/Texture2D.h"
 #include "support/EngineHarness.h"
 
 namespace Orbina::DownLoad {
@@ -153,6 +156,62 @@ TEST(DownloadDetailExtensionsTest, ReadsBytesAndTextAndRefusesOtherContent) {
         EXPECT_EQ(e.Message(), "ResultRaw");
     }
     EXPECT_THROW(DownloadDetailExtensions::ResultBytes(other), Runtime::NotSupportedException);
+}
+
+// Engine objects: with an engine running.
+TEST_F(FacadeTest, TexturesAndAudioClipsAreReadFromTheirKindsOfContent) {
+    Engine::Texture2D image(2, 3);
+    const auto png = image.EncodeToPNG();
+    auto decoded = DownloadDetailExtensions::ResultTexture(std::make_shared<FakeResult>(png), true);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->Width(), 2);
+    EXPECT_EQ(decoded->Height(), 3);
+    const std::vector<std::uint8_t> noImage{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    EXPECT_EQ(DownloadDetailExtensions::ResultTexture(std::make_shared<FakeResult>(noImage), false), nullptr);
+
+    auto texture = std::make_shared<Engine::Texture2D>(4, 4);
+    auto target = std::make_shared<Engine::RenderTexture>(8, 8, 0);
+    auto clip = std::make_shared<Engine::AudioClip>(1, 44100, 441);
+    const struct {
+        const char* name;
+        std::any raw;
+        const void* texture; // what ResultTexture returns; null for none
+        bool textureFails;
+        const void* audio; // what ResultAudio returns; null for none
+        bool audioFails;
+    } cases[] = {
+        {"nothing", std::any(), nullptr, false, nullptr, false},
+        {"a texture", texture, texture.get(), false, nullptr, true},
+        {"a render texture", target, target.get(), false, nullptr, true},
+        {"an audio clip", clip, nullptr, true, clip.get(), false},
+        {"bytes", png, nullptr, false, nullptr, true},
+        {"text", std::string("abc"), nullptr, true, nullptr, true},
+        {"a number", 42, nullptr, true, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto detail = std::make_shared<FakeResult>(c.raw);
+        if (c.textureFails) {
+            try {
+                (void)DownloadDetailExtensions::ResultTexture(detail, false);
+                ADD_FAILURE() << "expected a not-supported error";
+            } catch (const Runtime::NotSupportedException& e) {
+                EXPECT_EQ(e.Message(), "ResultRaw");
+            }
+        } else if (c.texture || !c.raw.has_value()) {
+            EXPECT_EQ(DownloadDetailExtensions::ResultTexture(detail, false).get(), c.texture);
+        }
+        if (c.audioFails) {
+            try {
+                (void)DownloadDetailExtensions::ResultAudio(detail);
+                ADD_FAILURE() << "expected a not-supported error";
+            } catch (const Runtime::NotSupportedException& e) {
+                EXPECT_EQ(e.Message(), "ResultRaw");
+            }
+        } else {
+            EXPECT_EQ(DownloadDetailExtensions::ResultAudio(detail).get(), c.audio);
+        }
+    }
 }
 
 class RecordingQueueManager : public DL::IDownloadManagerQueue {
