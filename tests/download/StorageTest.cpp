@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -25,6 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using Orbina::Testing::ReadFileBytes;
+
+template <class E>
+bool IsA(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const E&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 class StorageTest : public ::testing::Test {
 protected:
@@ -487,6 +499,68 @@ TEST_F(StorageTest, StreamFormsAndUnsupportedOperations) {
     stream->SetPosition(10);
     std::vector<std::uint8_t> buffer(1);
     EXPECT_THROW(stream->Read(buffer, 0, 1), Runtime::IndexOutOfRangeException);
+}
+
+// Each failure of the storage classes, with its kind and its text (or the argument it names).
+TEST_F(StorageTest, FailuresCarryTheirKindAndText) {
+    auto disposed = Open(3, 10, "\"abc\"");
+    disposed->Dispose();
+    fs::create_directories(dir_);
+    WriteText((dir_ / "short.part").string(), "XD");
+    std::vector<std::uint8_t> buffer(4);
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool(const std::exception_ptr&)> isKind;
+        std::string text; // the message, or the argument's name for argument errors
+    } cases[] = {
+        {"stream write, disposed", [&] { disposed->Write(buffer, 0, 1); }, IsA<Runtime::IOException>,
+         "没有section可写"},
+        {"stream read, disposed", [&] { (void)disposed->Read(buffer, 0, 1); }, IsA<Runtime::IOException>,
+         "无法读取"},
+        {"section position, disposed", [&] { (void)disposed->GetSectionPosition(0, true); },
+         IsA<Runtime::IOException>, "不可读取"},
+        {"section head data, outside the table", [&] { (void)disposed->GetSectionHeadData(0); },
+         IsA<Runtime::ArgumentOutOfRangeException>, "sectionIndex"},
+        {"stored head of another entity, not to be deleted",
+         [&] { MultiFileStream(target_, std::make_shared<MFSHeadData>(3, 10, "\"new\""), false); },
+         IsA<Runtime::IOException>,
+         "头部文件与现存的头部文件不匹配，请提前删除文件，或直接在构造函数中将deleteUnMatchingOldFiles设置为t"
+         "rue"},
+        {"part header, null stream", [] { (void)MFSPartHelper::ReadHeader(nullptr); },
+         IsA<Runtime::ArgumentException>, "stream"},
+        {"part header, under 3 bytes",
+         [&] {
+             FileStream part((dir_ / "short.part").string(), FileStream::Mode::Open);
+             (void)MFSPartHelper::ReadHeader(&part);
+         },
+         IsA<Runtime::NotSupportedException>, "无法读取目标Stream"},
+        {"head, blank path", [] { MFSHeadHelper::Write(" ", MFSHeadData(1, 1, "")); },
+         IsA<Runtime::ArgumentNullException>, "path"},
+        {"positional read, null buffer", [&] { (void)Open(3, 10, "\"abc\"")->Read(0, {}, 0, 1); },
+         IsA<Runtime::ArgumentNullException>, "buffer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name).find("another entity") != std::string::npos) {
+            Open(3, 10, "\"abc\"").reset(); // the stored head
+        }
+        std::exception_ptr error;
+        try {
+            c.act();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        ASSERT_NE(error, nullptr);
+        EXPECT_TRUE(c.isKind(error)) << Runtime::ExceptionMessage(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const Runtime::ArgumentException& e) {
+            EXPECT_EQ(e.ParamName().empty() ? e.Message() : e.ParamName(), c.text);
+        } catch (const Runtime::Exception& e) {
+            EXPECT_EQ(e.Message(), c.text);
+        }
+    }
 }
 
 TEST_F(StorageTest, NormalStreamResumesOnlyAMatchingHead) {
