@@ -12,6 +12,9 @@
 
 namespace Runtime {
 
+// An enumeration's or instance's type address leaves the two low bits free for the tag.
+static_assert(alignof(TypeInfo) >= 4);
+
 struct Boxed::StringRep {
     std::atomic<std::uint32_t> refs;
     std::uint32_t size;
@@ -21,9 +24,9 @@ struct Boxed::StringRep {
 void Boxed::InitString(std::string_view s) {
     Init(BoxedKind::String);
     if (s.size() <= kInline) {
-        slen_ = static_cast<std::uint8_t>(s.size());
+        SetSlen(static_cast<std::uint8_t>(s.size()));
         if (!s.empty())
-            std::memcpy(u_.s, s.data(), s.size());
+            std::memcpy(InlineChars(), s.data(), s.size());
         return;
     }
     if (s.size() > std::numeric_limits<std::uint32_t>::max())
@@ -36,35 +39,34 @@ void Boxed::InitString(std::string_view s) {
     rep->size = static_cast<std::uint32_t>(s.size());
     std::memcpy(rep->data, s.data(), s.size());
     rep->data[s.size()] = '\0';
-    u_.w.p.str = rep;
-    slen_ = kHeap;
+    p_.str = rep;
+    SetSlen(kHeap);
 }
 
 void Boxed::ShareOwned(const Boxed& other) noexcept {
-    if (kind_ == BoxedKind::String)
-        u_.w.p.str->refs.fetch_add(1, std::memory_order_relaxed);
+    if (Kind() == BoxedKind::String)
+        p_.str->refs.fetch_add(1, std::memory_order_relaxed);
     else
-        new (u_.w.p.obj) std::shared_ptr<void>(other.Obj());
+        new (p_.obj) std::shared_ptr<void>(other.Obj());
 }
 
 void Boxed::ReleaseOwned() noexcept {
-    if (kind_ == BoxedKind::String) {
-        if (u_.w.p.str->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            std::free(u_.w.p.str);
+    if (Kind() == BoxedKind::String) {
+        if (p_.str->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            std::free(p_.str);
     } else {
         Obj().~shared_ptr<void>();
     }
 }
 
 std::string_view Boxed::HeapView() const noexcept {
-    return {u_.w.p.str->data, u_.w.p.str->size};
+    return {p_.str->data, p_.str->size};
 }
 
 Boxed Boxed::Enum(const TypeInfo& type, std::int64_t value) noexcept {
     Boxed b;
-    b.kind_ = BoxedKind::Enum;
-    b.u_.w.p.i = value;
-    b.u_.w.type = &type;
+    b.SetTyped(type, kEnumBits);
+    b.p_.i = value;
     return b;
 }
 
@@ -72,9 +74,8 @@ Boxed Boxed::Object(std::shared_ptr<void> instance, const TypeInfo& type) noexce
     Boxed b;
     if (!instance)
         return b;
-    b.kind_ = BoxedKind::Object;
-    new (b.u_.w.p.obj) std::shared_ptr<void>(std::move(instance));
-    b.u_.w.type = &type;
+    new (b.p_.obj) std::shared_ptr<void>(std::move(instance));
+    b.SetTyped(type, kObjectBits);
     return b;
 }
 
@@ -97,18 +98,18 @@ Boxed Boxed::Dictionary(std::shared_ptr<BoxedDictionary> dictionary) {
 }
 
 bool Boxed::IsSequence() const noexcept {
-    if (kind_ != BoxedKind::Object)
+    if (Kind() != BoxedKind::Object)
         return false;
-    TypeKind k = u_.w.type->Kind();
+    TypeKind k = TypePtr()->Kind();
     return k == TypeKind::List || k == TypeKind::Array || k == TypeKind::Set || k == TypeKind::Dictionary;
 }
 
 bool Boxed::IsDictionary() const noexcept {
-    return kind_ == BoxedKind::Object && u_.w.type->Kind() == TypeKind::Dictionary;
+    return Kind() == BoxedKind::Object && TypePtr()->Kind() == TypeKind::Dictionary;
 }
 
 const TypeInfo& Boxed::PrimitiveType() const noexcept {
-    switch (kind_) {
+    switch (Kind()) {
     case BoxedKind::Null:
         return TypeOf<Boxed>();
     case BoxedKind::Bool:
@@ -143,25 +144,25 @@ const TypeInfo& Boxed::PrimitiveType() const noexcept {
         return TypeOf<std::string>();
     case BoxedKind::Enum:
     case BoxedKind::Object:
-        return *u_.w.type;
+        return *TypePtr();
     }
     return TypeOf<Boxed>();
 }
 
 const std::shared_ptr<void>& Boxed::ObjectPtr() const noexcept {
     static const std::shared_ptr<void> none;
-    return kind_ == BoxedKind::Object ? Obj() : none;
+    return Kind() == BoxedKind::Object ? Obj() : none;
 }
 
 BoxedList* Boxed::AsList() const noexcept {
     static const TypeInfo& type = TypeOf<BoxedList>();
-    return kind_ == BoxedKind::Object && u_.w.type == &type ? static_cast<BoxedList*>(Obj().get()) : nullptr;
+    return Kind() == BoxedKind::Object && TypePtr() == &type ? static_cast<BoxedList*>(Obj().get()) : nullptr;
 }
 
 BoxedDictionary* Boxed::AsDictionary() const noexcept {
     static const TypeInfo& type = TypeOf<BoxedDictionary>();
-    return kind_ == BoxedKind::Object && u_.w.type == &type ? static_cast<BoxedDictionary*>(Obj().get())
-                                                            : nullptr;
+    return Kind() == BoxedKind::Object && TypePtr() == &type ? static_cast<BoxedDictionary*>(Obj().get())
+                                                             : nullptr;
 }
 
 // --- the general conversion table ------------------------------------------------------------
@@ -364,7 +365,7 @@ int SingleUnit(std::string_view s) {
 } // namespace
 
 bool Boxed::ToBoolean() const {
-    switch (kind_) {
+    switch (Kind()) {
     case BoxedKind::Null:
         return false;
     case BoxedKind::Bool:
@@ -402,7 +403,7 @@ bool Boxed::ToBoolean() const {
 }
 
 char16_t Boxed::ToChar() const {
-    switch (kind_) {
+    switch (Kind()) {
     case BoxedKind::Null:
         return u'\0';
     case BoxedKind::Char:
@@ -453,19 +454,19 @@ std::uint64_t Boxed::ToUInt64() const {
 }
 
 float Boxed::ToSingle() const {
-    if (kind_ == BoxedKind::Char)
+    if (Kind() == BoxedKind::Char)
         CannotConvert(*this, "System.Single");
     return static_cast<float>(ToFloating(*this, "System.Single"));
 }
 
 double Boxed::ToDouble() const {
-    if (kind_ == BoxedKind::Char)
+    if (Kind() == BoxedKind::Char)
         CannotConvert(*this, "System.Double");
     return ToFloating(*this, "System.Double");
 }
 
 Decimal Boxed::ToDecimal() const {
-    if (kind_ == BoxedKind::Char)
+    if (Kind() == BoxedKind::Char)
         CannotConvert(*this, "System.Decimal");
     double d = ToFloating(*this, "System.Decimal");
     if (!std::isfinite(d))
@@ -508,7 +509,7 @@ void AppendEnumText(std::string& out, const TypeInfo& type, std::int64_t value) 
 
 std::string Boxed::ToString() const {
     std::string out;
-    switch (kind_) {
+    switch (Kind()) {
     case BoxedKind::Null:
         break;
     case BoxedKind::Bool:
@@ -556,19 +557,19 @@ std::string Boxed::ToString() const {
         out = StringView();
         break;
     case BoxedKind::Enum:
-        AppendEnumText(out, *u_.w.type, RawInt64());
+        AppendEnumText(out, *TypePtr(), RawInt64());
         break;
     case BoxedKind::Object:
-        out = u_.w.type->FullName();
+        out = TypePtr()->FullName();
         break;
     }
     return out;
 }
 
 bool operator==(const Boxed& a, const Boxed& b) noexcept {
-    if (a.kind_ != b.kind_)
+    if (a.Kind() != b.Kind())
         return false;
-    switch (a.kind_) {
+    switch (a.Kind()) {
     case BoxedKind::Null:
         return true;
     case BoxedKind::Bool:
@@ -585,7 +586,7 @@ bool operator==(const Boxed& a, const Boxed& b) noexcept {
     case BoxedKind::String:
         return a.StringView() == b.StringView();
     case BoxedKind::Enum:
-        return a.u_.w.type == b.u_.w.type && a.RawInt64() == b.RawInt64();
+        return a.TypePtr() == b.TypePtr() && a.RawInt64() == b.RawInt64();
     case BoxedKind::Object:
         return a.Obj().get() == b.Obj().get();
     default:
@@ -594,7 +595,7 @@ bool operator==(const Boxed& a, const Boxed& b) noexcept {
 }
 
 std::size_t Boxed::Hash() const noexcept {
-    switch (kind_) {
+    switch (Kind()) {
     case BoxedKind::Null:
         return 0;
     case BoxedKind::Bool:

@@ -2,14 +2,15 @@
 // Runtime::Boxed: any value of the system in one small value. Null, bool, char (a UTF-16 code
 // unit), the integer widths, float, double, the decimal stand-in, dates, strings, enumeration
 // members and shared instances of registered types (records, lists, dictionaries). Strings are
-// immutable UTF-8 (WTF-8 where a lone surrogate must survive), stored inline up to 24 bytes and
+// immutable UTF-8 (WTF-8 where a lone surrogate must survive), stored inline up to 22 bytes and
 // shared by reference count beyond; instances are held by shared_ptr, so a boxed list or record is
-// the same object its owner sees.
+// the same object its owner sees. A boxed value is three words.
 //
 // The To... conversions are the system's general conversion table: null gives 0/false/NUL, bools
 // give 1 or 0, integers and doubles convert with range checks (doubles round half to even),
 // strings parse (white space around allowed), lists and dictionaries do not convert.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -122,41 +123,52 @@ public:
             ReleaseOwned();
     }
 
-    BoxedKind Kind() const noexcept { return kind_; }
-    bool IsNull() const noexcept { return kind_ == BoxedKind::Null; }
-    bool IsString() const noexcept { return kind_ == BoxedKind::String; }
-    bool IsObject() const noexcept { return kind_ == BoxedKind::Object; }
-    bool IsIntegral() const noexcept { return kind_ >= BoxedKind::SByte && kind_ <= BoxedKind::UInt64; }
-    bool IsNumber() const noexcept { return kind_ >= BoxedKind::SByte && kind_ <= BoxedKind::Decimal; }
+    BoxedKind Kind() const noexcept {
+        const auto tag = static_cast<std::uint8_t>(head_);
+        return (tag & kTyped)
+                   ? static_cast<BoxedKind>(static_cast<std::uint8_t>(BoxedKind::Enum) + ((tag >> 1) & 1))
+                   : static_cast<BoxedKind>(tag >> 2);
+    }
+    bool IsNull() const noexcept { return static_cast<std::uint8_t>(head_) == 0; }
+    bool IsString() const noexcept { return static_cast<std::uint8_t>(head_) == PlainTag(BoxedKind::String); }
+    bool IsObject() const noexcept { return (head_ & kTagBits) == kObjectBits; }
+    bool IsIntegral() const noexcept {
+        BoxedKind k = Kind();
+        return k >= BoxedKind::SByte && k <= BoxedKind::UInt64;
+    }
+    bool IsNumber() const noexcept {
+        BoxedKind k = Kind();
+        return k >= BoxedKind::SByte && k <= BoxedKind::Decimal;
+    }
     // True for a list, array or set instance (anything the registry files as a sequence), not text.
     bool IsSequence() const noexcept;
     // True for an instance of a dictionary type of any key and value types.
     bool IsDictionary() const noexcept;
 
     // The registered type of the value (System.Object's stand-in for null).
-    const TypeInfo& Type() const noexcept { return kind_ >= BoxedKind::Enum ? *u_.w.type : PrimitiveType(); }
+    const TypeInfo& Type() const noexcept { return (head_ & kTyped) ? *TypePtr() : PrimitiveType(); }
 
     // Raw payloads; each is only meaningful for its kind.
-    bool RawBool() const noexcept { return u_.w.p.b; }
-    char16_t RawChar() const noexcept { return u_.w.p.c; }
-    std::int64_t RawInt64() const noexcept { return u_.w.p.i; }   // SByte, Int16, Int32, Int64, Enum
-    std::uint64_t RawUInt64() const noexcept { return u_.w.p.u; } // Byte, UInt16, UInt32, UInt64
-    float RawSingle() const noexcept { return u_.w.p.f; }
-    double RawDouble() const noexcept { return u_.w.p.d; } // Double, Decimal
+    bool RawBool() const noexcept { return p_.b; }
+    char16_t RawChar() const noexcept { return p_.c; }
+    std::int64_t RawInt64() const noexcept { return p_.i; }   // SByte, Int16, Int32, Int64, Enum
+    std::uint64_t RawUInt64() const noexcept { return p_.u; } // Byte, UInt16, UInt32, UInt64
+    float RawSingle() const noexcept { return p_.f; }
+    double RawDouble() const noexcept { return p_.d; } // Double, Decimal
     DateTime RawDate() const noexcept {
         DateTime d;
-        std::memcpy(static_cast<void*>(&d), u_.w.p.date, sizeof d);
+        std::memcpy(static_cast<void*>(&d), p_.date, sizeof d);
         return d;
     }
     // The text of a string (empty for other kinds).
     std::string_view StringView() const noexcept {
-        if (kind_ != BoxedKind::String)
+        if (!IsString())
             return {};
-        return slen_ == kHeap ? HeapView() : std::string_view(u_.s, slen_);
+        return Slen() == kHeap ? HeapView() : std::string_view(InlineChars(), Slen());
     }
     // The instance of an Object value (null for other kinds).
     const std::shared_ptr<void>& ObjectPtr() const noexcept;
-    void* ObjectAddress() const noexcept { return kind_ == BoxedKind::Object ? ObjectPtr().get() : nullptr; }
+    void* ObjectAddress() const noexcept { return IsObject() ? Obj().get() : nullptr; }
 
     // Typed views, exact: the payload of a scalar kind, or the instance cast to T when the
     // instance's type is T or derives from it. Null when the value is something else.
@@ -206,24 +218,40 @@ private:
         StringRep* str;
         alignas(std::shared_ptr<void>) unsigned char obj[sizeof(std::shared_ptr<void>)];
     };
-    struct Words {
-        Payload p;
-        const TypeInfo* type;
-    };
-    static constexpr std::size_t kInline = sizeof(Words);
+    // The first word says what the value is. An enumeration member or an instance keeps its
+    // type's address there with the low bits 01 (enumeration) or 11 (instance); any other kind
+    // keeps its kind times four in the lowest byte, the inline string length (or kHeap) in the
+    // next, and the first bytes of an inline string in the rest, which run on into the payload.
+    static constexpr std::uintptr_t kTyped = 1;
+    static constexpr std::uintptr_t kTagBits = 3;
+    static constexpr std::uintptr_t kObjectBits = 3;
+    static constexpr std::uintptr_t kEnumBits = 1;
+    static constexpr std::size_t kInlineOffset = 2;
+    static constexpr std::size_t kInline = sizeof(std::uintptr_t) + sizeof(Payload) - kInlineOffset;
     static constexpr std::uint8_t kHeap = 0xFF;
+    static constexpr std::uint8_t PlainTag(BoxedKind k) noexcept { return static_cast<std::uint8_t>(k) << 2; }
 
     Payload& Init(BoxedKind k) noexcept {
-        kind_ = k;
-        slen_ = 0;
-        u_.w.p.u = 0;
-        u_.w.type = nullptr;
-        return u_.w.p;
+        head_ = PlainTag(k);
+        p_.u = 0;
+        return p_;
+    }
+    std::uint8_t Slen() const noexcept { return static_cast<std::uint8_t>(head_ >> 8); }
+    void SetSlen(std::uint8_t n) noexcept {
+        head_ = (head_ & ~std::uintptr_t{0xFF00}) | (std::uintptr_t{n} << 8);
+    }
+    // The inline string's bytes: the object's own bytes from kInlineOffset on.
+    const char* InlineChars() const noexcept { return reinterpret_cast<const char*>(this) + kInlineOffset; }
+    char* InlineChars() noexcept { return reinterpret_cast<char*>(this) + kInlineOffset; }
+    const TypeInfo* TypePtr() const noexcept { return reinterpret_cast<const TypeInfo*>(head_ & ~kTagBits); }
+    void SetTyped(const TypeInfo& type, std::uintptr_t bits) noexcept {
+        head_ = reinterpret_cast<std::uintptr_t>(&type) | bits;
     }
     void InitString(std::string_view s);
     // Only heap strings and instances own anything; every other kind copies and dies as bytes.
     bool Owns() const noexcept {
-        return kind_ == BoxedKind::Object || (kind_ == BoxedKind::String && slen_ == kHeap);
+        return (head_ & kTagBits) == kObjectBits ||
+               (head_ & 0xFFFF) == (PlainTag(BoxedKind::String) | (std::uintptr_t{kHeap} << 8));
     }
     void CopyFrom(const Boxed& other) noexcept {
         std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Boxed));
@@ -233,28 +261,27 @@ private:
     void Release() noexcept {
         if (Owns())
             ReleaseOwned();
-        kind_ = BoxedKind::Null;
+        Init(BoxedKind::Null);
     }
     void ShareOwned(const Boxed& other) noexcept;
     void ReleaseOwned() noexcept;
     std::string_view HeapView() const noexcept;
     const TypeInfo& PrimitiveType() const noexcept;
     std::shared_ptr<void>& Obj() noexcept {
-        return *std::launder(reinterpret_cast<std::shared_ptr<void>*>(u_.w.p.obj));
+        return *std::launder(reinterpret_cast<std::shared_ptr<void>*>(p_.obj));
     }
     const std::shared_ptr<void>& Obj() const noexcept {
-        return *std::launder(reinterpret_cast<const std::shared_ptr<void>*>(u_.w.p.obj));
+        return *std::launder(reinterpret_cast<const std::shared_ptr<void>*>(p_.obj));
     }
 
-    union {
-        Words w;
-        char s[kInline];
-    } u_;
-    BoxedKind kind_;
-    std::uint8_t slen_; // inline string length, or kHeap
+    std::uintptr_t head_;
+    Payload p_;
 };
 
-static_assert(sizeof(Boxed) == 32);
+static_assert(sizeof(Boxed) == 24);
+// The inline string shares the first word's upper bytes, which are its memory's later bytes only
+// on little-endian machines (all the targets).
+static_assert(std::endian::native == std::endian::little);
 static_assert(std::is_trivially_copyable_v<DateTime> && sizeof(DateTime) <= 16);
 
 } // namespace Runtime

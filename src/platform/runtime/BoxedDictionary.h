@@ -4,6 +4,7 @@
 // an open-addressed index of entry positions makes lookups hash lookups. The entries and the
 // index take their memory from Alloc.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,26 @@ public:
         for (auto& item : items)
             Set(item.first, item.second);
     }
+    // A copy builds its own index when it first needs one.
+    OrderedDictionary(const OrderedDictionary& other) : entries_(other.entries_) {}
+    OrderedDictionary(OrderedDictionary&& other) noexcept
+        : entries_(std::move(other.entries_)), slots_(std::exchange(other.slots_, nullptr)) {}
+    OrderedDictionary& operator=(const OrderedDictionary& other) {
+        if (this != &other) {
+            entries_ = other.entries_;
+            DropIndex();
+        }
+        return *this;
+    }
+    OrderedDictionary& operator=(OrderedDictionary&& other) noexcept {
+        if (this != &other) {
+            DropIndex();
+            entries_ = std::move(other.entries_);
+            slots_ = std::exchange(other.slots_, nullptr);
+        }
+        return *this;
+    }
+    ~OrderedDictionary() { DropIndex(); }
 
     std::size_t Count() const { return entries_.size(); }
     std::size_t size() const { return entries_.size(); }
@@ -137,12 +158,12 @@ public:
         if (i == npos)
             return false;
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
-        slots_.clear();
+        DropIndex();
         return true;
     }
     void Clear() {
         entries_.clear();
-        slots_.clear();
+        DropIndex();
     }
 
     friend bool operator==(const OrderedDictionary& a, const OrderedDictionary& b) {
@@ -178,9 +199,9 @@ private:
                     return i;
             return npos;
         }
-        if (slots_.empty())
+        if (!slots_)
             Rebuild();
-        std::size_t mask = slots_.size() - 1;
+        std::size_t mask = SlotCount() - 1;
         for (std::size_t s = HashOf(key) & mask;; s = (s + 1) & mask) {
             std::uint32_t at = slots_[s];
             if (at == kEmpty)
@@ -198,15 +219,15 @@ private:
     // Keeps the index (when there is one) up to date with the entry just appended.
     void Appended() {
         std::size_t n = entries_.size();
-        if (!slots_.empty()) {
-            if (n * 2 > slots_.size())
-                slots_.clear(); // rebuilt, larger, on the next lookup
+        if (slots_) {
+            if (n * 2 > SlotCount())
+                DropIndex(); // rebuilt, larger, on the next lookup
             else
                 Insert(static_cast<std::uint32_t>(n - 1));
         }
     }
     void Insert(std::uint32_t at) const {
-        std::size_t mask = slots_.size() - 1;
+        std::size_t mask = SlotCount() - 1;
         std::size_t s = HashOf(entries_[at].first) & mask;
         while (slots_[s] != kEmpty)
             s = (s + 1) & mask;
@@ -216,15 +237,30 @@ private:
         std::size_t cap = 16;
         while (cap < entries_.size() * 2 + 2)
             cap *= 2;
-        slots_.assign(cap, kEmpty);
+        SlotAlloc alloc(entries_.get_allocator());
+        std::uint32_t* mem = std::allocator_traits<SlotAlloc>::allocate(alloc, cap + 1);
+        mem[0] = static_cast<std::uint32_t>(cap);
+        std::fill(mem + 1, mem + 1 + cap, kEmpty);
+        slots_ = mem + 1;
         for (std::size_t i = 0; i < entries_.size(); ++i)
             Insert(static_cast<std::uint32_t>(i));
     }
 
+    using SlotAlloc = typename std::allocator_traits<Alloc>::template rebind_alloc<std::uint32_t>;
+    // The index's slot count, kept in the word before its slots.
+    std::size_t SlotCount() const { return slots_[-1]; }
+    void DropIndex() const noexcept {
+        if (!slots_)
+            return;
+        SlotAlloc alloc(entries_.get_allocator());
+        std::allocator_traits<SlotAlloc>::deallocate(alloc, slots_ - 1, SlotCount() + 1);
+        slots_ = nullptr;
+    }
+
     std::vector<value_type, Alloc> entries_;
-    mutable std::vector<std::uint32_t,
-                        typename std::allocator_traits<Alloc>::template rebind_alloc<std::uint32_t>>
-        slots_;
+    // The open-addressed index (null until a lookup of a larger dictionary needs it): one pointer,
+    // so that the many small dictionaries of a document stay small.
+    mutable std::uint32_t* slots_ = nullptr;
 };
 
 } // namespace Runtime

@@ -658,24 +658,24 @@ template <class T>
 const T* Boxed::TryGet() const noexcept {
     using U = std::remove_cv_t<T>;
     if constexpr (std::is_same_v<U, bool>)
-        return kind_ == BoxedKind::Bool ? &u_.w.p.b : nullptr;
+        return Kind() == BoxedKind::Bool ? &p_.b : nullptr;
     else if constexpr (std::is_same_v<U, char16_t>)
-        return kind_ == BoxedKind::Char ? &u_.w.p.c : nullptr;
+        return Kind() == BoxedKind::Char ? &p_.c : nullptr;
     else if constexpr (std::is_same_v<U, float>)
-        return kind_ == BoxedKind::Single ? &u_.w.p.f : nullptr;
+        return Kind() == BoxedKind::Single ? &p_.f : nullptr;
     else if constexpr (std::is_same_v<U, double>)
-        return kind_ == BoxedKind::Double ? &u_.w.p.d : nullptr;
+        return Kind() == BoxedKind::Double ? &p_.d : nullptr;
     else if constexpr (std::is_same_v<U, std::int64_t>)
-        return kind_ == BoxedKind::Int64 ? &u_.w.p.i : nullptr;
+        return Kind() == BoxedKind::Int64 ? &p_.i : nullptr;
     else if constexpr (std::is_same_v<U, std::uint64_t>)
-        return kind_ == BoxedKind::UInt64 ? &u_.w.p.u : nullptr;
+        return Kind() == BoxedKind::UInt64 ? &p_.u : nullptr;
     else if constexpr (std::is_arithmetic_v<U> || std::is_enum_v<U>)
         return nullptr; // narrower kinds are stored widened: use the To... conversions
     else {
-        if (kind_ != BoxedKind::Object)
+        if (!IsObject())
             return nullptr;
         const TypeInfo& target = TypeOf<U>();
-        const TypeInfo* own = u_.w.type;
+        const TypeInfo* own = TypePtr();
         if (own == &target)
             return static_cast<const T*>(Obj().get());
         return static_cast<const T*>(own->CastTo(Obj().get(), target));
@@ -684,7 +684,7 @@ const T* Boxed::TryGet() const noexcept {
 
 template <class T>
 std::shared_ptr<T> Boxed::As() const noexcept {
-    if (kind_ != BoxedKind::Object)
+    if (!IsObject())
         return nullptr;
     const T* p = TryGet<T>();
     if (!p)

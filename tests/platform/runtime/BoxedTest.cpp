@@ -7,7 +7,20 @@
 #include <cmath>
 #include <functional>
 
+namespace BoxedTestTypes {
+enum class Shade { Light = 1, Dark = 7 };
+ORBINA_TYPE(Shade, "Orbina.Tests.Shade", "runtime_tests") {
+    ORBINA_ENUM_VALUE(Light);
+    ORBINA_ENUM_VALUE(Dark);
+}
+enum class Tone { Low = 7 };
+ORBINA_TYPE(Tone, "Orbina.Tests.Tone", "runtime_tests") {
+    ORBINA_ENUM_VALUE(Low);
+}
+} // namespace BoxedTestTypes
+
 using namespace Runtime;
+using namespace BoxedTestTypes;
 
 TEST(BoxedTest, StringsInlineAndSharedKeepTheirBytes) {
     std::string longText(100, 'x');
@@ -23,6 +36,89 @@ TEST(BoxedTest, StringsInlineAndSharedKeepTheirBytes) {
         EXPECT_EQ(a.Hash(), c.Hash());
     }
     EXPECT_NE(Boxed("a"), Boxed('a' + 0));
+}
+
+// Every length up to well past the inline room, with bytes that look like kinds, lengths and
+// tags at every position: each copy, move and assignment keeps the text, its kind and its
+// equality to an equal text.
+TEST(BoxedTest, StringsOfEveryLengthAroundTheInlineRoomKeepTheirBytes) {
+    const unsigned char fill[] = {0x00, 0x01, 0x03, 0x3C, 0xFF, 'a'};
+    for (std::size_t n = 0; n <= 40; ++n) {
+        for (unsigned char f : fill) {
+            std::string s(n, static_cast<char>(f));
+            for (std::size_t i = 0; i < n; ++i)
+                if (i % 3 == 1)
+                    s[i] = static_cast<char>(i);
+            Boxed a(s);
+            ASSERT_EQ(a.Kind(), BoxedKind::String) << n;
+            Boxed copy = a;
+            Boxed moved = std::move(copy);
+            Boxed assigned(12);
+            assigned = moved;
+            Boxed moveAssigned(std::string(30, 'z'));
+            moveAssigned = std::move(assigned);
+            for (const Boxed* b : {&a, &moved, &moveAssigned}) {
+                EXPECT_TRUE(b->IsString());
+                EXPECT_FALSE(b->IsObject());
+                EXPECT_FALSE(b->IsNull());
+                EXPECT_EQ(b->StringView(), s) << n << " " << int(f);
+                EXPECT_EQ(*b, Boxed(s));
+                EXPECT_EQ(b->Hash(), Boxed(s).Hash());
+            }
+            EXPECT_TRUE(copy.IsNull());
+            EXPECT_TRUE(assigned.IsNull());
+            if (n)
+                EXPECT_NE(a, Boxed(s.substr(0, n - 1)));
+        }
+    }
+}
+
+// Each kind reads back as itself after a copy and a move, with its type and payload.
+TEST(BoxedTest, EveryKindKeepsItsKindTypeAndPayload) {
+    auto list = std::make_shared<BoxedList>(BoxedList{Boxed(1)});
+    const Boxed values[] = {Boxed(),
+                            Boxed(true),
+                            Boxed(u'\u00e9'),
+                            Boxed(std::int8_t{-8}),
+                            Boxed(std::uint8_t{200}),
+                            Boxed(std::int16_t{-300}),
+                            Boxed(std::uint16_t{60000}),
+                            Boxed(std::int32_t{-70000}),
+                            Boxed(std::uint32_t{4000000000u}),
+                            Boxed(std::int64_t{-1} << 62),
+                            Boxed(~std::uint64_t{0}),
+                            Boxed(1.5f),
+                            Boxed(-2.25),
+                            Boxed(Decimal{3.5}),
+                            Boxed(DateTime(2024, 1, 2, 3, 4, 5)),
+                            Boxed("text"),
+                            Boxed::Enum(TypeOf<Shade>(), 7),
+                            Boxed::List(list)};
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        const Boxed& v = values[i];
+        ASSERT_EQ(static_cast<std::size_t>(v.Kind()), i);
+        Boxed copy = v;
+        Boxed moved = std::move(copy);
+        EXPECT_EQ(moved.Kind(), v.Kind());
+        EXPECT_EQ(&moved.Type(), &v.Type());
+        EXPECT_EQ(moved, v);
+        EXPECT_EQ(moved.ToString(), v.ToString());
+        EXPECT_EQ(moved.IsNull(), i == 0);
+        EXPECT_EQ(moved.IsString(), v.Kind() == BoxedKind::String);
+        EXPECT_EQ(moved.IsObject(), v.Kind() == BoxedKind::Object);
+        EXPECT_EQ(moved.IsIntegral(), v.Kind() >= BoxedKind::SByte && v.Kind() <= BoxedKind::UInt64);
+        EXPECT_EQ(moved.IsNumber(), v.Kind() >= BoxedKind::SByte && v.Kind() <= BoxedKind::Decimal);
+    }
+    EXPECT_EQ(values[16].RawInt64(), 7);
+    EXPECT_EQ(&values[16].Type(), &TypeOf<Shade>());
+    EXPECT_EQ(values[16].ToString(), "Dark");
+    EXPECT_NE(values[16], Boxed::Enum(TypeOf<Tone>(), 7));
+    EXPECT_EQ(values[16], Box(Shade::Dark));
+    EXPECT_EQ(values[17].AsList(), list.get());
+    EXPECT_EQ(values[17].ObjectPtr().get(), list.get());
+    EXPECT_EQ(list.use_count(), 2);
+    EXPECT_EQ(values[14].RawDate(), DateTime(2024, 1, 2, 3, 4, 5));
+    EXPECT_EQ(values[10].RawUInt64(), ~std::uint64_t{0});
 }
 
 TEST(BoxedTest, ContainersAreSharedNotCopied) {
@@ -57,6 +153,46 @@ TEST(BoxedTest, OrderedDictionaryKeepsFirstPlacesBeyondTheLinearRange) {
     EXPECT_TRUE(d.Remove("k0"));
     EXPECT_EQ(d.EntryAt(0).first, "k1");
     EXPECT_EQ(*d.Find("k50"), 50);
+}
+
+// A copied or moved dictionary finds every key, by scan or by its index, and a copy changes
+// apart from its source.
+TEST(BoxedTest, OrderedDictionaryCopiesAndMovesKeepTheirLookups) {
+    for (int count : {3, 8, 9, 40, 300}) {
+        OrderedDictionary<std::string, int> d;
+        for (int i = 0; i < count; ++i)
+            d.Set("k" + std::to_string(i), i);
+        ASSERT_EQ(*d.Find("k0"), 0); // builds the index of a large one
+        OrderedDictionary<std::string, int> copy = d;
+        copy.Set("extra", -1);
+        copy.Set("k0", 100);
+        OrderedDictionary<std::string, int> moved = std::move(copy);
+        OrderedDictionary<std::string, int> assigned;
+        assigned.Set("old", 1);
+        assigned = d;
+        OrderedDictionary<std::string, int> moveAssigned;
+        for (int i = 0; i < 20; ++i)
+            moveAssigned.Set("x" + std::to_string(i), i);
+        ASSERT_TRUE(moveAssigned.Find("x3"));
+        moveAssigned = std::move(assigned);
+        for (int i = 0; i < count; ++i) {
+            std::string key = "k" + std::to_string(i);
+            EXPECT_EQ(*d.Find(key), i);
+            EXPECT_EQ(*moved.Find(key), i == 0 ? 100 : i);
+            EXPECT_EQ(*moveAssigned.Find(key), i);
+        }
+        EXPECT_EQ(d.Find("extra"), nullptr);
+        EXPECT_EQ(*moved.Find("extra"), -1);
+        EXPECT_EQ(moveAssigned.Find("old"), nullptr);
+        EXPECT_EQ(moveAssigned.Find("x3"), nullptr);
+        EXPECT_EQ(moved.Count(), static_cast<std::size_t>(count) + 1);
+        moved.Clear();
+        EXPECT_EQ(moved.Find("k1"), nullptr);
+        for (int i = 0; i < count; ++i)
+            moved.Set("n" + std::to_string(i), i);
+        EXPECT_EQ(*moved.Find("n" + std::to_string(count - 1)), count - 1);
+        EXPECT_EQ(moved.Find("k1"), nullptr);
+    }
 }
 
 struct ConversionCase {
