@@ -253,6 +253,25 @@ private:
         }
         return OtherWord();
     }
+    // The next token inside a list or an object: a comma, the closing character and a quote
+    // right at p_ (the common cases) are taken as NextToken takes them, without its white space
+    // step and its dispatch.
+    [[gnu::always_inline]] TOKEN NextInside(char close, TOKEN closeToken) {
+        if (p_ < end_) {
+            char c = *p_;
+            if (c == ',') {
+                ++p_;
+                return TOKEN::COMMA;
+            }
+            if (c == close) {
+                ++p_;
+                return closeToken;
+            }
+            if (c == '"')
+                return TOKEN::STRING;
+        }
+        return NextToken();
+    }
     // Any other word is no token (it is consumed all the same).
     [[gnu::noinline]] TOKEN OtherWord() {
         std::string_view word = NextWord();
@@ -383,7 +402,7 @@ private:
         std::uint64_t seen = 0;
         std::string escapedKey;
         while (true) {
-            TOKEN token = NextToken();
+            TOKEN token = NextInside('}', TOKEN::CURLY_CLOSE);
             if (token == TOKEN::COMMA)
                 continue;
             if (token == TOKEN::NONE) {
@@ -439,7 +458,7 @@ private:
             EmplaceInto(*list, std::forward<decltype(raw)>(raw)...);
         };
         while (true) {
-            TOKEN token = NextToken();
+            TOKEN token = NextInside(']', TOKEN::SQUARED_CLOSE);
             if (token == TOKEN::COMMA)
                 continue;
             // A colon in an array is never consumed by any step, so it could only repeat for ever:
