@@ -8,7 +8,6 @@
 #include "hostbridge/native/OpenProtocol.h"
 #include "platform/engine/Debug.h"
 #include "platform/runtime/BoxedDictionary.h"
-#include "platform/runtime/Version.h"
 #include "subapps/core/BuildInModule.h"
 
 namespace Orbina::App {
@@ -70,7 +69,7 @@ std::string BundleServerInfo::GetServerUrl() {
 }
 
 std::shared_ptr<BundleServerQuery> BundleServerInfo::GetParameters(const std::string& packageName) {
-    const std::string version = Runtime::Version::Parse(MainVersionCode()).ToString();
+    const std::string version = SubAppVersionComparer::Parse(MainVersionCode()).ToString();
     std::string package = packageName;
     if (package.empty())
         package = AppConfig::App()->GetString("project_name").value_or("");

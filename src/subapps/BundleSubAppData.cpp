@@ -31,8 +31,8 @@ bool IsBlank(const std::optional<std::string>& s) {
 
 Runtime::Version MainVersion() {
     const auto main = BuildInModulesCtrl::GetBuildInModule("Main");
-    return Runtime::Version::Parse(main ? main->Version().VersionCode()
-                                        : std::string(SubAppSys::SubAppVersionInfo::kDefaultVersion));
+    return SubAppVersionComparer::Parse(main ? main->Version().VersionCode()
+                                             : std::string(SubAppSys::SubAppVersionInfo::kDefaultVersion));
 }
 
 std::shared_ptr<Model::SubAppModel> Find(const std::shared_ptr<Model>& data, const std::string& subAppId) {
@@ -89,10 +89,11 @@ bool BundleSubAppData::IsNeedUpdate(const std::string& subAppId,
     const std::optional<std::string> serverVersion = server ? server->VersionCode() : std::string();
     const Runtime::Version main = MainVersion();
     if (IsBlank(serverVersion))
-        return main < Runtime::Version::Parse(dataCache->LowestMainVersion().value_or("0.0.0"));
-    if (main < Runtime::Version::Parse(server->LowestMainVersion().value_or("0.0.0")))
+        return main < SubAppVersionComparer::Parse(dataCache->LowestMainVersion().value_or("0.0.0"));
+    if (main < SubAppVersionComparer::Parse(server->LowestMainVersion().value_or("0.0.0")))
         return true;
-    return Runtime::Version::Parse(*serverVersion) > Runtime::Version::Parse(*dataCache->VersionCode());
+    return SubAppVersionComparer::Parse(*serverVersion) >
+           SubAppVersionComparer::Parse(*dataCache->VersionCode());
 }
 
 Runtime::Task<bool> BundleSubAppData::RequestForSuccess(std::string packageName) {

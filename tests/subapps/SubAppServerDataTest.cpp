@@ -250,6 +250,37 @@ TEST_F(ServerDataTest, UpdatesAreDecidedByVersionsAsATable) {
     EXPECT_THROW(BundleSubAppData::IsNeedUpdate("Dino", record), Runtime::Exception) << "a malformed version";
 }
 
+TEST_F(ServerDataTest, VersionsWithSignsOrWhiteSpaceAreMalformedEverywhere) {
+    // Only digits and dots make a version: the record's, the server's and the main module's.
+    struct Case {
+        const char* recordVersion;
+        const char* serverVersion;
+        const char* serverLowest;
+    };
+    const Case cases[] = {
+        {"+1.0.0", "1.0.1", "2.0.0"}, {" 1.0.0", "1.0.1", "2.0.0"}, {"1.0.0 ", "1.0.1", "2.0.0"},
+        {"1.0.0", "+1.0.1", "2.0.0"}, {"1.0.0", "1.0.1", " 2.0"},   {"1.0.0", "1. 0.1", "2.0.0"},
+    };
+    for (const auto& c : cases) {
+        BundleSubAppData::Reset();
+        StoreServerList(Reply({SubAppEntry("Dino", c.serverVersion, c.serverLowest, kFiles)}));
+        auto record = std::make_shared<BundlesSubAppDataCache>();
+        record->SetVersionCode(c.recordVersion);
+        record->SetLowestMainVersion("1.0");
+        EXPECT_THROW(BundleSubAppData::IsNeedUpdate("Dino", record), Runtime::FormatException)
+            << "[" << c.recordVersion << "] [" << c.serverVersion << "] [" << c.serverLowest << "]";
+    }
+    for (const char* main : {"+2.1.0", " 2.1.0", "2.1.0 "}) {
+        SetUpSubApps(Harness(), main);
+        BundleServerInfo info;
+        EXPECT_THROW(info.GetParameters(""), Runtime::FormatException) << "main [" << main << "]";
+        auto record = std::make_shared<BundlesSubAppDataCache>();
+        record->SetVersionCode("1.0.0");
+        EXPECT_THROW(BundleSubAppData::IsNeedUpdate("Dino", record), Runtime::FormatException)
+            << "main [" << main << "]";
+    }
+}
+
 TEST_F(ServerDataTest, TheBannerTestAsATable) {
     struct Case {
         std::string funInfo;

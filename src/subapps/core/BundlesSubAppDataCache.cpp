@@ -1,7 +1,6 @@
 #include "subapps/core/BundlesSubAppDataCache.h"
 
 #include "platform/runtime/Exceptions.h"
-#include "platform/runtime/Version.h"
 
 namespace Orbina::App {
 
@@ -45,15 +44,16 @@ bool PlainDigitsAndDots(std::string_view version) {
     return true;
 }
 
-Runtime::Version ParseStrict(std::string_view version) {
+} // namespace
+
+Runtime::Version SubAppVersionComparer::Parse(std::string_view version) {
     if (!PlainDigitsAndDots(version))
         throw Runtime::FormatException("Not a version number: \"" + std::string(version) + "\"");
     return Runtime::Version::Parse(version);
 }
-} // namespace
 
 int SubAppVersionComparer::Compare(std::string_view a, std::string_view b) {
-    return ParseStrict(a).CompareTo(ParseStrict(b));
+    return Parse(a).CompareTo(Parse(b));
 }
 
 bool SubAppVersionComparer::IsValid(std::string_view version) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/runtime/TypeRegistry.h"
+#include "platform/runtime/Version.h"
 
 namespace Orbina::App {
 
@@ -78,6 +79,9 @@ ORBINA_TYPE(BundlesSubAppDataCache, "Orbina.App.BundlesSubAppDataCache", "orbina
 class SubAppVersionComparer {
 public:
     SubAppVersionComparer() = delete;
+    // The version of a text of that form; Runtime::FormatException for digits and dots that are
+    // not, the version parser's error otherwise (signs and white space are refused too).
+    static Runtime::Version Parse(std::string_view version);
     // Negative, 0 or positive as a is below, equal to or above b.
     static int Compare(std::string_view a, std::string_view b);
     static bool IsValid(std::string_view version);
