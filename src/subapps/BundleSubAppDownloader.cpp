@@ -477,7 +477,9 @@ Runtime::Task<bool> BundleSubAppDownloader::UnzipFiles(std::string resRoot) {
             if (!CanWrite() || resRoot != _resRoot)
                 throw Runtime::InvalidOperationException("Not a module folder of this download: " + resRoot);
             BatchLog()->Info("unzip file: " + archive);
-            SubAppSys::SubAppZip::ExtractAll(archive, resRoot);
+            SubAppSys::SubAppZip::ExtractAll(archive, resRoot, [&resRoot](const std::string& name) {
+                BatchLog()->Info("targetPath: " + resRoot + "/" + name);
+            });
             fs::remove(archive);
         } catch (...) {
             failure = std::current_exception();

@@ -149,6 +149,7 @@ TEST_F(DownloaderTest, TheLivePathFetchesFromTheSecondMirrorVerifiesUnzipsAndRec
     EXPECT_TRUE(manager.CheckMD5("Dino", false));
     EXPECT_EQ(manager.GetModuleSizeByte("Dino"), 0);
     EXPECT_EQ(manager.LoadVsersion("Dino"), "1.2.0");
+    EXPECT_FALSE(Engine().HasLog("targetPath: ")) << "the live path logs no line per entry";
 }
 
 TEST_F(DownloaderTest, TheBatchPathThroughTheManagerGivesTheSameFolder) {
@@ -185,6 +186,9 @@ TEST_F(DownloaderTest, TheBatchPathThroughTheManagerGivesTheSameFolder) {
                   files[0].md5 + R"("},{"Key":"code","FileHash":")" + files[1].md5 +
                   R"("},{"Key":"en","FileHash":")" + files[2].md5 + R"("}]})");
     EXPECT_TRUE(manager.CheckMD5("Dino", false));
+    // Each entry's target is logged as it is unpacked.
+    for (const char* name : {"entries.json", "res/ui/panel.ab", "Lua/Game/Main.lua.bytes", "res/en/voice.ab"})
+        EXPECT_TRUE(Engine().HasLog("targetPath: " + root + "/" + name)) << name;
 }
 
 TEST_F(DownloaderTest, TwoArchivesOfTheSameFileNameKeepApartInABatch) {

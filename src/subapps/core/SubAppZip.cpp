@@ -45,6 +45,7 @@ bool IsSymlinkEntry(zip_t* archive, zip_uint64_t index) {
 
 struct PlannedEntry {
     std::size_t index = 0;
+    std::string name;
     std::vector<std::string> parts;
     bool folder = false;
 };
@@ -160,7 +161,8 @@ void SubAppZip::Reader::ExtractTo(std::size_t index, const std::string& destDir,
     }
 }
 
-void SubAppZip::ExtractAll(const std::string& archivePath, const std::string& destDir) {
+void SubAppZip::ExtractAll(const std::string& archivePath, const std::string& destDir,
+                           const std::function<void(const std::string& entryName)>& onEntry) {
     Reader reader(archivePath);
 
     // Check every name first: a refused archive leaves the destination as it was.
@@ -177,7 +179,7 @@ void SubAppZip::ExtractAll(const std::string& archivePath, const std::string& de
         const bool folder = name.back() == '/';
         if (parts->empty() && !folder)
             Fail(archivePath, "refusing the entry \"" + name + "\": it names no file");
-        plan.push_back(PlannedEntry{i, std::move(*parts), folder});
+        plan.push_back(PlannedEntry{i, name, std::move(*parts), folder});
     }
 
     std::error_code ec;
@@ -186,6 +188,8 @@ void SubAppZip::ExtractAll(const std::string& archivePath, const std::string& de
         Fail(archivePath, "cannot create " + destDir + ": " + ec.message());
 
     for (const PlannedEntry& entry : plan) {
+        if (onEntry)
+            onEntry(entry.name);
         if (entry.folder) {
             Runtime::OpenDirectoryBeneath(destDir, entry.parts, true);
             continue;

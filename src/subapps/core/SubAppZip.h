@@ -6,6 +6,7 @@
 // link that is already there.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,8 +27,10 @@ public:
     // Unpacks every entry of the archive at archivePath below destDir (created with its parents
     // when missing), overwriting files of the same name. Runtime::IOException naming the archive
     // and the entry for a refused entry, an archive that does not open or read, and a write that
-    // fails; the archive file itself is left as it is.
-    static void ExtractAll(const std::string& archivePath, const std::string& destDir);
+    // fails; the archive file itself is left as it is. `onEntry`, when set, hears each entry's
+    // name as stored, in archive order, just before that entry is written.
+    static void ExtractAll(const std::string& archivePath, const std::string& destDir,
+                           const std::function<void(const std::string& entryName)>& onEntry = {});
 
     // An open archive read entry by entry, for callers that decide per entry what to write (and
     // may skip the entries ExtractAll would refuse). One thread at a time.
