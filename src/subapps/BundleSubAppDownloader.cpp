@@ -97,12 +97,16 @@ void BundleSubAppDownloaderBase::SetCallbacks(ProgressCallback onProgress, Compl
 }
 
 void BundleSubAppDownloaderBase::Stop() {
+    // The completion callback may drop the caller's last reference.
+    const auto keep = weak_from_this().lock();
+    // The run ends as cancelled first: a routine waiting on the cancellation resumes inside Cancel()
+    // and finds the run ended, so what it records then only replaces Exception.
+    Error(std::make_exception_ptr(DL::DownloadErrorException(DL::ErrorType::Cancelled, "下载被主动取消")));
     if (!_cancellation.IsCancellationRequested())
         _cancellation.Cancel();
     // The transfer goes with the run, so a stopped run leaves no download behind.
     if (auto detail = std::exchange(_detail, nullptr))
         detail->Dispose();
-    Error(std::make_exception_ptr(DL::DownloadErrorException(DL::ErrorType::Cancelled, "下载被主动取消")));
 }
 
 void BundleSubAppDownloaderBase::Dispose() {
@@ -217,13 +221,16 @@ Runtime::Task<bool> BundleSubAppDownloaderBase::DownFileAsync(FileEntry entry) {
                 log->Info("down url: " + url + "  " + archive);
             if (!_detail)
                 throw Runtime::NullReferenceException("The download module is not started");
+            // Stopped (Stop() has ended the run): the failure only replaces Exception.
+            auto stopped = [this]() {
+                if (auto detail = std::exchange(_detail, nullptr))
+                    detail->Dispose();
+                Error("下载被取消");
+                return false;
+            };
             while (true) {
-                if (!co_await Pause()) {
-                    // Stopped: Stop() ends the run.
-                    if (auto detail = std::exchange(_detail, nullptr))
-                        detail->Dispose();
-                    co_return false;
-                }
+                if (!co_await Pause())
+                    co_return stopped();
                 if (ShouldStopForNetwork()) {
                     if (auto detail = std::exchange(_detail, nullptr))
                         detail->Dispose();
@@ -231,12 +238,8 @@ Runtime::Task<bool> BundleSubAppDownloaderBase::DownFileAsync(FileEntry entry) {
                         DL::DownloadErrorException(DL::ErrorType::NetworkError, "网络被改变")));
                     co_return false;
                 }
-                if (_cancellation.IsCancellationRequested() || !_detail) {
-                    if (auto detail = std::exchange(_detail, nullptr))
-                        detail->Dispose();
-                    Error("下载被取消");
-                    co_return false;
-                }
+                if (_cancellation.IsCancellationRequested() || !_detail)
+                    co_return stopped();
                 if (!_detail->Exception()) {
                     const double share = std::clamp(static_cast<double>(_detail->Progress()), 0.0, 1.0) *
                                          static_cast<double>(std::max<std::int64_t>(entry->FileSize(), 0));
@@ -244,6 +247,9 @@ Runtime::Task<bool> BundleSubAppDownloaderBase::DownFileAsync(FileEntry entry) {
                     SetDownPercent();
                 }
                 ReportProgress();
+                // The progress callback may have stopped the run, and the transfer with it.
+                if (_cancellation.IsCancellationRequested() || !_detail)
+                    co_return stopped();
                 if (!_detail->IsDone())
                     continue;
                 const auto detail = std::exchange(_detail, nullptr);
@@ -325,8 +331,8 @@ Runtime::Task<> BundleSubAppDownloaderSingle::StartDownload() {
         _totalSize += std::max<std::int64_t>(e->FileSize(), 0);
     const auto count = static_cast<double>(_downFileInfos.size());
     if (_downFileInfos.empty()) {
-        if (!co_await Pause())
-            co_return;
+        // After a stop during the wait this only replaces Exception.
+        co_await Pause();
         Error(std::make_exception_ptr(DL::DownloadErrorException(DL::ErrorType::DataEmpty, "没有下载内容")));
         co_return;
     }
@@ -434,8 +440,8 @@ Runtime::Task<> BundleSubAppDownloader::StartDownload() {
     for (const auto& e : _downFileInfos)
         _totalSize += std::max<std::int64_t>(e->FileSize(), 0);
     if (_downFileInfos.empty()) {
-        if (!co_await Pause())
-            co_return;
+        // After a stop during the wait this only replaces Exception.
+        co_await Pause();
         Error("没有可以下载的内容");
         co_return;
     }

@@ -294,12 +294,18 @@ TEST_F(DownloaderTest, AStopEndsTheRunOnceAndLeavesNoTransferBehind) {
     Serve(files);
     auto d = BundleSubAppDownloaderSingle::Create("Dino", root);
     std::vector<bool> completes;
-    d->SetCallbacks(nullptr, [&](bool ok) { completes.push_back(ok); });
+    std::optional<DL::ErrorType> reported;
+    d->SetCallbacks(nullptr, [&](bool ok) {
+        completes.push_back(ok);
+        reported = ErrorKind(d->Exception());
+    });
     d->StartDownload();
     ASSERT_TRUE(RunUntil([&] { return d->Progress() > 0.0f; }));
     d->Stop();
     EXPECT_EQ(completes, std::vector<bool>{false});
-    EXPECT_EQ(ErrorKind(d->Exception()), DL::ErrorType::Cancelled);
+    EXPECT_EQ(reported, DL::ErrorType::Cancelled) << "the run ends as cancelled";
+    EXPECT_EQ(ErrorKind(d->Exception()), std::nullopt) << "then the stopped file download records its own";
+    EXPECT_EQ(Runtime::ExceptionMessage(d->Exception()), "下载被取消");
     // Without another frame (as when the engine stops right after): the run's routine has ended
     // and holds the downloader no more.
     EXPECT_EQ(d.use_count(), 1);
@@ -309,6 +315,65 @@ TEST_F(DownloaderTest, AStopEndsTheRunOnceAndLeavesNoTransferBehind) {
     RunFor(0.5);
     EXPECT_EQ(Server().AccessLog("GET").size(), requests) << "no further file is started";
     EXPECT_FALSE(fs::exists(fs::path(root) / "blob.bin"));
+}
+
+TEST_F(DownloaderTest, AStopFromTheProgressCallbackEndsTheRunOnce) {
+    auto files = ThreeArchives();
+    files[0] =
+        Archive("base", "big.zip", {{"entries.json", "[]"}, {"blob.bin", std::string(2'000'000, 'b'), true}});
+    files[0].urls = {Server().Url("/slow/big.zip")};
+    Serve(files);
+    for (const bool batch : {false, true}) {
+        std::shared_ptr<BundleSubAppDownloaderBase> d;
+        if (batch)
+            d = BundleSubAppDownloader::Create("Dino", root);
+        else
+            d = BundleSubAppDownloaderSingle::Create("Dino", root);
+        BundleSubAppDownloaderBase* raw = d.get();
+        std::vector<bool> completes;
+        std::optional<DL::ErrorType> reported;
+        d->SetCallbacks([raw](float) { raw->Stop(); },
+                        [&](bool ok) {
+                            completes.push_back(ok);
+                            reported = ErrorKind(raw->Exception());
+                        });
+        d->StartDownload();
+        ASSERT_TRUE(RunUntil([&] { return d->IsDone(); })) << batch;
+        RunFor(0.3);
+        EXPECT_EQ(completes, std::vector<bool>{false}) << batch;
+        EXPECT_EQ(reported, DL::ErrorType::Cancelled) << batch;
+        EXPECT_EQ(Runtime::ExceptionMessage(d->Exception()), "下载被取消") << batch;
+        EXPECT_EQ(d.use_count(), 1) << "the run's routine has let go of the downloader";
+    }
+}
+
+TEST_F(DownloaderTest, AStopWhileNothingDueWaitsEndsAsCancelledAndTheEmptyListIsRecordedAfter) {
+    const auto files = ThreeArchives();
+    Serve(files);
+    ASSERT_EQ(Run(BundleSubAppDownloaderSingle::Create("Dino", root)), std::vector<bool>{true});
+    struct Case {
+        bool batch;
+        std::optional<DL::ErrorType> kind;
+        const char* message;
+    } cases[] = {
+        {false, DL::ErrorType::DataEmpty, "[DataEmpty] 没有下载内容"},
+        {true, std::nullopt, "没有可以下载的内容"},
+    };
+    for (const auto& c : cases) {
+        std::shared_ptr<BundleSubAppDownloaderBase> d;
+        if (c.batch)
+            d = BundleSubAppDownloader::Create("Dino", root);
+        else
+            d = BundleSubAppDownloaderSingle::Create("Dino", root);
+        std::vector<std::optional<DL::ErrorType>> reported;
+        d->SetCallbacks(nullptr, [&](bool) { reported.push_back(ErrorKind(d->Exception())); });
+        d->StartDownload();
+        d->Stop();
+        RunFor(0.3);
+        EXPECT_EQ(reported, (std::vector<std::optional<DL::ErrorType>>{DL::ErrorType::Cancelled})) << c.batch;
+        EXPECT_EQ(ErrorKind(d->Exception()), c.kind) << c.batch;
+        EXPECT_EQ(Runtime::ExceptionMessage(d->Exception()), c.message) << c.batch;
+    }
 }
 
 TEST_F(DownloaderTest, AMirrorThatIsNoWebAddressIsSkipped) {
