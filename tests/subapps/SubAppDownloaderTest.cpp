@@ -56,6 +56,20 @@ protected:
     void Serve(const std::vector<ServerFile>& files, const std::string& id = "Dino") {
         StoreServerList(Reply({SubAppEntry(id, "1.2.0", "2.0.0", files, "null", "1")}));
     }
+    // A live (single) or a batch downloader of "Dino".
+    std::shared_ptr<BundleSubAppDownloaderBase> Make(bool batch) const {
+        if (batch)
+            return BundleSubAppDownloader::Create("Dino", root);
+        return BundleSubAppDownloaderSingle::Create("Dino", root);
+    }
+    // The three archives with a base of about `bytes` served slowly, so that a run is caught mid-way.
+    void ServeWithASlowBase(std::size_t bytes) {
+        auto files = ThreeArchives();
+        files[0] =
+            Archive("base", "big.zip", {{"entries.json", "[]"}, {"blob.bin", std::string(bytes, 'b'), true}});
+        files[0].urls = {Server().Url("/slow/big.zip")};
+        Serve(files);
+    }
 
     // What `unzip -d` makes of the archives, for diff -r.
     fs::path UnzipReference() {
@@ -228,11 +242,7 @@ TEST_F(DownloaderTest, AClimbingEntryRefusesTheArchiveAndWritesNothingOutside) {
     Serve(files);
     const auto before = Outside();
     for (const bool batch : {false, true}) {
-        std::shared_ptr<BundleSubAppDownloaderBase> d;
-        if (batch)
-            d = BundleSubAppDownloader::Create("Dino", root);
-        else
-            d = BundleSubAppDownloaderSingle::Create("Dino", root);
+        const auto d = Make(batch);
         EXPECT_EQ(Run(d), std::vector<bool>{false}) << batch;
         EXPECT_NE(Runtime::ExceptionText(d->Exception()).find("escaped.txt"), std::string::npos)
             << Runtime::ExceptionText(d->Exception());
@@ -287,11 +297,7 @@ TEST_F(DownloaderTest, NothingDueFailsAfterAWaitWithoutTouchingTheFolder) {
 }
 
 TEST_F(DownloaderTest, AStopEndsTheRunOnceAndLeavesNoTransferBehind) {
-    auto files = ThreeArchives();
-    files[0] =
-        Archive("base", "big.zip", {{"entries.json", "[]"}, {"blob.bin", std::string(2'000'000, 'b'), true}});
-    files[0].urls = {Server().Url("/slow/big.zip")};
-    Serve(files);
+    ServeWithASlowBase(2'000'000);
     auto d = BundleSubAppDownloaderSingle::Create("Dino", root);
     std::vector<bool> completes;
     std::optional<DL::ErrorType> reported;
@@ -318,17 +324,9 @@ TEST_F(DownloaderTest, AStopEndsTheRunOnceAndLeavesNoTransferBehind) {
 }
 
 TEST_F(DownloaderTest, AStopFromTheProgressCallbackEndsTheRunOnce) {
-    auto files = ThreeArchives();
-    files[0] =
-        Archive("base", "big.zip", {{"entries.json", "[]"}, {"blob.bin", std::string(2'000'000, 'b'), true}});
-    files[0].urls = {Server().Url("/slow/big.zip")};
-    Serve(files);
+    ServeWithASlowBase(2'000'000);
     for (const bool batch : {false, true}) {
-        std::shared_ptr<BundleSubAppDownloaderBase> d;
-        if (batch)
-            d = BundleSubAppDownloader::Create("Dino", root);
-        else
-            d = BundleSubAppDownloaderSingle::Create("Dino", root);
+        const auto d = Make(batch);
         BundleSubAppDownloaderBase* raw = d.get();
         std::vector<bool> completes;
         std::optional<DL::ErrorType> reported;
@@ -360,11 +358,7 @@ TEST_F(DownloaderTest, AStopWhileNothingDueWaitsEndsAsCancelledAndTheEmptyListIs
         {true, std::nullopt, "没有可以下载的内容"},
     };
     for (const auto& c : cases) {
-        std::shared_ptr<BundleSubAppDownloaderBase> d;
-        if (c.batch)
-            d = BundleSubAppDownloader::Create("Dino", root);
-        else
-            d = BundleSubAppDownloaderSingle::Create("Dino", root);
+        const auto d = Make(c.batch);
         std::vector<std::optional<DL::ErrorType>> reported;
         d->SetCallbacks(nullptr, [&](bool) { reported.push_back(ErrorKind(d->Exception())); });
         d->StartDownload();
@@ -392,18 +386,10 @@ TEST_F(DownloaderTest, AMirrorThatIsNoWebAddressIsSkipped) {
 namespace {
 
 TEST_F(DownloaderTest, WifiTurningIntoMobileDataEndsTheLiveRunButNotTheBatch) {
-    auto files = ThreeArchives();
-    files[0] =
-        Archive("base", "big.zip", {{"entries.json", "[]"}, {"blob.bin", std::string(600'000, 'b'), true}});
-    files[0].urls = {Server().Url("/slow/big.zip")};
-    Serve(files);
+    ServeWithASlowBase(600'000);
     for (const bool batch : {false, true}) {
         Info::NetState = "WIFI";
-        std::shared_ptr<BundleSubAppDownloaderBase> d;
-        if (batch)
-            d = BundleSubAppDownloader::Create("Dino", root);
-        else
-            d = BundleSubAppDownloaderSingle::Create("Dino", root);
+        const auto d = Make(batch);
         std::vector<bool> completes;
         d->SetCallbacks(nullptr, [&](bool ok) { completes.push_back(ok); });
         d->StartDownload();
