@@ -648,6 +648,44 @@ TEST(DefaultSerializerTest, EncodersGoByPriorityAndFailuresFallThrough) {
     EXPECT_THROW(s.Deserialize("[1]", Runtime::TypeOf<std::vector<int>>()), Runtime::NotSupportedException);
 }
 
+// Stores a 64-bit number as "[<its 32-bit text>]", converting the inner number through the serializer
+// it sits in; its Decode also takes it out of that serializer and puts a CountingEncoder in.
+class NestingEncoder : public ITypeEncoder {
+public:
+    explicit NestingEncoder(ISerializer& owner) : owner_(owner) {}
+    std::int32_t Priority() const override { return 3000; }
+    void SetPriority(std::int32_t) override {}
+    bool IsSupport(const Runtime::TypeInfo& type) const override {
+        return &type == &Runtime::TypeOf<std::int64_t>();
+    }
+    std::string Encode(const Boxed& value) const override {
+        return "[" + owner_.Serialize(Boxed(static_cast<std::int32_t>(value.ToInt64()))) + "]";
+    }
+    Boxed Decode(const Runtime::TypeInfo&, std::string_view input) const override {
+        owner_.RemoveTypeEncoder(self.lock());
+        owner_.AddTypeEncoder(std::make_shared<CountingEncoder>(2000));
+        const Boxed inner =
+            owner_.Deserialize(input.substr(1, input.size() - 2), Runtime::TypeOf<std::int32_t>());
+        return Boxed(static_cast<std::int64_t>(inner.ToInt32()));
+    }
+    std::weak_ptr<NestingEncoder> self;
+
+private:
+    ISerializer& owner_;
+};
+
+TEST(DefaultSerializerTest, AnEncoderMayUseItsSerializerFromInsideAConversion) {
+    DefaultSerializer s;
+    auto nesting = std::make_shared<NestingEncoder>(s);
+    nesting->self = nesting;
+    s.AddTypeEncoder(nesting);
+    EXPECT_EQ(s.Serialize(Boxed(std::int64_t{42})), "[42]");
+    EXPECT_EQ(s.Deserialize("[7]", Runtime::TypeOf<std::int64_t>()), Boxed(std::int64_t{7}));
+    // The decode above changed the list: the nesting encoder is gone, the counting one asked first.
+    EXPECT_EQ(s.Serialize(Boxed(std::int64_t{42})), "42");
+    EXPECT_EQ(s.Serialize(Boxed(12)), "n:12");
+}
+
 // ----------------------------------------------------------------------------------------------
 
 class PlayerPrefsSetTest : public Orbina::Testing::EngineTest {

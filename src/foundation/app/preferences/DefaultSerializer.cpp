@@ -28,9 +28,14 @@ void DefaultSerializer::RemoveTypeEncoder(const std::shared_ptr<ITypeEncoder>& e
         encoders.erase(it);
 }
 
+std::vector<std::shared_ptr<ITypeEncoder>> DefaultSerializer::Snapshot() {
+    std::lock_guard guard(_lock);
+    return encoders;
+}
+
 Runtime::Boxed DefaultSerializer::Deserialize(std::string_view input, const Runtime::TypeInfo& type) {
     std::lock_guard guard(_lock);
-    for (const auto& encoder : encoders) {
+    for (const auto& encoder : Snapshot()) {
         try {
             if (encoder->IsSupport(type))
                 return encoder->Decode(type, input);
@@ -46,7 +51,7 @@ std::string DefaultSerializer::Serialize(const Runtime::Boxed& value) {
     std::lock_guard guard(_lock);
     if (!value.IsNull()) {
         const Runtime::TypeInfo& type = value.Type();
-        for (const auto& encoder : encoders) {
+        for (const auto& encoder : Snapshot()) {
             try {
                 if (encoder->IsSupport(type))
                     return encoder->Encode(value);

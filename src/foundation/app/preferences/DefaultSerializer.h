@@ -1,7 +1,9 @@
 #pragma once
 // The serializer of the store: a primitive, a version and a JSON encoder, asked highest priority
 // first; an encoder that fails (in IsSupport, Encode or Decode) is passed over. Each conversion
-// runs under the serializer's lock, so conversions through one serializer never overlap.
+// runs under the serializer's lock, so conversions through one serializer never overlap. The lock
+// is re-entrant and a conversion walks the list as it was when it began, so an encoder may convert
+// its parts through the same serializer, or add and remove encoders, from inside a conversion.
 
 #include <memory>
 #include <mutex>
@@ -26,7 +28,9 @@ public:
     std::string Serialize(const Runtime::Boxed& value) override;
 
 private:
-    std::mutex _lock;
+    std::vector<std::shared_ptr<ITypeEncoder>> Snapshot();
+
+    std::recursive_mutex _lock;
     std::vector<std::shared_ptr<ITypeEncoder>> encoders;
 };
 
