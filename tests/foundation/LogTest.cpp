@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -53,6 +54,9 @@ protected:
     void TearDown() override {
         Engine::Debug::SetSink({});
         Runtime::DateTime::SetUtcNowSource({});
+        // The default factory is the process's: the next test finds it as a process starts.
+        LogManager::Default()->SetLevel(Level::ALL);
+        LogManager::Default()->SetInVireo(true);
     }
     std::vector<Entry> Take() {
         std::lock_guard guard(lock);
@@ -281,14 +285,33 @@ TEST(LogFactoryTest, SecondRegistrationOfAnotherFactoryFails) {
     EXPECT_EQ(LogManager::GetLogger("same"), LogManager::Default()->GetLogger("same"));
 }
 
+// The registry takes one factory per process and another test registers the default one: the
+// registration runs in a process of its own, started afresh (not forked from this one).
 TEST(LogFactoryTest, RegisteredFactoryServesLaterRequests) {
-    auto own = std::make_shared<DefaultLogFactory>();
-    auto before = LogManager::GetLogger("n");
-    LogManager::Registry(own);
-    auto after = LogManager::GetLogger("n");
-    EXPECT_NE(before, after);
-    EXPECT_EQ(after, own->GetLogger("n"));
-    EXPECT_THROW(LogManager::Registry(LogManager::Default()), Runtime::Exception);
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto own = std::make_shared<DefaultLogFactory>();
+            auto before = LogManager::GetLogger("n");
+            LogManager::Registry(own);
+            auto after = LogManager::GetLogger("n");
+            bool refused = false;
+            try {
+                LogManager::Registry(LogManager::Default());
+            } catch (const Runtime::Exception&) {
+                refused = true;
+            }
+            if (before == after)
+                std::fputs("the registered factory does not serve\n", stderr);
+            if (after != own->GetLogger("n"))
+                std::fputs("another factory's logger\n", stderr);
+            if (!refused)
+                std::fputs("a second factory was accepted\n", stderr);
+            std::_Exit(before != after && after == own->GetLogger("n") && refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(LogFactoryTest, LoggerOutlivingItsFactoryStillWrites) {

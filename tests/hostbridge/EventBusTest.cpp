@@ -15,6 +15,9 @@ using ::testing::IsEmpty;
 
 class EventBusTest : public ::testing::Test {
 protected:
+    // The bus is the process's, and its handlers record into this test's own list.
+    void SetUp() override { CustomEventListener::Clear(true); }
+    void TearDown() override { CustomEventListener::Clear(true); }
     Handler Recorder(std::string tag) {
         return Handler([this, tag](const std::optional<std::string>& arg) {
             got.push_back(tag + ":" + arg.value_or("<null>"));

@@ -199,6 +199,8 @@ TEST_F(CaptureToolsTest, PermissionsByKindAndCamerasByIndex) {
     EXPECT_TRUE(request->IsDone());
     EXPECT_TRUE(UserAuthorizationTool::HasUserAuthorization(UserAuthorization::Microphone));
     EXPECT_FALSE(UserAuthorizationTool::HasUserAuthorization(UserAuthorization::WebCam));
+    WebCamTexture::SetScriptedCameras({ScriptedCamera{"Back Camera", false, 640, 480, 0, false},
+                                       ScriptedCamera{"Front Camera", true, 640, 480, 0, false}});
     auto texture = UserAuthorizationTool::OpenCamera(1, 320, 240, 30);
     EXPECT_EQ(texture->deviceName, "Front Camera");
     EXPECT_FALSE(texture->isPlaying());

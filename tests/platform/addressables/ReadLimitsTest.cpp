@@ -51,6 +51,10 @@ std::string DeflatedZip(const fs::path& at, const std::string& name, const std::
 
 class ReadLimitsTest : public Orbina::Testing::EngineTest {
 protected:
+    // The limit is the process's: the next test reads under the default one again.
+    void TearDown() override {
+        Runtime::ReadLimits::SetMaxEntryBytes(Runtime::ReadLimits::kDefaultMaxEntryBytes);
+    }
     fs::path Bundle() { return Harness().PersistentPath() / "hostile.bundle"; }
 };
 

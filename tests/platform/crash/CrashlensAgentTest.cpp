@@ -21,7 +21,18 @@ using ::testing::ElementsAre;
 class CrashlensAgentTest : public Orbina::Testing::EngineTest {
 protected:
     void SetUp() override { CrashlensAgent::SetRecording(true); }
-    void TearDown() override { CrashlensAgent::Stop(); }
+    // The agent is the process's: its route, hooks (which record into this test), reports and
+    // settings go back to how a process starts.
+    void TearDown() override {
+        CrashlensAgent::Stop();
+        CrashlensAgentHooks::Reset();
+        CrashlensAgent::SetRouteToHost(false);
+        CrashlensAgent::SetUserId("");
+        CrashlensAgent::SetDebugMode(false);
+        CrashlensAgent::SetAutoReportLevel(LogSeverity::LogError);
+        CrashlensAgent::ClearReports();
+        CrashlensAgent::SetRecording(false);
+    }
     // A host route that records what it was sent, with an optional filter.
     void InstallRoute(CrashlensAgent::Filter filter = nullptr) {
         CrashlensAgentHooks::Install({
