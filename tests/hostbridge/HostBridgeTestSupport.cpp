@@ -1,6 +1,11 @@
 #include "HostBridgeTestSupport.h"
 
 #include "foundation/json/OBJson.h"
+#include "hostbridge/HostBridgeHooks.h"
+#include "hostbridge/events/CustomEventListener.h"
+#include "hostbridge/events/NativePluginEventHandler.h"
+#include "hostbridge/native/NativeAndroid.h"
+#include "platform/crash/CrashlensReset.h"
 #include "platform/host/HostCallText.h"
 #include "platform/java/JniTestSupport.h"
 #include "platform/java/jni/JniBackend.h"
@@ -42,6 +47,13 @@ void BothHostsTest::StartNoHost() {
 }
 
 void HostBridgeTest::TearDown() {
+    // What the process keeps between cases: the bus and the hooks (whose handlers record into the
+    // test that added them), the splash and protocol switches and the crash agent.
+    Orbina::Modules::EventListener::CustomEventListener::Clear(true);
+    Orbina::HostBridge::HostBridgeHooks::Reset();
+    NativePluginEventHandler::isRemoveSplash = false;
+    Orbina::Modules::Native::NativeAndroid::SetSupportEngineProtocol(false);
+    CrashTests::ResetCrashlensAgent();
     javaHost.reset();
     if (onJavaHost)
         JavaTests::JavaHostRecord::Reset();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CrashlensReset.h"
 #include "platform/crash/CrashlensAgent.h"
 #include "platform/engine/Debug.h"
 #include "platform/runtime/Exceptions.h"
@@ -21,18 +22,7 @@ using ::testing::ElementsAre;
 class CrashlensAgentTest : public Orbina::Testing::EngineTest {
 protected:
     void SetUp() override { CrashlensAgent::SetRecording(true); }
-    // The agent is the process's: its route, hooks (which record into this test), reports and
-    // settings go back to how a process starts.
-    void TearDown() override {
-        CrashlensAgent::Stop();
-        CrashlensAgentHooks::Reset();
-        CrashlensAgent::SetRouteToHost(false);
-        CrashlensAgent::SetUserId("");
-        CrashlensAgent::SetDebugMode(false);
-        CrashlensAgent::SetAutoReportLevel(LogSeverity::LogError);
-        CrashlensAgent::ClearReports();
-        CrashlensAgent::SetRecording(false);
-    }
+    void TearDown() override { ResetCrashlensAgent(); }
     // A host route that records what it was sent, with an optional filter.
     void InstallRoute(CrashlensAgent::Filter filter = nullptr) {
         CrashlensAgentHooks::Install({
