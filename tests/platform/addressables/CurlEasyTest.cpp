@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -167,16 +169,25 @@ TEST_F(CurlEasyTest, HeaderInjectionIsRefused) {
     EXPECT_EQ(gets[0].range, "bytes=0-3");
 }
 
-// The process does not link libcurl: the first use opens it.
+// The process does not link libcurl: the first use opens it. Other cases of this program use it
+// first, so the check runs in a process of its own, started afresh (not forked from this one).
 TEST(CurlLibraryTest, LibcurlIsOpenedByItsFirstUse) {
-    EXPECT_EQ(dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD), nullptr);
-    CurlEasy easy("http://127.0.0.1/");
-    ASSERT_NE(easy.Handle(), nullptr);
-    void* loaded = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
-    EXPECT_NE(loaded, nullptr);
-    if (loaded) {
-        dlclose(loaded);
-    }
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool before = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+            CurlEasy easy("http://127.0.0.1/");
+            const bool made = easy.Handle() != nullptr;
+            const bool after = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+            if (before)
+                std::fputs("libcurl was open before its first use\n", stderr);
+            if (!made || !after)
+                std::fputs("the first use did not open libcurl\n", stderr);
+            std::_Exit(!before && made && after ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Option values of every type (long, pointer, function, 64-bit offset, blob) and answers of every

@@ -75,6 +75,8 @@ protected:
                   R"({ "Assets/Main/Lua/": ["lua"], "Assets/Main/Lua/Boot.lua.bytes": ["boot"],
                        "Assets/Main/UI/logo.png": ["ui"] })");
     }
+    // The store is the process's: its catalogs, bundles and operations go with the test.
+    void TearDown() override { Addressables::Shutdown(); }
 
     // Builds the catalog (as zip bundles or folders) and loads it, resolving "#Main#".
     void LoadMain(bool folders = false) {
