@@ -37,7 +37,10 @@ protected:
             apk, {{"assets/V2dApp/Config/application.properties.txt", "application.moduleName=Game\n"}});
         Engine::Application::SetDataPath(apk.string());
         Orbina::StreamingAssets::TessaloomLoader::ReInitialize();
+        // The configuration and the built-in module list are the process's: read from this package.
+        Orbina::App::AppConfig::ReSet();
         SubAppManageUtil::CheckInit();
+        BuildInModulesCtrl::buildInModules.clear();
         for (auto [id, folder] :
              {std::pair{"Framework", "V2dFramework/Framework"}, {"Common", "V2dApp/Common"}}) {
             auto m = std::make_shared<BuildInModule>();

@@ -117,6 +117,8 @@ public:
         StreamingAssets::Testing::ZipWithCommand(apk, files);
         Engine::Application::SetDataPath(apk.string());
         StreamingAssets::TessaloomLoader::ReInitialize();
+        // The configuration is the process's: read from this package.
+        AppConfig::ReSet();
         SubAppManageUtil::CheckInit();
         auto main = std::make_shared<BuildInModule>();
         main->SubappID = "Main";
