@@ -36,6 +36,9 @@ protected:
         (void)NativePluginEventHandler::Instance();
     }
     void TearDown() override {
+        // The pending list is the process's: what a case left pending goes with it.
+        for (const auto& request : std::vector(OBServerDataRequest::RequestingList()))
+            request->Abort();
         Java::Bridge::SetBackend(nullptr);
         HostBridge::HostBridgeHooks::Reset();
     }

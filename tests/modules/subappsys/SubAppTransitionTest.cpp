@@ -65,6 +65,8 @@ protected:
                                             [](Engine::Scene&) { MakeSwitchObject(false); });
     }
     void TearDown() override {
+        // The content store's handle list is the process's: a switch's loads go with the test.
+        AddressablesManager::ClearUp();
         CatalogTest::TearDown();
         Java::Bridge::SetBackend(nullptr);
     }

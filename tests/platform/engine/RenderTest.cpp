@@ -35,6 +35,10 @@ std::shared_ptr<Texture2D> SolidTexture(int w, int h, const Color& c) {
 class RenderTest : public Orbina::Testing::EngineTest {
 protected:
     void SetUp() override {
+        // A fresh screen: the screen target (kept by the process) is made again when the
+        // resolution changes.
+        Screen::SetResolution(1, 1);
+        (void)RenderTexture::ScreenTarget();
         Screen::SetResolution(40, 20);
         auto go = GameObject::Create("Main Camera");
         go.Lock()->SetTag("MainCamera");
