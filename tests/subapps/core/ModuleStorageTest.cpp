@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "foundation/app/info/AppConfig.h"
 #include "framework/package/PackageFixture.h"
 #include "platform/host/DesktopHost.h"
 #include "subapps/core/SubAppManageUtil.h"
@@ -59,6 +60,8 @@ protected:
         ZipWithCommand(apk, files);
         Engine::Application::SetDataPath(apk.string());
         TessaloomLoader::ReInitialize();
+        // The configuration is the process's: read from this package.
+        Orbina::App::AppConfig::ReSet();
     }
 
     std::shared_ptr<BuildInModule> Main() { return BuildInModulesCtrl::GetBuildInModule("Main"); }
