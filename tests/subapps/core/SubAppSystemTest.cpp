@@ -73,6 +73,8 @@ protected:
             shell.subAppResPreloader = preloader;
         });
     }
+    // The registry's list is the process's: the sub-apps a case launched go with it.
+    void TearDown() override { SubAppSystem::Clear(); }
     std::shared_ptr<SubApp> Launch(const std::string& id, SubAppLaunchMode mode = SubAppLaunchMode::Single) {
         return SubAppSystem::LaunchAsync(id, mode).Result();
     }
