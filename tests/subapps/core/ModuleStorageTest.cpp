@@ -41,6 +41,13 @@ std::vector<FileSpec> Module(const std::string& prefix, const std::string& recor
 
 class ModuleStorageTest : public Orbina::Testing::EngineTest {
 protected:
+    // The cache module list is the process's: the modules a case added go with it.
+    void TearDown() override {
+        std::vector<std::string> ids;
+        for (const auto& m : CacheModulesCtrl::CacheModules())
+            ids.push_back(m->SubappID);
+        CacheModulesCtrl::RemoveCacheModules(ids);
+    }
     fs::path Persistent() { return Harness().PersistentPath(); }
     fs::path Staging() { return Harness().CachePath() / "app_temp"; }
 
