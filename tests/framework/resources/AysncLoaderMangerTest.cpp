@@ -37,6 +37,12 @@ protected:
         manager = AysncLoaderManger::Instance();
         Run(manager->Initialize());
     }
+    // The manager is the process's: its caches go with the test.
+    void TearDown() override {
+        manager.reset();
+        AysncLoaderManger::Release();
+        CatalogTest::TearDown();
+    }
 
     // The live store operation that yielded the object, or null.
     static std::shared_ptr<Engine::AddressableAssets::OperationBase>
