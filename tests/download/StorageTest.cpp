@@ -484,6 +484,21 @@ TEST_F(StorageTest, ExistsAndDelete) {
     EXPECT_FALSE(fs::exists(Part(0)));
     EXPECT_FALSE(fs::exists(Part(1)));
     EXPECT_FALSE(fs::exists(Head()));
+    // A head that cannot be read names no parts: nothing is deleted.
+    WriteText(Head(), "x\n");
+    WriteText(Part(0), "part");
+    EXPECT_TRUE(MultiFileStream::Exists(target_));
+    EXPECT_FALSE(MultiFileStream::Delete(target_));
+    EXPECT_TRUE(fs::exists(Part(0)));
+    EXPECT_TRUE(fs::exists(Head()));
+    // Opening over it with a new head still starts clean, without stale parts beyond its own.
+    WriteText(Part(1), "stale");
+    WriteText(Part(2), "stale");
+    auto stream = Open(2, 10, "\"a\"");
+    EXPECT_EQ(ReadFileBytes(Head()), "2\n10\n\"a\"\n");
+    EXPECT_EQ(stream->GetSectionPosition(0, true), 0);
+    EXPECT_EQ(stream->GetSectionPosition(1, true), 0);
+    EXPECT_FALSE(fs::exists(Part(2)));
 }
 
 TEST_F(StorageTest, StreamFormsAndUnsupportedOperations) {

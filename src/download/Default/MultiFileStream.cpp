@@ -200,7 +200,10 @@ bool MultiFileStream::Delete(const std::string& fileName) {
         return false;
     }
     auto head = ReadHead(fileName);
-    if (head && MFSHeadHelper::IsPlausible(*head)) {
+    if (!head) {
+        return false; // no head that can be read: nothing says which parts are its own
+    }
+    if (MFSHeadHelper::IsPlausible(*head)) {
         for (std::int32_t i = 0; i < head->ThreadCount(); ++i) {
             const std::string part = PartPath(fileName, i);
             if (FileExists(part) && ::unlink(part.c_str()) != 0) {
@@ -241,7 +244,9 @@ MultiFileStream::MultiFileStream(const std::string& fileName, std::shared_ptr<MF
                 throw FileLoadException("头部文件与现存的头部文件不匹配，请提前删除文件，或直接在构造函数中将"
                                         "deleteUnMatchingOldFiles设置为true");
             }
-            Delete(fileName);
+            if (!Delete(fileName)) {
+                DeleteParts(fileName, 0); // the stale head could not say how many there are
+            }
             if (FileExists(headPath)) {
                 ::unlink(headPath.c_str());
             }
