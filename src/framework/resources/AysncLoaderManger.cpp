@@ -131,19 +131,21 @@ void AysncLoaderManger::UpdateLuaBatches() {
 }
 
 void AysncLoaderManger::Merge(LuaAsyncLoader& batch) {
-    // The batch is in the cache's order: each path usually goes right after the one before.
+    // The batch is in the cache's order: each path usually goes right after the one before. A new
+    // path's entry moves over whole (the batch is emptied once merged).
     auto next = luaCaching_.begin();
-    for (const auto& [path, textAsset] : batch.luaAssets) {
-        auto at = PlaceOf(luaCaching_, next, path);
-        if (at == luaCaching_.end() || at->first != path) {
-            next = std::next(luaCaching_.emplace_hint(at, path, textAsset));
+    for (auto it = batch.luaAssets.begin(); it != batch.luaAssets.end();) {
+        auto at = PlaceOf(luaCaching_, next, it->first);
+        if (at == luaCaching_.end() || at->first != it->first) {
+            next = std::next(luaCaching_.insert(at, batch.luaAssets.extract(it++)));
             continue;
         }
         next = std::next(at);
-        if (textAsset) {
+        if (it->second) {
             // The cache keeps its entry; the batch's copy would otherwise stay loaded for good.
-            Addressables::Release(std::static_pointer_cast<Engine::Object>(textAsset));
+            Addressables::Release(std::static_pointer_cast<Engine::Object>(it->second));
         }
+        ++it;
     }
 }
 

@@ -55,34 +55,35 @@ void LuaAsyncLoader::Update() {
     }
     // The paths come in order, so each ended one usually goes right after the last one placed.
     auto next = luaAssets.begin();
-    auto put = [&](const std::string& path, std::shared_ptr<Engine::TextAsset> asset) {
+    // An ended load's path moves from its handle's entry to the asset's.
+    auto put = [&](std::string&& path, std::shared_ptr<Engine::TextAsset> asset) {
         auto at = PlaceOf(luaAssets, next, path);
         if (at != luaAssets.end() && at->first == path) {
             at->second = std::move(asset);
         } else {
-            at = luaAssets.emplace_hint(at, path, std::move(asset));
+            at = luaAssets.emplace_hint(at, std::move(path), std::move(asset));
         }
         next = std::next(at);
     };
     for (auto it = handles.begin(); it != handles.end();) {
-        const auto& [path, handle] = *it;
         // A handle the store no longer knows never ends by itself: it counts as a failed load, so
         // the batch (and the launch waiting on it) still finishes.
-        const bool valid = handle.IsValid();
-        if (valid && handle.Status() == AsyncOperationStatus::None) {
+        const bool valid = it->second.IsValid();
+        if (valid && it->second.Status() == AsyncOperationStatus::None) {
             ++it;
             continue;
         }
+        auto ended = handles.extract(it++);
+        const auto& handle = ended.mapped();
         if (!valid || handle.Status() == AsyncOperationStatus::Failed) {
-            log()->Error("err load lua file:" + path);
+            log()->Error("err load lua file:" + ended.key());
             if (valid) {
                 Addressables::Release(handle);
             }
-            put(path, nullptr);
+            put(std::move(ended.key()), nullptr);
         } else {
-            put(path, handle.Result());
+            put(std::move(ended.key()), handle.Result());
         }
-        it = handles.erase(it);
     }
 }
 
