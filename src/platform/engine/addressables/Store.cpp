@@ -171,6 +171,11 @@ struct StoreState {
     OperationCache cache;  // shared asset and bundle loads
     // The operations that yielded each engine object, for releasing a load by its asset.
     std::unordered_multimap<const Object*, OperationBase*> byResult;
+    // The bundle location whose load key was made last, and that key: the loads of a batch ask
+    // for the same few bundles thousands of times. The location is held, so its address is not
+    // reused while it is remembered.
+    ResourceLocationPtr keyedBundle;
+    std::string keyedBundleKey;
     Player* hookedPlayer = nullptr;
 };
 
@@ -332,15 +337,20 @@ private:
 std::vector<std::shared_ptr<OperationBase>> AcquireDependencies(const ResourceLocation& location) {
     std::vector<std::shared_ptr<OperationBase>> deps;
     deps.reserve(location.Dependencies().size());
+    auto& state = State();
     for (const auto& dep : location.Dependencies()) {
-        std::string key = LocationKey(*dep, "AssetBundle");
+        if (state.keyedBundle != dep) {
+            state.keyedBundleKey = LocationKey(*dep, "AssetBundle");
+            state.keyedBundle = dep;
+        }
+        const std::string& key = state.keyedBundleKey;
         if (auto op = FindCached(key)) {
             ResourceManager::Acquire(op);
             deps.push_back(op);
             continue;
         }
         auto op = std::make_shared<BundleOperation>(dep);
-        State().cache.Add(std::move(key), op);
+        state.cache.Add(key, op);
         ResourceManager::Start(op);
         deps.push_back(op);
     }
@@ -1175,6 +1185,8 @@ void Addressables::Shutdown() {
     state.pending.clear();
     state.cache.clear();
     state.byResult.clear();
+    state.keyedBundle.reset();
+    state.keyedBundleKey.clear();
     state.locators.clear();
     state.providers.clear();
     state.transform = nullptr;
