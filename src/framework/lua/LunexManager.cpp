@@ -499,7 +499,11 @@ void LunexManager::Update() {
 void LunexManager::OnDestroy() {
     // The machine goes with its host. Scripts that hold the host (its Instance) would otherwise keep
     // the two alive for each other, the machine open for ever. Dispose also takes the host off the
-    // engine's events, which must not keep a pointer to a component that is gone.
+    // engine's events, which must not keep a pointer to a component that is gone. As on a restart,
+    // without the live-callable check: on a quit the components holding the machine's callables
+    // (the updater, behaviours) may be destroyed after their host, and are going anyway.
+    if (luaEnv_)
+        luaEnv_->SetStrictDispose(false);
     Dispose();
 }
 

@@ -277,14 +277,21 @@ TEST_F(LuaHostTest, EncryptedScriptsLoadWithTheSwitchOn) {
 }
 
 // A script that keeps the host itself (host -> machine -> script value -> host) does not keep the
-// machine open once the host is gone.
+// machine open once the host is gone. On a quit the holders of the machine's callables may go after
+// their host: in a debug run (strict disposal) that is no disposal error.
 TEST_F(LuaHostTest, AHostHeldByItsOwnScriptsClosesItsMachineWhenDestroyed) {
-    BootScripts("Self = CS.Orbina.Framework.Lunexs.LunexManager.Instance");
+    Orbina::App::Info::IsDebug = true;
+    BootScripts("Self = CS.Orbina.Framework.Lunexs.LunexManager.Instance\nfunction Update() end");
     ASSERT_EQ(Lua::LuaEnv::OpenMachineCount(), 1);
+    ASSERT_TRUE(Env()->StrictDispose());
     std::weak_ptr<Lua::Core> core = Env()->GetCore();
+    auto held = Env()->GetDelegate<void()>("GameBase.Start");
+    ASSERT_TRUE(held);
     Harness().RestartPlayer();
     EXPECT_EQ(Lua::LuaEnv::OpenMachineCount(), 0);
     EXPECT_TRUE(core.lock() == nullptr || core.lock()->closed.load());
+    EXPECT_FALSE(HasLog("LUA:", Engine::LogType::Error));
+    held();
 }
 
 // A script object holding one of the machine's own callbacks (global -> tween -> delegate ->
