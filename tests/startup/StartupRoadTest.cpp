@@ -200,6 +200,9 @@ TEST_F(StartupRoadTest, GameStatusActionsThatDoNotParseFailTheDispatch) {
                  Orbina::OBJsonDeserializeException);
     CustomEventListener::DispatchEvent("CommonAction_GameStatus", std::string(R"({"action": "LoadGame"})"));
     EXPECT_TRUE(Orbina::InitializationLoader::IsDone);
+    // The road runs on to the entry scene, so the launch ends inside the test.
+    CustomEventListener::DispatchEvent("CommonAction_GameStatus", std::string(R"({"action": "StartGame"})"));
+    ASSERT_TRUE(Harness().StepUntil([&] { return InEntryScene(); }, 100));
 }
 
 TEST_F(StartupRoadTest, UnderTheEngineProtocolAnEarlyStartGameIsRememberedAndLoadGameRunsOnce) {
