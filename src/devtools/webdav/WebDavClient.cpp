@@ -514,11 +514,12 @@ Runtime::Task<Result> WebDavClient::UploadDirectoryAsync(std::string path, std::
                                              "\": " + e.what());
         }
     }
-    if (!path.ends_with('/') && !path.ends_with('\\')) {
-        if (!targetUrl.ends_with('/'))
-            targetUrl += '/';
+    // The folder's names are appended to the collection's URL, so it must end with "/" (else
+    // "/dav" and "a.txt" would make "/dava.txt").
+    if (!targetUrl.ends_with('/'))
+        targetUrl += '/';
+    if (!path.ends_with('/') && !path.ends_with('\\'))
         targetUrl += Net::Default::EscapeDataString(fs::path(path).filename().string()) + "/";
-    }
     const std::string auth = GetAuth(user, password);
     if (!co_await MakeCol(targetUrl, auth, true))
         co_return Result::Failed("无法创建路径：" + targetUrl);

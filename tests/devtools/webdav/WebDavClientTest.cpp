@@ -197,12 +197,20 @@ TEST_F(WebDavTest, AFolderUploadWalksFilesBeforeSubfoldersAndSkipsExcludedFiles)
 TEST_F(WebDavTest, FoldersAreEnteredWhateverTheirNamesAndATrailingSeparatorUploadsTheContents) {
     WriteText(local / "pkg/x.meta/d.txt", "d");
     WriteText(local / "pkg/e.meta", "skip");
-    const Result result = Await(WebDavClient::UploadDirectoryAsync(
-        (local / "pkg").string() + "/", Dav("flat/"), {"\\.meta$"}, User(), Password()));
-    ASSERT_TRUE(result.Success()) << result.ErrorMessage();
-    EXPECT_EQ(ReadText(server.DavDir() / "flat/x.meta/d.txt"), "d");
-    EXPECT_FALSE(fs::exists(server.DavDir() / "flat/e.meta"));
-    EXPECT_FALSE(fs::exists(server.DavDir() / "flat/pkg"));
+    WriteText(local / "pkg/f.txt", "f");
+    // With or without a final slash on the target, the contents go into that collection.
+    for (const std::string target : {"flat", "plain"}) {
+        SCOPED_TRACE(target);
+        const std::string url = target == "flat" ? Dav(target + "/") : Dav(target);
+        const Result result = Await(WebDavClient::UploadDirectoryAsync((local / "pkg").string() + "/", url,
+                                                                       {"\\.meta$"}, User(), Password()));
+        ASSERT_TRUE(result.Success()) << result.ErrorMessage();
+        const fs::path collection = server.DavDir() / target;
+        EXPECT_EQ(ReadText(collection / "x.meta/d.txt"), "d");
+        EXPECT_EQ(ReadText(collection / "f.txt"), "f");
+        EXPECT_FALSE(fs::exists(collection / "e.meta"));
+        EXPECT_FALSE(fs::exists(collection / "pkg"));
+    }
 }
 
 TEST_F(WebDavTest, ATreeDeeperThanTheLimitFailsAndKeepsWhatWasUploaded) {
