@@ -150,5 +150,25 @@ TEST_F(HttpRequestManagerTest, HeadersWithLineBreaksOrNulAreRefused) {
     EXPECT_TRUE(server.Requests().empty());
 }
 
+TEST_F(HttpRequestManagerTest, MalformedUrlsReachTheCallerAndWellFormedOnesFailAsRequests) {
+    const std::string malformed[] = {
+        "http://[::1/x",
+        "http://exa mple.test/x",
+        "http://127.0.0.1:99999/x",
+        "",
+    };
+    for (const auto& url : malformed) {
+        SCOPED_TRACE(url);
+        EXPECT_THROW(manager.Get(url, none, none, 10), Runtime::FormatException);
+        EXPECT_THROW(manager.Post(url, none, Body::Raw("x"), none, 10), Runtime::FormatException);
+        auto task = manager.GetAsync(url, none, none, 10);
+        ASSERT_TRUE(task.IsCompleted());
+        EXPECT_THROW(task.Result(), Runtime::FormatException);
+    }
+    // A URL that parses but names no usable server is a failed request.
+    EXPECT_EQ(AwaitFilled(manager.Get("ftp://127.0.0.1:9/x", none, none, 10))->Code(), 998);
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 } // namespace
 } // namespace Orbina::Net::Default

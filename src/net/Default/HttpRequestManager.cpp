@@ -5,6 +5,7 @@
 
 #include "foundation/logging/LogManager.h"
 #include "net/Default/UriEscape.h"
+#include "platform/engine/networking/CurlEasy.h"
 #include "platform/runtime/Exceptions.h"
 
 namespace Orbina::Net::Default {
@@ -49,6 +50,11 @@ HttpRequestManager::Prepared HttpRequestManager::Build(HttpMethod method, const 
     if (!queryString) {
         throw Runtime::ArgumentNullException("queryString");
     }
+    const std::string uri = url + (url.find('?') != std::string::npos ? "&" : "?") + JoinQuery(*queryString);
+    // A malformed URL is the caller's error, like a refused header, not a failed request.
+    if (!Engine::Networking::CurlEasy::IsWellFormedUrl(uri)) {
+        throw Runtime::FormatException("The URL is not well formed.");
+    }
     Prepared prepared;
     prepared.source = std::make_shared<Runtime::CancellationTokenSource>();
     // A time-out that is up already cancels now: on a timer it could fire after a quick answer.
@@ -58,7 +64,6 @@ HttpRequestManager::Prepared HttpRequestManager::Build(HttpMethod method, const 
     } else {
         prepared.source->CancelAfter(milliseconds);
     }
-    const std::string uri = url + (url.find('?') != std::string::npos ? "&" : "?") + JoinQuery(*queryString);
     prepared.message = std::make_shared<HttpRequestMessage>(method, uri);
     for (const auto& [name, value] : *header) {
         prepared.message->AddHeader(name, value);

@@ -5,8 +5,8 @@
 // the result for 2xx, as the error's message otherwise), 997 when it was cancelled or timed out,
 // 998 for any other failure; a body that cannot be built gives 999 and nothing is sent.
 //
-// Header names and values holding CR, LF or NUL are refused: GetAsync and PostAsync end their
-// task with the failure, Get and Post raise it.
+// Header names and values holding CR, LF or NUL, and URLs libcurl cannot parse, are refused:
+// GetAsync and PostAsync end their task with the failure, Get and Post raise it.
 
 #include <memory>
 #include <string>
@@ -44,8 +44,8 @@ private:
         std::shared_ptr<DownLoad::Http::HttpRequestMessage> message;
         std::shared_ptr<Runtime::CancellationTokenSource> source;
     };
-    // Steps 1 to 4 of every request: time-out, headers, URI and method. Raises for a missing map or
-    // a refused header.
+    // Steps 1 to 4 of every request: time-out, headers, URI and method. Raises for a missing map, a
+    // malformed URL or a refused header.
     static Prepared Build(DownLoad::Http::HttpMethod method, const std::string& url,
                           const Request::OptionalMap& queryString, const Request::OptionalMap& header,
                           float timeout);

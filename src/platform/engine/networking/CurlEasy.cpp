@@ -44,6 +44,18 @@ bool CurlEasy::IsValidHeader(std::string_view name, std::string_view value) {
            value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
+bool CurlEasy::IsWellFormedUrl(const std::string& url) {
+    GlobalInit();
+    CURLU* parsed = curl_url();
+    if (!parsed) {
+        return true;
+    }
+    const CURLUcode code =
+        curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME);
+    curl_url_cleanup(parsed);
+    return code == CURLUE_OK;
+}
+
 CurlEasy::CurlEasy(const std::string& url, const CurlPolicy& policy) {
     GlobalInit();
     easy_ = curl_easy_init();

@@ -37,6 +37,10 @@ public:
     static bool IsAllowedUrl(std::string_view url, const CurlPolicy& policy = {});
     // Whether a header may be sent: a non-empty token as its name, no CR, LF or NUL in its value.
     static bool IsValidHeader(std::string_view name, std::string_view value);
+    // Whether libcurl's URL parser reads `url` (a missing scheme guessed, as a transfer does); a
+    // URL it refuses here would fail any transfer as malformed. True when libcurl cannot be
+    // opened (the transfer then reports that).
+    static bool IsWellFormedUrl(const std::string& url);
 
     // A new handle for `url` with the policy applied. `Handle()` is null when libcurl could not
     // make one. The URL's scheme is not checked here: callers refuse it first (IsAllowedUrl) with
