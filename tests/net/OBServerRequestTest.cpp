@@ -154,6 +154,13 @@ TEST_F(OBServerRequestTest, EveryReplyFormGivesItsCode) {
         {R"({"status":1,"message":"m"})", 1, nullptr, "m"},
         {R"({"status":true,"message":"m","data":1})", 400, nullptr, "m"},
         {R"({"status":null,"message":"m","data":1})", 400, nullptr, "m"},
+        // Codes are read from their text form: a whole double reads as its integer, one outside
+        // 32 bits as no number.
+        {R"({"status":1.0,"message":"","data":true})", 0, "true", ""},
+        {R"({"resultCode":-3,"resultMessage":"neg"})", -3, nullptr, "neg"},
+        {R"({"resultCode":" 7 ","resultMessage":"padded"})", 7, nullptr, "padded"},
+        {R"({"resultCode":"2147483648","resultMessage":"big"})", 400, nullptr, "big"},
+        {R"({"resultCode":2.5,"resultMessage":"half"})", 400, nullptr, "half"},
         {R"({"data":1})", 999, nullptr, "无法获取状态及信息"},
         {R"({"resultCode":0,"message":"m","data":1})", 999, nullptr, "无法获取状态及信息"},
     };
