@@ -48,6 +48,34 @@ TEST_F(RequestFacadeTest, TheStartUpActionInstallsBothManagersButNoOpenProtocol)
     EXPECT_THROW(Request::OpenProtocol("base/x", Runtime::Boxed()), Runtime::NullReferenceException);
 }
 
+TEST_F(RequestFacadeTest, AStartThatInstallsNoManagerIsLoggedOnEveryCallAndTheCallFails) {
+    struct Empty : App::Util::IBootstrapper {
+        int runs = 0;
+        void Execute() override { ++runs; }
+    };
+    auto empty = std::make_shared<Empty>();
+    App::Util::Bootstrapper::AddBootstrapper("Request", empty);
+    const std::string http = "Request模块虽已经初始化完毕，但是_httpReqMan的值依然是Null，请检查!";
+    const std::string server = "Request模块虽已经初始化完毕，但是_obSvrReqMan的值依然是Null，请检查!";
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        Harness().ClearLog();
+        EXPECT_THROW(Request::HttpGet("http://127.0.0.1:9/x", Request::StringMap{}, Request::StringMap{}, 1),
+                     Runtime::NullReferenceException);
+        std::vector<std::string> errors;
+        for (const auto& line : Harness().Log())
+            if (line.type == Engine::LogType::Error)
+                errors.push_back(line.message);
+        // Both manager fields, in order, and never the open-protocol one.
+        ASSERT_GE(errors.size(), 2u);
+        EXPECT_EQ(errors[errors.size() - 2], http);
+        EXPECT_EQ(errors.back(), server);
+        EXPECT_FALSE(HasLog("_openProtoReqMan"));
+    }
+    // The start succeeded once and is not run again.
+    EXPECT_EQ(empty->runs, 1);
+}
+
 TEST(RequestBodyTest, TheFactoriesSetTheKindAndContent) {
     auto json = Request::RequestBody::JsonString(R"({"a":1})");
     EXPECT_EQ(json->Type(), BodyType::Json);
