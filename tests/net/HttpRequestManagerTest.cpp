@@ -150,23 +150,33 @@ TEST_F(HttpRequestManagerTest, HeadersWithLineBreaksOrNulAreRefused) {
     EXPECT_TRUE(server.Requests().empty());
 }
 
-TEST_F(HttpRequestManagerTest, MalformedUrlsReachTheCallerAndWellFormedOnesFailAsRequests) {
-    const std::string malformed[] = {
-        "http://[::1/x",
-        "http://exa mple.test/x",
-        "http://127.0.0.1:99999/x",
-        "",
+TEST_F(HttpRequestManagerTest, MalformedUrlsReachTheCallerAndOthersFailAsRequests) {
+    struct Case {
+        std::string url;
+        bool raised; // else a filled 998
+    } cases[] = {
+        {"http://[::1/x", true},
+        {"http://exa mple.test/x", true},
+        {"http://127.0.0.1:99999/x", true},
+        // Without a scheme the URL is not taken for a malformed one: the request fails.
+        {"", false},
+        {"not a url", false},
+        // Parsed, but no usable server.
+        {"ftp://127.0.0.1:9/x", false},
     };
-    for (const auto& url : malformed) {
-        SCOPED_TRACE(url);
-        EXPECT_THROW(manager.Get(url, none, none, 10), Runtime::FormatException);
-        EXPECT_THROW(manager.Post(url, none, Body::Raw("x"), none, 10), Runtime::FormatException);
-        auto task = manager.GetAsync(url, none, none, 10);
-        ASSERT_TRUE(task.IsCompleted());
-        EXPECT_THROW(task.Result(), Runtime::FormatException);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        if (c.raised) {
+            EXPECT_THROW(manager.Get(c.url, none, none, 10), Runtime::FormatException);
+            EXPECT_THROW(manager.Post(c.url, none, Body::Raw("x"), none, 10), Runtime::FormatException);
+            auto task = manager.GetAsync(c.url, none, none, 10);
+            ASSERT_TRUE(task.IsCompleted());
+            EXPECT_THROW(task.Result(), Runtime::FormatException);
+        } else {
+            EXPECT_EQ(AwaitFilled(manager.Get(c.url, none, none, 10))->Code(), 998);
+            EXPECT_EQ(Await(manager.GetAsync(c.url, none, none, 10))->Code(), 998);
+        }
     }
-    // A URL that parses but names no usable server is a failed request.
-    EXPECT_EQ(AwaitFilled(manager.Get("ftp://127.0.0.1:9/x", none, none, 10))->Code(), 998);
     EXPECT_TRUE(server.Requests().empty());
 }
 

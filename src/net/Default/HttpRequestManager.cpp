@@ -1,5 +1,7 @@
 #include "net/Default/HttpRequestManager.h"
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,17 @@ std::string ReadText(const std::shared_ptr<HttpResponseMessage>& answer,
     return text;
 }
 
+// Whether the URL begins with a scheme and "://" (a letter, then letters, digits, "+", "-" or ".").
+bool HasScheme(const std::string& url) {
+    const auto colon = url.find("://");
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) {
+        return false;
+    }
+    return std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
+
 } // namespace
 
 HttpRequestManager::HttpRequestManager()
@@ -51,8 +64,9 @@ HttpRequestManager::Prepared HttpRequestManager::Build(HttpMethod method, const 
         throw Runtime::ArgumentNullException("queryString");
     }
     const std::string uri = url + (url.find('?') != std::string::npos ? "&" : "?") + JoinQuery(*queryString);
-    // A malformed URL is the caller's error, like a refused header, not a failed request.
-    if (!Engine::Networking::CurlEasy::IsWellFormedUrl(uri)) {
+    // An absolute URL that is malformed is the caller's error, like a refused header; one without
+    // a scheme goes on and fails as a request.
+    if (HasScheme(url) && !Engine::Networking::CurlEasy::IsWellFormedUrl(uri)) {
         throw Runtime::FormatException("The URL is not well formed.");
     }
     Prepared prepared;

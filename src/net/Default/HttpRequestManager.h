@@ -5,8 +5,8 @@
 // the result for 2xx, as the error's message otherwise), 997 when it was cancelled or timed out,
 // 998 for any other failure; a body that cannot be built gives 999 and nothing is sent.
 //
-// Header names and values holding CR, LF or NUL, and URLs libcurl cannot parse, are refused:
-// GetAsync and PostAsync end their task with the failure, Get and Post raise it.
+// Header names and values holding CR, LF or NUL, and URLs with a scheme that libcurl cannot parse,
+// are refused: GetAsync and PostAsync end their task with the failure, Get and Post raise it.
 
 #include <memory>
 #include <string>
