@@ -14,6 +14,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Coroutine.h"
 #include "platform/runtime/AtomicFile.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/PathComponent.h"
 
 namespace Orbina::Modules::SubAppSys {
@@ -191,7 +192,8 @@ ServerInfoData::RequestForSuccess(std::string url, std::optional<std::string> in
         if (!json)
             throw Runtime::FormatException("Not a JSON text: " + *info);
     } catch (const std::exception& e) {
-        InfoLog()->Error("序列化json失败", e);
+        InfoLog()->Error("序列化json失败");
+        InfoLog()->Error(Runtime::ExceptionText(e));
         co_return result;
     }
     Net::Request::StringMap query;

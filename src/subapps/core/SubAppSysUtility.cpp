@@ -42,7 +42,8 @@ std::optional<std::vector<OBJsonObject>> ParseRecords(const std::vector<const st
                 throw Runtime::FormatException("Not a JSON text: " + *text);
             parsed.push_back(*json);
         } catch (const std::exception& e) {
-            UtilityLog()->Error("序列化json失败", e);
+            UtilityLog()->Error("序列化json失败");
+            UtilityLog()->Error(Runtime::ExceptionText(e));
             return std::nullopt;
         }
     }

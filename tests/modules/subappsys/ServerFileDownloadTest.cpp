@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SubAppSysTestSupport.h"
 #include "foundation/scheduler/Bootstrapper.h"
 #include "framework/resources/AysncLoaderManger.h"
@@ -199,7 +201,15 @@ TEST_F(ServerInfoTest, TheMembersGoAsTheQueryAndTheDataComesBackAsJsonText) {
         return lua->DoString("return table.concat(answers, ';')").at(0).ToString();
     };
     EXPECT_EQ(answers(), "false ;false ") << "no address, and text that is no JSON, answer at once";
-    EXPECT_TRUE(HasLog("序列化json失败"));
+    // "序列化json失败" stands on its own line, the exception on the next.
+    const auto log = Engine().Log();
+    const auto line = std::find_if(log.begin(), log.end(), [](const auto& l) {
+        return l.message.ends_with("ServerInfoData - 序列化json失败");
+    });
+    ASSERT_NE(line, log.end());
+    ASSERT_NE(line + 1, log.end());
+    EXPECT_EQ((line + 1)->type, Engine::LogType::Error);
+    EXPECT_NE((line + 1)->message.find("{broken"), std::string::npos) << (line + 1)->message;
     ASSERT_TRUE(RunUntil([&] { return answers().size() > 14; }, 15));
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].target, "/api/v1/info?a=x%20y&n=2") << "both members, in order";

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "hostbridge/events/NativePluginEventHandler.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/java/Bridge.h"
@@ -154,13 +157,33 @@ TEST_F(SubAppSysUtilityTest, TextsThatAreNoRecordsStoreNothing) {
     EXPECT_FALSE(SubAppSysUtility::SetSubModuleInfos({}));
     EXPECT_EQ(Paths(), std::vector<std::string>{}) << "nothing read or written";
 
-    EXPECT_FALSE(SubAppSysUtility::SetSubModuleInfo("A", "{isOpen"));
-    EXPECT_TRUE(HasLog("序列化json失败"));
+    // Text that is not JSON: the line "序列化json失败", then the exception on a line of its own.
     SubAppSysUtility::StringMap infos;
     infos.Set("A", R"({"isOpen":"1"})");
     infos.Set("B", "not json");
-    EXPECT_FALSE(SubAppSysUtility::SetSubModuleInfos(infos)) << "one bad text stops all";
-    EXPECT_EQ(Stored(), "[]");
+    const struct {
+        const char* name;
+        std::function<bool()> call;
+        const char* text;
+    } bad[] = {
+        {"one record", [] { return SubAppSysUtility::SetSubModuleInfo("A", "{isOpen"); }, "{isOpen"},
+        {"one bad text stops all", [&] { return SubAppSysUtility::SetSubModuleInfos(infos); }, "not json"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.name);
+        Harness().ClearLog();
+        EXPECT_FALSE(c.call());
+        const auto log = Log();
+        const auto line = std::find_if(log.begin(), log.end(), [](const auto& l) {
+            return l.message.ends_with("SubAppSysUtility - 序列化json失败");
+        });
+        ASSERT_NE(line, log.end());
+        ASSERT_NE(line + 1, log.end());
+        EXPECT_EQ(line->type, Engine::LogType::Error);
+        EXPECT_EQ((line + 1)->type, Engine::LogType::Error);
+        EXPECT_NE((line + 1)->message.find(c.text), std::string::npos) << (line + 1)->message;
+        EXPECT_EQ(Stored(), "[]");
+    }
     EXPECT_THROW(SubAppSysUtility::SetSubModuleInfo("A", "[1]"), Runtime::InvalidCastException);
     EXPECT_EQ(Stored(), "[]");
 }
