@@ -4,6 +4,8 @@
 #include <map>
 #include <string_view>
 
+#include "platform/runtime/Text.h"
+
 namespace Orbina::Modules::Localization {
 
 namespace {
@@ -15,7 +17,8 @@ constexpr std::array<std::string_view, 42> kDeviceCodes = {
     "pt", "ro", "ru", "hr", "sk", "sl", "es", "sv", "th", "tr", "uk", "vi", "zh", "zht",
 };
 
-// English names of the cultures the codes above and the localised codes stand for.
+// English names of the cultures the codes above and the localised codes stand for, by the
+// lower-case culture name (culture names are matched ignoring case).
 const std::map<std::string, std::string, std::less<>>& CultureNames() {
     static const std::map<std::string, std::string, std::less<>> names = {
         {"af", "Afrikaans"},
@@ -58,7 +61,7 @@ const std::map<std::string, std::string, std::less<>>& CultureNames() {
         {"uk", "Ukrainian"},
         {"vi", "Vietnamese"},
         {"zh", "Chinese"},
-        {"zh-Hant", "Chinese (Traditional)"},
+        {"zh-hant", "Chinese (Traditional)"},
     };
     return names;
 }
@@ -93,7 +96,7 @@ std::string SystemLanguageConverter::GetLocaleName(const std::optional<std::stri
         throw Runtime::ArgumentNullException("name");
     }
     const auto& names = CultureNames();
-    auto it = names.find(*culture);
+    auto it = names.find(Runtime::Text::ToLowerInvariant(*culture));
     if (it == names.end()) {
         throw CultureNotFoundException("No culture is known by the name \"" + *culture + "\".", "name");
     }

@@ -32,7 +32,8 @@ public:
     // "zh-Hant" for "zht"; any other text as it is; null stays null.
     static std::optional<std::string> FormatCultureCode(const std::optional<std::string>& code);
     // The English name of the code's culture followed by " (", the culture code and ")", e.g.
-    // "French (fr)". CultureNotFoundException for a code we have no name for.
+    // "French (fr)"; the name is matched ignoring case and the code is shown as given.
+    // CultureNotFoundException for a code we have no name for.
     static std::string GetLocaleName(const std::optional<std::string>& code);
 };
 

@@ -203,6 +203,9 @@ TEST(LocalizationCodesTest, TheDeviceLanguageTableAndDisplayNames) {
         EXPECT_NO_THROW(SystemLanguageConverter::GetLocaleName(code)) << code;
     EXPECT_EQ(SystemLanguageConverter::GetLocaleName("fr"), "French (fr)");
     EXPECT_EQ(SystemLanguageConverter::GetLocaleName("zht"), "Chinese (Traditional) (zh-Hant)");
+    // Culture names are matched ignoring case; the code is shown as it was given.
+    EXPECT_EQ(SystemLanguageConverter::GetLocaleName("FR"), "French (FR)");
+    EXPECT_EQ(SystemLanguageConverter::GetLocaleName("zh-hant"), "Chinese (Traditional) (zh-hant)");
     EXPECT_THROW(SystemLanguageConverter::GetLocaleName("xx"), CultureNotFoundException);
     EXPECT_THROW(SystemLanguageConverter::GetLocaleName(""), CultureNotFoundException);
 }
