@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+
 #include "SubAppSysTestSupport.h"
 #include "hostbridge/native/NativeProtocol.h"
 #include "subapps/core/SubAppSysUtility.h"
@@ -11,6 +15,8 @@
 namespace {
 
 using namespace SubAppSysTests;
+using Orbina::DownLoad::DL;
+using Orbina::Modules::SubAppSys::DownLoadState;
 using Orbina::Modules::SubAppSys::SubAppSysUtility;
 
 class DownloadManagerTest : public ManagerFixture {
@@ -19,6 +25,106 @@ protected:
     bool WaitFor(const std::string& line) {
         return RunUntil([&] { return Reported(line); });
     }
+
+    // Listens from C++ in place of the script: every report but progress as "<id> <action>
+    // <errorCode> <success>", the ids queued in a Suspend report, the number of progress reports.
+    void Listen() {
+        lines.clear();
+        suspended.clear();
+        progressReports = 0;
+        Manager()->RegisterCallback([this](const std::string& id, const std::shared_ptr<DownLoadState>& s) {
+            if (onReport)
+                onReport(id, *s);
+            if (s->actionId == 2) {
+                ++progressReports;
+                return;
+            }
+            lines.push_back(id + " " + std::to_string(s->actionId) + " " + std::to_string(s->errorCode) +
+                            " " + (s->success ? "true" : "false"));
+            if (s->actionId == 6 && s->downloadArray)
+                for (const auto& model : *s->downloadArray)
+                    suspended.push_back(model->Id().value_or(""));
+        });
+    }
+    bool Heard(const std::string& prefix) const {
+        return std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return l.starts_with(prefix); });
+    }
+    std::vector<std::string> LinesOf(const std::string& id) const {
+        std::vector<std::string> out;
+        for (const auto& l : lines)
+            if (l.starts_with(id + " "))
+                out.push_back(l);
+        return out;
+    }
+    // The analytics events sent, as (event id, description), in order.
+    using Event = std::pair<std::string, std::string>;
+    std::vector<Event> Events() const {
+        std::vector<Event> out;
+        for (const auto& q : Queries("analysis/sendEventUMengWithAge")) {
+            const auto event = Orbina::OBJson::Deserialize(q)->AsDictionary();
+            out.emplace_back(*event->Find("eventName")->AsString(),
+                             *event->Find("eventDescription")->AsString());
+        }
+        return out;
+    }
+    // A sub-app whose archives lie at `url`.
+    static std::string OneArchive(const std::string& id, const std::string& url) {
+        return SubAppEntry(
+            id, "1.0.0", "2.0.0",
+            {{"base", std::string(32, '0'), 1000, {url}}, {"code", std::string(32, '1'), 10, {url}}});
+    }
+    // A manager of its own for each case of a table, listened to from C++.
+    void FreshManager() {
+        if (auto manager = SubAppDownloadManager::Instance())
+            manager->StopDownload("");
+        SubAppDownloadManager::Release();
+        host->ClearRecord();
+        Listen();
+    }
+
+    std::vector<std::string> lines;
+    std::vector<std::string> suspended;
+    int progressReports = 0;
+    std::function<void(const std::string&, const DownLoadState&)> onReport;
+};
+
+const std::string kFailToast = R"({"toastStr":"Download failed, please try again later.","isForce":"true"})";
+const std::string kNoNetworkToast =
+    R"({"toastStr":"You aren't connected to the Internet, please ask Dad or Mom for help.","isForce":"true"})";
+constexpr const char* kBaseFailed = "CCF94059-717D-D50F-CD50-A94FA8D1B496";
+constexpr const char* kBaseStarted = "1AFC685F-143D-956B-B0FD-2A9824ECDE01";
+
+// A download engine whose every file download has already ended with one kind of error, leaving
+// its partial file behind as a real transfer would.
+class FailingDownloads : public DL::IDownloadManagerComplex {
+public:
+    explicit FailingDownloads(DL::ErrorType kind) : kind_(kind) {}
+    std::shared_ptr<DL::IDownloadDetail>
+    DownloadComplex(const std::string&, const std::string& destPath,
+                    std::shared_ptr<DL::ComplexDownloadOptions>) override {
+        Orbina::StreamingAssets::Testing::WriteFile(destPath + ".0", "part");
+        return std::make_shared<Ended>(kind_);
+    }
+
+private:
+    class Ended : public DL::IDownloadDetail {
+    public:
+        explicit Ended(DL::ErrorType kind)
+            : failure_(std::make_exception_ptr(DL::DownloadErrorException(kind, "failed"))) {}
+        void AddComplete(Handler) override {}
+        void RemoveComplete(const Handler&) override {}
+        bool IsDone() const override { return true; }
+        float Progress() const override { return 0.0f; }
+        std::exception_ptr Exception() const override { return failure_; }
+        std::int32_t HttpCode() const override { return 0; }
+        void Stop() override {}
+        void SetCallbacks(ProgressCallback, CompleteCallback) override {}
+        void Dispose() override {}
+
+    private:
+        std::exception_ptr failure_;
+    };
+    DL::ErrorType kind_;
 };
 
 TEST_F(DownloadManagerTest, ADownloadReportsStartProgressAndSuccessAndRecordsTheModule) {
@@ -158,6 +264,86 @@ TEST_F(DownloadManagerTest, WithoutNetworkTheScriptHearsAnErrorAndTheTipIsGiven)
     EXPECT_EQ(Queries("util/showToast").size(), 1u);
 }
 
+TEST_F(DownloadManagerTest, EachWayADownloadEndsIsToldAndTheNextQueuedModuleStarts) {
+    const struct {
+        const char* name;
+        DL::ErrorType kind;
+        bool silent;
+        std::string end;   // A's report of its end
+        std::string toast; // "" for none
+        std::string reason;
+        bool folderKept; // A's download folder after its end
+    } cases[] = {
+        {"time-out", DL::ErrorType::Timeout, false, "A 5 0 false", kNoNetworkToast, "下载超时", false},
+        {"time-out, silent", DL::ErrorType::Timeout, true, "A 5 0 false", "", "下载超时", false},
+        {"server error", DL::ErrorType::HttpError, false, "A 4 1 false", kFailToast, "下载错误", true},
+        {"bad checksum, silent", DL::ErrorType::ChecksumMismatch, true, "A 4 1 false", "", "下载错误", true},
+        {"cancelled by the engine", DL::ErrorType::Cancelled, false, "A 4 2 false", "", "取消下载", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshManager();
+        DL::SetInstance(std::static_pointer_cast<DL::IDownloadManagerComplex>(
+            std::make_shared<FailingDownloads>(c.kind)));
+        StoreServerList(Reply(
+            {OneArchive("A", "http://127.0.0.1:9/A.zip"), OneArchive("B", "http://127.0.0.1:9/B.zip")}));
+        Manager()->IsSilentMode = c.silent;
+        Manager()->DownloadDetail("A");
+        Manager()->DownloadDetail("B");
+        ASSERT_TRUE(RunUntil([&] { return Heard("B 1 "); }, 5));
+        EXPECT_EQ(LinesOf("A"), (std::vector<std::string>{"A 1 0 false", c.end}));
+        const auto end = std::find(lines.begin(), lines.end(), c.end);
+        ASSERT_NE(end, lines.end());
+        ASSERT_NE(end + 1, lines.end());
+        EXPECT_TRUE((end + 1)->starts_with("B 1 ")) << "the queued module starts right after the end";
+        EXPECT_EQ(Queries("util/showToast"),
+                  c.toast.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.toast});
+        EXPECT_EQ(fs::exists(SubAppManageUtil::DownloadPath() + "/A"), c.folderKept);
+
+        // The file events carry the mode; the failure event comes once the outcome is handled,
+        // after the next module's first file has begun.
+        const std::string mode = c.silent ? "JMXZ" : "SDXZ";
+        const auto events = Events();
+        const auto started = std::find(events.begin(), events.end(), Event{kBaseStarted, mode + ",A"});
+        const auto nextStarted = std::find(events.begin(), events.end(), Event{kBaseStarted, mode + ",B"});
+        const auto failed = std::find(events.begin(), events.end(), Event{kBaseFailed, "A," + c.reason});
+        ASSERT_NE(started, events.end());
+        ASSERT_NE(nextStarted, events.end());
+        ASSERT_NE(failed, events.end());
+        EXPECT_LT(nextStarted, failed);
+    }
+    Orbina::DownLoad::Bootstrapper().Execute(); // the real engine again
+}
+
+TEST_F(DownloadManagerTest, ADownloadCutOffByTheNetworkSuspendsAndDropsTheQueue) {
+    // An archive that stalls after its first 64 KiB keeps A downloading.
+    std::string noise(256 * 1024, '\0');
+    std::uint32_t seed = 7;
+    for (auto& byte : noise)
+        byte = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    Orbina::StreamingAssets::Testing::WriteFile(Server().FilesDir() / "stall.zip", noise);
+    for (const std::string type : {"无网络", "4G"}) {
+        SCOPED_TRACE(type);
+        SetNetwork("WIFI");
+        FreshManager();
+        StoreServerList(Reply({OneArchive("A", Server().Url("/stall/stall.zip")),
+                               OneArchive("B", Server().Url("/stall/stall.zip"))}));
+        Manager()->DownloadDetail("A");
+        Manager()->DownloadDetail("B");
+        ASSERT_TRUE(RunUntil([&] { return progressReports > 0; }, 5));
+        SetNetwork(type);
+        ASSERT_TRUE(RunUntil([&] { return Heard("A 6 "); }, 5));
+        EXPECT_EQ(lines, (std::vector<std::string>{"A 1 0 false", "A 4 1 false", "A 6 1 false"}));
+        EXPECT_EQ(suspended, std::vector<std::string>{"B"}) << "the queue as it was";
+        EXPECT_EQ(Manager()->GetQueueLength(), 0);
+        EXPECT_FALSE(Manager()->IsDownloading());
+        EXPECT_EQ(Queries("util/showToast"), std::vector<std::string>{kFailToast});
+        EXPECT_FALSE(fs::exists(SubAppManageUtil::DownloadPath() + "/A"));
+        const auto events = Events();
+        EXPECT_NE(std::find(events.begin(), events.end(), Event{kBaseFailed, "A,下载错误"}), events.end());
+    }
+}
+
 // The host's answer to the parents' check.
 class ParentsCheckTest : public DownloadManagerTest, public ::testing::WithParamInterface<std::string> {
 protected:
@@ -182,6 +368,44 @@ TEST_P(ParentsCheckTest, OnMobileDataTheDownloadGoesOnOnlyWhenTheCheckPasses) {
     } else {
         EXPECT_EQ(Reports(), std::vector<std::string>{"Dino 8 0 false"});
         EXPECT_EQ(Manager()->GetDownloadStatus("Dino"), 0);
+    }
+}
+
+TEST_P(ParentsCheckTest, AModuleQueuedOnWifiAsksForTheCheckWhenMobileDataHasTakenOverByItsTurn) {
+    const bool passes = GetParam() == "1";
+    ServeList({"A", "B", "C"});
+    Listen();
+    std::int64_t successArray = -1;
+    std::string recordedName;
+    onReport = [&](const std::string& id, const DownLoadState& s) {
+        if (id != "A" || s.actionId != 3)
+            return;
+        // The record is written before the report, whose array is the last progress report's.
+        successArray = s.downloadArray ? static_cast<std::int64_t>(s.downloadArray->size()) : -1;
+        recordedName = SubAppSysUtility::ReadStorageData()->GetStorageInfo("A")->name;
+        SetNetwork("4G"); // Wi-Fi gives way while A's outcome is handled
+    };
+    Manager()->DownloadDetail("A");
+    Manager()->DownloadDetail("B");
+    Manager()->DownloadDetail("C");
+    ASSERT_TRUE(RunUntil([&] { return Heard("B 8 "); }));
+    EXPECT_EQ(successArray, 0);
+    EXPECT_EQ(recordedName, "NA");
+    EXPECT_EQ(Queries("business/showVerify"), std::vector<std::string>{R"({"kind":"3","place":"0"})"});
+    const auto check =
+        std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.starts_with("B 8 "); });
+    ASSERT_NE(check, lines.begin());
+    EXPECT_EQ(*(check - 1), "A 3 0 true") << "B does not start before its check";
+    if (passes) {
+        EXPECT_EQ(*check, "B 8 0 true");
+        ASSERT_NE(check + 1, lines.end());
+        EXPECT_EQ(*(check + 1), "B 1 0 false");
+        EXPECT_EQ(Manager()->GetDownloadStatus("C"), 2);
+    } else {
+        EXPECT_EQ(*check, "B 8 0 false");
+        EXPECT_EQ(check + 1, lines.end());
+        EXPECT_EQ(Manager()->GetQueueLength(), 0) << "a refusal empties the queue";
+        EXPECT_FALSE(Manager()->IsDownloading());
     }
 }
 
