@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "modules/audio/AudioTestSupport.h"
 #include "modules/localization/LocalizationHelper.h"
 
@@ -109,6 +112,49 @@ TEST_F(TipsTest, ATipPlaysOnceAtATimeAndIsForgottenWhenItsClipEnds) {
     tips->Dispose();
     EXPECT_EQ(tips->SoundHandles, nullptr);
     EXPECT_EQ(tips->SoundLocks, nullptr);
+}
+
+TEST_F(TipsTest, TheEndOfAForgottenClipForgetsTheTipPlayedAgainAndStoppedTipsGoBackToThePool) {
+    Build({{"voice",
+            {{kVoice + "nowifi-en.mp3", ResourcesTesting::Wav(1000, 300)},
+             {kVoice + "downfail-en.mp3", ResourcesTesting::Wav(1000, 5000)}}}});
+    auto& audio = Manager();
+    LocalizationHelper::Code = "en";
+    auto tips = std::make_shared<SubAppDownloadTips>();
+    const std::string key = tips->NoNetWorkSndPath();
+
+    // Forgotten without a stop, then played again while the first clip still plays: the end of
+    // the first clip forgets the key, and the second player plays on untracked.
+    tips->PlayTipSound(key);
+    const auto first = tips->SoundHandles->at(key);
+    tips->StopTipSound(key, false);
+    Step();
+    tips->PlayTipSound(key);
+    ASSERT_TRUE(tips->IsSoundPlaying(key));
+    const auto second = tips->SoundHandles->at(key);
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(Harness().StepUntil(
+        [&] { return first->audioState != Orbina::Modules::Audio::AudioState::IsPlaying; }, 200));
+    EXPECT_FALSE(tips->IsSoundPlaying(key));
+    EXPECT_EQ(second->audioState, Orbina::Modules::Audio::AudioState::IsPlaying);
+
+    // Stopping every tip sends both players back to the audio pool.
+    second->Stop();
+    const auto pooled = audio._audioPlayManager->_sleepPool.size();
+    tips->PlayTipSound(key);
+    tips->PlayTipSound(tips->DownloadFailSndPath());
+    ASSERT_EQ(tips->SoundHandles->size(), 2u);
+    std::vector<std::shared_ptr<Orbina::Modules::Audio::AudioPlay>> players;
+    for (const auto& [address, player] : *tips->SoundHandles)
+        players.push_back(player);
+    tips->StopTipAllSound();
+    EXPECT_TRUE(tips->SoundHandles->empty());
+    const auto& pool = audio._audioPlayManager->_sleepPool;
+    EXPECT_EQ(pool.size(), pooled);
+    for (const auto& player : players) {
+        EXPECT_NE(std::find(pool.begin(), pool.end(), player), pool.end());
+        EXPECT_EQ(player->GameObject().Lock()->Name(), "SleepObject");
+    }
 }
 
 } // namespace
