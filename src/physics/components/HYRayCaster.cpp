@@ -4,6 +4,7 @@
 #include "physics/api/HYNativeBuffers.h"
 #include "physics/components/HYManager.h"
 #include "platform/engine/Transform.h"
+#include "platform/runtime/Exceptions.h"
 
 namespace Orbina::Physics {
 
@@ -15,6 +16,10 @@ void HYRayCaster::Start() {
 std::vector<HYRayCastHit> HYRayCaster::RaycastWorld() {
     if (!lpman)
         lpman = Engine::Object::FindObjectOfType<HYManager>();
+    // A cast without both end points (never set, or destroyed) has no ray: it fails as any missing
+    // reference does, instead of reading an object that is not there.
+    if (!Engine::IsObjectAlive(StartPoint.get()) || !Engine::IsObjectAlive(EndPoint.get()))
+        throw Runtime::NullReferenceException("The ray caster needs both a start point and an end point.");
     const Engine::Vector3 start = StartPoint->Transform()->Position();
     const Engine::Vector3 end = EndPoint->Transform()->Position();
     const HYNativeRaycast cast = HYNativeBuffers::ReadRaycast(

@@ -15,6 +15,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
+#include "platform/runtime/Exceptions.h"
 #include "support/EngineHarness.h"
 
 using namespace Orbina::Physics;
@@ -193,6 +194,30 @@ TEST_F(PhysicsScene, RayCastsReportFixtureHitsOrNone) {
 
     end->Transform()->SetPosition({-3, 5, 0});
     EXPECT_TRUE(caster->RaycastWorld().empty());
+}
+
+TEST_F(PhysicsScene, ARayCastWithoutBothEndPointsFailsAsAMissingReference) {
+    Manager();
+    Wake();
+    auto point = Engine::GameObject::Create("point").Lock();
+    auto gone = Engine::GameObject::Create("gone").Lock();
+    Engine::Object::DestroyImmediate(Engine::Ref<Engine::GameObject>(gone));
+    struct Case {
+        const char* label;
+        std::shared_ptr<Engine::GameObject> start, end;
+    };
+    const Case cases[] = {
+        {"no end point", point, nullptr},
+        {"no start point", nullptr, point},
+        {"neither", nullptr, nullptr},
+        {"a destroyed end point", point, gone},
+    };
+    auto caster = Engine::GameObject::Create("caster").Lock()->AddComponent<HYRayCaster>().Lock();
+    for (const Case& c : cases) {
+        caster->StartPoint = c.start;
+        caster->EndPoint = c.end;
+        EXPECT_THROW(caster->RaycastWorld(), Runtime::NullReferenceException) << c.label;
+    }
 }
 
 TEST_F(PhysicsScene, OutlineColoursFollowTypeAndState) {
