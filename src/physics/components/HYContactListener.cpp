@@ -25,13 +25,17 @@ void HYContactListener::Update() {
         HYNativeBuffers::ReadContacts(HYAPIContacts::UpdateContactListener(ContactListenerPtr));
     auto manager = lpmanager.Lock();
 
-    std::vector<HYContactFixFix> fixtureFixture;
-    fixtureFixture.reserve(contacts.fixtureFixture.size());
-    for (const HYNativeFixtureContact& c : contacts.fixtureFixture) {
-        HYContactFixFix record{
+    // The step's array is in place before the first record is dispatched: a handler reading the
+    // listener sees this step's records, those not dispatched yet still default.
+    FixtureFixtureContacts.emplace(contacts.fixtureFixture.size());
+    for (std::size_t j = 0; j < contacts.fixtureFixture.size(); ++j) {
+        const HYNativeFixtureContact& c = contacts.fixtureFixture[j];
+        const HYContactFixFix record{
             c.bodyAIndex,           c.fixtureAIndex,        c.bodyBIndex,   c.fixtureBIndex,
             Flat(c.manifoldPoint1), Flat(c.manifoldPoint2), Flat(c.normal), c.isTouching};
-        fixtureFixture.push_back(record);
+        // A handler may have replaced the array (by updating the listener itself).
+        if (FixtureFixtureContacts && j < FixtureFixtureContacts->size())
+            (*FixtureFixtureContacts)[j] = record;
         if (!manager)
             continue;
         // A handler may delete a body that later records of this step still name: such a side is
@@ -41,7 +45,6 @@ void HYContactListener::Update() {
         if (HYBody* b = manager->FindBody(record.BodyBIndex))
             b->InvokeHandle(record);
     }
-    FixtureFixtureContacts = std::move(fixtureFixture);
 
     std::vector<HYContactPartFix> particleFixture;
     particleFixture.reserve(contacts.particleFixture.size());

@@ -165,6 +165,32 @@ TEST_F(PhysicsScene, ContactsReachBothBodiesAndADeletedBodyIsSkipped) {
     EXPECT_TRUE(boxSeen.empty());
 }
 
+TEST_F(PhysicsScene, AHandlerReadsTheContactsOfTheStepItIsCalledIn) {
+    auto box = Body("box", HYBodyTypes::Dynamic, {0, 0.6f, 0});
+    auto ground = Body("ground", HYBodyTypes::Static, {0, 0, 0});
+    auto manager = Manager(true);
+    Wake();
+    Square(*box, 1.0f);
+    Square(*ground, 1.0f);
+
+    // The first step with a contact: the array the handler finds is already that step's, holding
+    // the record it was handed.
+    bool called = false;
+    bool holdsRecord = false;
+    box->RegisterHandler([&](const HYContactFixFix& c) {
+        if (called)
+            return;
+        called = true;
+        const auto& records = manager->ContactListener()->FixtureFixtureContacts;
+        ASSERT_TRUE(records.has_value());
+        for (const HYContactFixFix& r : *records)
+            holdsRecord = holdsRecord || (r.BodyAIndex == c.BodyAIndex && r.BodyBIndex == c.BodyBIndex &&
+                                          r.Normal == c.Normal && r.IsTouching == c.IsTouching);
+    });
+    ASSERT_TRUE(Harness().StepUntil([&] { return called; }, 120));
+    EXPECT_TRUE(holdsRecord);
+}
+
 TEST_F(PhysicsScene, WithoutTheListenerTheContactArraysStayAbsent) {
     auto manager = Manager(false);
     Wake();
