@@ -17,6 +17,16 @@ class Slices : public SliceScene {};
 
 constexpr std::int32_t kDefaultLayer = 1 << 0;
 
+// A mesh renderer that counts the renders the slicer asks of it.
+class CountingRenderer : public SliceMeshRenderer {
+public:
+    void Render() override {
+        ++renders;
+        SliceMeshRenderer::Render();
+    }
+    int renders = 0;
+};
+
 } // namespace
 
 TEST_F(Slices, SlicersRegisterAtTheirStartUnderTheirLayerNameOnce) {
@@ -56,6 +66,26 @@ TEST_F(Slices, ADestroyedSlicerIsSkippedThenRemovedAfterThePass) {
     EXPECT_FALSE(slices_->Slice(Rect(1, 0, 4, 2), kDefaultLayer)); // only the destroyed one is hit
     EXPECT_EQ(slices_->slicerDic["Default"], std::vector<std::shared_ptr<Slicer2D>>{kept});
     EXPECT_TRUE(slices_->removeDic["Default"].empty());
+}
+
+TEST_F(Slices, AMaskOfSeveralUnnamedLayersSlicesTheirOneGroupOnceForEach) {
+    // Layers 20 to 22 have no name: their slicers share the list of the empty name.
+    std::vector<std::shared_ptr<CountingRenderer>> renderers;
+    for (int layer : {20, 21}) {
+        auto slicer = Sliceable(Rect(-1, -1, 1, 1), {}, {}, layer);
+        EXPECT_EQ(slicer->layerMask, "");
+        auto counting = slicer->GameObject()->AddComponent<CountingRenderer>().Lock();
+        slicer->renderer = counting;
+        renderers.push_back(counting);
+    }
+    ASSERT_EQ(slices_->slicerDic[""].size(), 2u);
+    // A clip apart from the bodies changes nothing, but every slice redraws its body.
+    EXPECT_FALSE(slices_->Slice(Rect(5, 5, 6, 6), (1 << 20) | (1 << 21) | (1 << 22)));
+    for (const auto& counting : renderers)
+        EXPECT_EQ(counting->renders, 3);
+    EXPECT_FALSE(slices_->Slice(Rect(5, 5, 6, 6), ""));
+    for (const auto& counting : renderers)
+        EXPECT_EQ(counting->renders, 4);
 }
 
 TEST_F(Slices, ClipsOfFewerThanThreePointsOrNotFiniteSliceNothing) {

@@ -50,6 +50,42 @@ TEST_F(CallTrace, ABoxFixtureFromStartUpToTheEnd) {
     EXPECT_EQ(Take(), (std::vector<std::string>{"End(h1) -> 1"}));
 }
 
+TEST_F(CallTrace, StepsWithoutAMovingCreatedBodyMakeNoPoseQuery) {
+    struct Case {
+        const char* label;
+        HYBodyTypes type;
+        bool objectActive;
+        bool spawnOnPlay;
+    };
+    const Case cases[] = {
+        {"static bodies only", HYBodyTypes::Static, true, true},
+        {"a dynamic body on an inactive object", HYBodyTypes::Dynamic, false, true},
+        {"a dynamic body not created at start-up", HYBodyTypes::Dynamic, true, false},
+    };
+    for (const Case& c : cases) {
+        auto ground = Body({0, 0, 0}, HYBodyTypes::Static);
+        auto body = Body({0, 3, 0}, c.type);
+        body->SpawnOnPlay = c.spawnOnPlay;
+        Manager(false);
+        Wake();
+        // Deactivated after start-up, so the body was created and keeps its native body.
+        body->GameObject()->SetActive(c.objectActive);
+        Take();
+        StepFrames(20);
+        const auto calls = Take();
+        EXPECT_NE(std::find_if(calls.begin(), calls.end(),
+                               [](const std::string& call) {
+                                   return call.rfind("StepWithParticleIterations", 0) == 0;
+                               }),
+                  calls.end())
+            << c.label;
+        for (const std::string& call : calls)
+            EXPECT_NE(call.rfind("GetAllBodyInfo", 0), 0u) << c.label << ": " << call;
+        for (auto object : {managerObject_, ground->GameObject().Lock(), body->GameObject().Lock()})
+            Engine::Object::DestroyImmediate(Engine::Ref<Engine::GameObject>(object));
+    }
+}
+
 TEST_F(CallTrace, StartUpCreatesBodiesInFindOrderEachWithItsFixturesThenTheJoints) {
     auto first = Body({0, 0, 0}, HYBodyTypes::Static);
     auto circle = first->GameObject()->AddComponent<HYFixtureCircle>().Lock();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "physics/api/HYAPIBody.h"
 #include "physics/api/HYAPIFixture.h"
 #include "physics/api/HYAPIShape.h"
 #include "physics/components/HYBody.h"
@@ -96,6 +97,23 @@ TEST_F(PhysicsScene, StartUpCreatesTheSpawnedBodiesAndCopiesPosesWithTheStartRot
     const float y = falling->Transform()->Position().y;
     StepFrames(5);
     EXPECT_EQ(falling->Transform()->Position().y, y); // no pose once deleted
+}
+
+TEST_F(PhysicsScene, APoseCopyTurnsTheObjectAboutZAloneFromItsStartRotation) {
+    auto body = Body("tilted", HYBodyTypes::Dynamic, {0, 5, 0});
+    body->Transform()->SetLocalEulerAngles({20, 0, 30});
+    Manager();
+    Wake();
+    EXPECT_NEAR(body->StartRotation, 30.0f, 1e-3f);
+    Square(*body, 0.5f);
+    HYAPIBody::ApplyAngularImpulseToBody(body->ThingPtr, 0.05f, true);
+    StepFrames(10);
+    ASSERT_NE(body->GetDiff(), 0.0f);
+    const Engine::Vector3 angles = body->Transform()->LocalEulerAngles();
+    EXPECT_NEAR(angles.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(angles.y, 0.0f, 1e-4f);
+    const float expected = std::fmod(30.0f + body->GetDiff() + 720.0f, 360.0f);
+    EXPECT_NEAR(angles.z, expected, 1e-3f);
 }
 
 TEST_F(PhysicsScene, ABodyOnAnInactiveObjectKeepsItsPose) {
