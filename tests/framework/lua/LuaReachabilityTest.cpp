@@ -106,6 +106,13 @@ TEST_F(LuaReachabilityTest, EveryListedClassAndMemberIsReachableFromLua) {
                       physicsObject->AddComponent<Orbina::Physics::HYFixtureCircle>().Lock());
     env->Global().Set("physicsPoly", physicsObject->AddComponent<Orbina::Physics::HYFixturePoly>().Lock());
     namespace P = Orbina::Physics;
+    env->Global().Set("physicsBody", physicsObject->AddComponent<P::HYBody>().Lock());
+    env->Global().Set("rayCaster", physicsObject->AddComponent<P::HYRayCaster>().Lock());
+    env->Global().Set("contactListener", std::make_shared<P::HYContactListener>(11, 6, 3));
+    // The manager stays asleep on an inactive object: no world is built for a lookup.
+    auto managerObject = Engine::GameObject::Create("physics manager");
+    managerObject->SetActive(false);
+    env->Global().Set("physicsManager", managerObject->AddComponent<P::HYManager>().Lock());
     env->Global().Set("physicsDistance", physicsObject->AddComponent<P::HYJointDistance>().Lock());
     env->Global().Set("physicsFriction", physicsObject->AddComponent<P::HYJointFriction>().Lock());
     env->Global().Set("physicsGear", physicsObject->AddComponent<P::HYJointGear>().Lock());
