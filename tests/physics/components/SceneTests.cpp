@@ -56,6 +56,20 @@ protected:
     }
     void Wake() { managerObject_->SetActive(true); }
 
+    // A box overlapping the ground from the start, in a woken world that reads contacts.
+    struct Touching {
+        std::shared_ptr<HYBody> box, ground;
+        std::shared_ptr<HYManager> manager;
+    };
+    Touching BoxOnGround() {
+        Touching scene{Body("box", HYBodyTypes::Dynamic, {0, 0.6f, 0}),
+                       Body("ground", HYBodyTypes::Static, {0, 0, 0}), Manager(true)};
+        Wake();
+        Square(*scene.box, 1.0f);
+        Square(*scene.ground, 1.0f);
+        return scene;
+    }
+
     std::shared_ptr<Engine::GameObject> managerObject_;
 };
 
@@ -144,12 +158,7 @@ TEST_F(PhysicsScene, TwoManagersEachLogTheErrorAndBuildNoWorld) {
 }
 
 TEST_F(PhysicsScene, ContactsReachBothBodiesAndADeletedBodyIsSkipped) {
-    auto box = Body("box", HYBodyTypes::Dynamic, {0, 0.6f, 0});
-    auto ground = Body("ground", HYBodyTypes::Static, {0, 0, 0});
-    auto manager = Manager(true);
-    Wake();
-    Square(*box, 1.0f);
-    Square(*ground, 1.0f);
+    auto [box, ground, manager] = BoxOnGround();
     EXPECT_EQ(box->GetContacts(), std::vector<std::int32_t>{0});
 
     std::vector<HYContactFixFix> boxSeen, groundSeen;
@@ -184,12 +193,7 @@ TEST_F(PhysicsScene, ContactsReachBothBodiesAndADeletedBodyIsSkipped) {
 }
 
 TEST_F(PhysicsScene, AHandlerReadsTheContactsOfTheStepItIsCalledIn) {
-    auto box = Body("box", HYBodyTypes::Dynamic, {0, 0.6f, 0});
-    auto ground = Body("ground", HYBodyTypes::Static, {0, 0, 0});
-    auto manager = Manager(true);
-    Wake();
-    Square(*box, 1.0f);
-    Square(*ground, 1.0f);
+    auto [box, ground, manager] = BoxOnGround();
 
     // The first step with a contact: the array the handler finds is already that step's, holding
     // the record it was handed.
