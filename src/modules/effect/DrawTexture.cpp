@@ -64,6 +64,8 @@ void DrawTexture::Awake() {
     }
     material->SetTexture(kBoardTexture, rt);
     SetAnchor(anchor);
+    // A pooled texture keeps what its last holder drew: a new board starts empty.
+    Clear();
 }
 
 void DrawTexture::SetAnchor(const Vector2& value) {

@@ -266,6 +266,24 @@ TEST_F(MeshEffectsTest, AStampLandsWhereTheSpriteLiesOverTheBoardAndClearEmpties
     }
 }
 
+TEST_F(MeshEffectsTest, ANewBoardStartsEmptyOnATextureThePoolHandsBack) {
+    auto first = Make<DrawTexture>("First", [](DrawTexture& b) { b.size = Vector2(1, 1); });
+    auto stampObject = GameObject::Create("Stamp").Lock();
+    auto stamp = stampObject->AddComponent<SpriteRenderer>().Lock();
+    stamp->sprite = Sprite::Create(Solid(20, 20, Color::white));
+    stamp->SetEnabled(false);
+    first->Draw(stampObject);
+    ASSERT_EQ(first->rt->PixelAt(50, 50), Color32(255, 255, 255, 255));
+    const auto pooled = first->rt;
+    first->Release();
+
+    auto second = Make<DrawTexture>("Second", [](DrawTexture& b) { b.size = Vector2(1, 1); });
+    ASSERT_EQ(second->rt, pooled) << "the pool hands the same texture back";
+    for (auto b : second->rt->RawData()) {
+        ASSERT_EQ(b, 0);
+    }
+}
+
 TEST_F(MeshEffectsTest, DrawingWithoutASpriteRaisesAndAReleasedBoardDrawsNothing) {
     auto board = Make<DrawTexture>("Board", [](DrawTexture& b) { b.size = Vector2(1, 1); });
     auto bare = GameObject::Create("Bare").Lock();
