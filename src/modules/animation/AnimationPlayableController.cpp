@@ -16,6 +16,11 @@ void SkipState(const std::string& layerName, std::size_t state, const std::strin
                               "\" is skipped: " + why + ".");
 }
 
+[[noreturn]] void OutOfRange(const std::string& layerName, std::size_t state, const std::string& why) {
+    throw Runtime::ArgumentOutOfRangeException("index", "Sync data: state " + std::to_string(state) +
+                                                            " of layer \"" + layerName + "\": " + why + ".");
+}
+
 } // namespace
 
 // --- AnimationPlayableController -----------------------------------------------------------------
@@ -138,25 +143,31 @@ void MainAnimationPlayableController::InitAnimKeyDic() {
     const auto& clipStates = animData->clipStates;
     for (const auto& layer : animData->animLayers) {
         for (std::size_t j = 0; j < layer.animStates.size(); ++j) {
+            // Data the asset or the hierarchy does not hold is an error to the caller; what the
+            // states before it wrote stays.
             if (j >= clipStates.size()) {
-                SkipState(layer.layerName, j,
-                          "there are only " + std::to_string(clipStates.size()) + " clip states");
-                continue;
+                OutOfRange(layer.layerName, j,
+                           "there are only " + std::to_string(clipStates.size()) + " clip states");
             }
             const auto& infos = clipStates[j].clipInfos;
             const int index = layer.animStates[j].curClipStatesIndex;
             if (index < 0 || static_cast<std::size_t>(index) >= infos.size()) {
-                SkipState(layer.layerName, j,
-                          "clip index " + std::to_string(index) + " is outside its " +
-                              std::to_string(infos.size()) + " clips");
-                continue;
+                OutOfRange(layer.layerName, j,
+                           "clip index " + std::to_string(index) + " is outside its " +
+                               std::to_string(infos.size()) + " clips");
             }
             AnimationPlayableController* target = this;
             std::shared_ptr<AnimationPlayableController> variant;
             if (j > 0) {
-                if (j - 1 >= subPlayableControllers.size() ||
-                    !(variant = subPlayableControllers[j - 1].Lock())) {
-                    SkipState(layer.layerName, j, "there is no variant " + std::to_string(j));
+                if (j - 1 >= subPlayableControllers.size()) {
+                    OutOfRange(layer.layerName, j,
+                               "there are only " + std::to_string(subPlayableControllers.size()) +
+                                   " variants");
+                }
+                variant = subPlayableControllers[j - 1].Lock();
+                if (!variant) {
+                    // A variant controller destroyed since it was found has no dictionaries left.
+                    SkipState(layer.layerName, j, "its variant controller is gone");
                     continue;
                 }
                 target = variant.get();
@@ -193,12 +204,13 @@ bool MainAnimationPlayableController::Play(const std::string& layerName) {
     }
     PlayClipAnimation(*clipName);
     for (const auto& sub : SubPlayableControllers()) {
-        if (const std::string* variantClip = sub->animNameDic->Find(layerName)) {
-            sub->PlayClipAnimation(*variantClip);
-        } else {
-            Engine::Debug::LogWarning("The variant \"" + sub->Name() + "\" has no clip for the layer \"" +
-                                      layerName + "\"; it keeps its clip.");
+        const std::string* variantClip = sub->animNameDic->Find(layerName);
+        if (variantClip == nullptr) {
+            // The animators before it have switched already.
+            throw Runtime::KeyNotFoundException("The variant \"" + sub->Name() +
+                                                "\" has no clip for the layer \"" + layerName + "\".");
         }
+        sub->PlayClipAnimation(*variantClip);
     }
     return true;
 }

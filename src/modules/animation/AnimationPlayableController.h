@@ -76,13 +76,15 @@ public:
     void InitAnimData();
     void InitSubPlayableControllers();
     // Fills the dictionaries from the sync asset. A state whose animator or clip index is past
-    // the end of the asset's lists (or of the variants found) is skipped with a warning.
+    // the end of the asset's lists (or of the variants found) is an ArgumentOutOfRangeException;
+    // the states before it have filled their entries.
     void InitAnimKeyDic();
     void ClearAnimKeyDic();
     void ClearSubPlayableControllers();
 
     // Plays the layer's clip on this animator and on each variant. False, with a warning, for an
-    // unknown layer; a variant without a clip for the layer is warned about and keeps its clip.
+    // unknown layer; a variant without a clip for the layer is a KeyNotFoundException, raised
+    // after the animators before it have switched.
     bool Play(const std::string& layerName);
     // KeyNotFoundException for an unknown layer.
     std::string GetClipNameByLayerName(const std::string& layerName) const;

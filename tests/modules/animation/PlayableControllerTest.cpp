@@ -252,32 +252,59 @@ TEST_F(MainControllerTest, PlayingALayerSwitchesTheMainAnimatorAndEveryVariant) 
     EXPECT_EQ(Calls(leg), (std::vector<std::string>{"DoStringAction:lb"}));
 }
 
-TEST_F(MainControllerTest, StatesPastTheEndOfTheAssetAreSkippedAndTheRestIsFilled) {
-    data->animLayers.push_back({"jump", {{1, ""}, {7, ""}, {-1, ""}, {0, ""}}});
-    main->Init();
-    EXPECT_EQ(main->GetClipNameByLayerName("jump"), "b");
-    EXPECT_EQ(Sub(0)->animNameDic->Find("jump"), nullptr);
-    EXPECT_EQ(Sub(1)->animNameDic->Find("jump"), nullptr);
-    EXPECT_TRUE(HasLog("state 1 of layer \"jump\" is skipped: clip index 7 is outside its 2 clips",
-                       LogType::Warning));
-    EXPECT_TRUE(HasLog("state 2 of layer \"jump\" is skipped: clip index -1", LogType::Warning));
-    EXPECT_TRUE(
-        HasLog("state 3 of layer \"jump\" is skipped: there are only 3 clip states", LogType::Warning));
-
-    // A variant beyond those found: the asset names a third variant the hierarchy lacks.
-    data->clipStates.push_back(data->clipStates[2]);
-    data->animLayers.push_back({"fly", {{0, ""}, {0, ""}, {0, ""}, {0, ""}}});
-    main->InitAnimKeyDic();
-    EXPECT_TRUE(HasLog("state 3 of layer \"fly\" is skipped: there is no variant 3", LogType::Warning));
-    EXPECT_EQ(*Sub(1)->animNameDic->Find("fly"), "la");
+TEST_F(MainControllerTest, AStatePastTheEndOfTheAssetOrTheVariantsIsAnErrorAfterTheEarlierEntries) {
+    struct Case {
+        const char* what;
+        std::vector<AnimationState> states;
+        bool fourthClipState;
+        const char* message;
+        // How many variants the states before the bad one gave an entry for the layer.
+        int variantsFilled;
+    };
+    const std::vector<Case> cases = {
+        {"clip index past the end", {{1, ""}, {7, ""}}, false, "clip index 7 is outside its 2 clips", 0},
+        {"negative clip index", {{1, ""}, {-1, ""}}, false, "clip index -1", 0},
+        {"more states than clip states",
+         {{1, ""}, {1, ""}, {1, ""}, {0, ""}},
+         false,
+         "state 3 of layer \"jump\": there are only 3 clip states",
+         2},
+        {"more states than variants",
+         {{0, ""}, {0, ""}, {0, ""}, {0, ""}},
+         true,
+         "state 3 of layer \"jump\": there are only 2 variants",
+         2},
+    };
+    const auto layers = data->animLayers;
+    const auto clipStates = data->clipStates;
+    for (const auto& c : cases) {
+        data->animLayers = layers;
+        data->animLayers.push_back({"jump", c.states});
+        data->clipStates = clipStates;
+        if (c.fourthClipState) {
+            data->clipStates.push_back(clipStates[2]);
+        }
+        try {
+            main->Init();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const Runtime::ArgumentOutOfRangeException& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(main->GetClipNameByLayerName("run"), "b") << c.what << ": the layers before stay";
+        EXPECT_NE(main->animNameDic->Find("jump"), nullptr) << c.what;
+        for (int v = 0; v < 2; ++v) {
+            EXPECT_EQ(Sub(static_cast<std::size_t>(v))->animNameDic->Find("jump") != nullptr,
+                      v < c.variantsFilled)
+                << c.what << ", variant " << v;
+        }
+    }
 }
 
-TEST_F(MainControllerTest, AVariantWithoutTheLayerIsWarnedAboutAndTheOthersStillSwitch) {
+TEST_F(MainControllerTest, AVariantWithoutTheLayerIsAnErrorAfterTheAnimatorsBeforeItSwitched) {
     data->animLayers.push_back({"wave", {{1, ""}, {1, ""}}});
     main->Init();
     main->CreatePlayableGraph();
-    EXPECT_TRUE(main->Play("wave"));
-    EXPECT_TRUE(HasLog("The variant \"LegVariant\" has no clip for the layer \"wave\"", LogType::Warning));
+    EXPECT_THROW(main->Play("wave"), Runtime::KeyNotFoundException);
     Step();
     EXPECT_EQ(Shown(*main), "b");
     EXPECT_EQ(Shown(*Sub(0)), "vb");
