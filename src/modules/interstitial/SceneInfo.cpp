@@ -26,11 +26,16 @@ void SceneInfo::LoadSceneAsync(const std::string& nextScenekey_, LoadSceneMode l
     if (!runner) {
         throw Runtime::InvalidOperationException("No routine runner to change the scene on.");
     }
-    runner->StartCoroutine(ChangeScene());
+    runner->StartCoroutine(ChangeScene(++calls_));
 }
 
-Coroutine SceneInfo::ChangeScene() {
+Coroutine SceneInfo::ChangeScene(unsigned call) {
     co_yield GetCapture();
+    // Loading the intermediate scene for a superseded call too would replace the one the latest
+    // call is served in, and its manager's end would clear the latest call's callback.
+    if (call != calls_) {
+        co_return;
+    }
     co_yield SceneManager::LoadSceneAsync(kInterstitialScene, LoadSceneMode::Single);
 }
 

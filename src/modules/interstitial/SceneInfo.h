@@ -39,7 +39,10 @@ public:
     static Engine::Coroutine GetCapture();
 
 private:
-    static Engine::Coroutine ChangeScene();
+    // Only the latest call goes on to the intermediate scene: a call made while an earlier one
+    // still captures supersedes it, so the arguments it stored are the ones served.
+    static Engine::Coroutine ChangeScene(unsigned call);
+    static inline unsigned calls_ = 0;
 };
 
 // In the scene "_Interstitial", on an object with a UI image.

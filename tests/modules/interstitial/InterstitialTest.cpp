@@ -22,6 +22,7 @@ using Orbina::Modules::Interstitial::SceneInfo;
 namespace {
 
 constexpr const char* kNext = "Assets/Main/Scenes/Next.scene";
+constexpr const char* kOther = "Assets/Main/Scenes/Other.scene";
 
 class InterstitialTest : public Orbina::Testing::EngineTest {
 protected:
@@ -48,6 +49,7 @@ protected:
         const auto src = Harness().Root() / "src";
         const auto out = Harness().PersistentPath() / "out";
         StoreTesting::WriteFile(src / "scenes" / kNext, R"({ "roots": [ { "name": "NextRoot" } ] })");
+        StoreTesting::WriteFile(src / "scenes" / kOther, R"({ "roots": [ { "name": "OtherRoot" } ] })");
         ASSERT_EQ(StoreTesting::RunTool(src, out, "Main"), 0);
         Addressables::SetInternalIdTransformFunc(StoreTesting::KeyTransform({{"Main", out.string()}}));
         auto catalog = Addressables::LoadContentCatalogAsync((out / "catalog_ab.json").string());
@@ -106,6 +108,20 @@ TEST_F(InterstitialTest, AFailedLoadIsLoggedAndRunsNoCallback) {
 TEST_F(InterstitialTest, WithoutACallbackTheNextSceneStillLoads) {
     SceneInfo::LoadSceneAsync(kNext, LoadSceneMode::Single, true, nullptr);
     EXPECT_TRUE(Harness().StepUntil([] { return static_cast<bool>(GameObject::Find("NextRoot")); }, 40));
+}
+
+TEST_F(InterstitialTest, OfTwoCallsBeforeTheIntermediateSceneTheSecondOnesArgumentsWin) {
+    int first = 0;
+    int second = 0;
+    SceneInfo::LoadSceneAsync(kOther, LoadSceneMode::Single, true, [&] { ++first; });
+    SceneInfo::LoadSceneAsync(kNext, LoadSceneMode::Single, true, [&] { ++second; });
+    ASSERT_TRUE(Harness().StepUntil([&] { return second > 0; }, 40));
+    StepFrames(5);
+    EXPECT_TRUE(GameObject::Find("NextRoot"));
+    EXPECT_FALSE(GameObject::Find("OtherRoot"));
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(AdRequests(), 1);
 }
 
 TEST_F(InterstitialTest, ASecondCaptureReplacesTheFirst) {
