@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,20 @@ TEST_F(TouchInputTest, FingersBeyondTheServedOnesAreSkippedAlone) {
     EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(TouchInputTest, ABeganHandlerThatThrowsEndsTheWalkAndLeavesTheFingerWithoutAList) {
+    codes["front"] = 3;
+    Touches({T(0, TouchPhase::Began)});
+    front->callbackBegan.Add([](Vector2, int) -> int { throw std::runtime_error("began failed"); });
+    Touches({T(0, TouchPhase::Began)});
+    EXPECT_TRUE(HasLog("began failed"));
+    EXPECT_FALSE(module->FingerReceivers(0).has_value());
+    Touches({T(0, TouchPhase::Moved, 120)});
+    Touches({T(0, TouchPhase::Ended, 120)});
+    // The second began ended the first list, then the walk stopped at the front receiver.
+    EXPECT_EQ(calls, (std::vector<std::string>{"began front", "began back", "ended front 100",
+                                               "ended back 100", "began front"}));
+}
+
 TEST_F(TouchInputTest, ForceEndTouchEndsOneOfTwoReceivers) {
     codes["front"] = 3;
     Touches({T(0, TouchPhase::Began)});
@@ -185,6 +200,30 @@ TEST_F(TouchInputTest, TouchMergeLeavesOneBoxOverEveryCollider) {
     EXPECT_FLOAT_EQ(box->size.y, 2.5f);
     EXPECT_FLOAT_EQ(box->offset.x, -0.5f);
     EXPECT_FALSE(empty.Lock()->GetComponent<Collider2D>());
+}
+
+TEST_F(TouchInputTest, TouchMergeWithoutABoxAddsOneAndLeavesInactiveChildrenAlone) {
+    auto go = GameObject::Create("merged");
+    go.Lock()->AddComponent<CircleCollider2D>();
+    auto addChild = [&](float x, bool active) {
+        auto child = GameObject::Create("circle");
+        child.Lock()->Transform().Lock()->SetParent(go.Lock()->Transform());
+        child.Lock()->Transform().Lock()->SetPosition(Vector3(x, 0, 0));
+        child.Lock()->AddComponent<CircleCollider2D>();
+        child.Lock()->SetActive(active);
+        return child;
+    };
+    addChild(3.0f, true);
+    auto hidden = addChild(-5.0f, false);
+    go.Lock()->AddComponent<Orbina::Modules::Touch::TouchMerge>();
+    StepFrames(2);
+    EXPECT_EQ(go.Lock()->GetComponentsInChildren<Collider2D>().size(), 1u);
+    const auto box = go.Lock()->GetComponent<BoxCollider2D>().Lock();
+    ASSERT_TRUE(box);
+    EXPECT_FLOAT_EQ(box->size.x, 4.0f);
+    EXPECT_FLOAT_EQ(box->size.y, 1.0f);
+    EXPECT_FLOAT_EQ(box->offset.x, 1.5f);
+    EXPECT_TRUE(hidden.Lock()->GetComponent<CircleCollider2D>()) << "an inactive child keeps its collider";
 }
 
 } // namespace
