@@ -45,7 +45,7 @@ void AnimationPlayableController::CreatePlayableGraph() {
     auto newGraph = AnimationPlayableUtil::CreateGraph("my_" + (owner ? owner->Name() : std::string()),
                                                        Engine::Playables::DirectorUpdateMode::GameTime);
     auto player = AnimationPlayableUtil::CreatePlayAnimationPlayable(newGraph, animKeyDic);
-    AnimationPlayableUtil::CreatePlayableOutput(newGraph, player, anim, "Animation");
+    AnimationPlayableUtil::CreatePlayableOutput(newGraph, player, anim.Lock(), "Animation");
     AnimationPlayableUtil::PlayGraph(newGraph);
     playAnimationPlayable = player;
     graph = newGraph;

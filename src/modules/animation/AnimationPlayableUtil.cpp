@@ -21,8 +21,8 @@ AnimationPlayableUtil::CreatePlayAnimationPlayable(const PlayableGraph& graph,
 
 AnimationPlayableOutput AnimationPlayableUtil::CreatePlayableOutput(
     const PlayableGraph& graph, const std::shared_ptr<PlayAnimationPlayable>& player,
-    const Engine::Ref<Engine::Animator>& animator, const std::string& name) {
-    auto output = AnimationPlayableOutput::Create(graph, name, animator);
+    const std::shared_ptr<Engine::Animator>& animator, const std::string& name) {
+    auto output = AnimationPlayableOutput::Create(graph, name, Engine::Ref<Engine::Animator>(animator));
     output.SetSourcePlayable(player->scriptPlayable);
     return output;
 }

@@ -26,7 +26,7 @@ public:
     // An animation output on the animator whose source is the player's node.
     static Engine::Playables::AnimationPlayableOutput CreatePlayableOutput(
         const Engine::Playables::PlayableGraph& graph, const std::shared_ptr<PlayAnimationPlayable>& player,
-        const Engine::Ref<Engine::Animator>& animator, const std::string& name = "Animation");
+        const std::shared_ptr<Engine::Animator>& animator, const std::string& name = "Animation");
     static void PlayGraph(Engine::Playables::PlayableGraph graph);
     static void PlayAnimation(const std::shared_ptr<PlayAnimationPlayable>& player,
                               const std::string& clipName);
@@ -39,6 +39,8 @@ ORBINA_TYPE(AnimationPlayableUtil, "Orbina.Modules.AnimationPlayable.AnimationPl
         .Defaults({Runtime::Box(std::string("AnimationPlayableGraph")),
                    Runtime::Box(Engine::Playables::DirectorUpdateMode::GameTime)});
     ORBINA_METHOD(CreatePlayAnimationPlayable);
+    t.Method<&U::CreatePlayableOutput>("CreatePlayableOutput")
+        .Defaults({Runtime::Box(std::string("Animation"))});
     ORBINA_METHOD(PlayGraph);
     ORBINA_METHOD(PlayAnimation);
 }

@@ -148,7 +148,7 @@ TEST_F(PlayableControllerTest, TheUtilityBuildsThePieces) {
     auto player = AnimationPlayableUtil::CreatePlayAnimationPlayable(graph, keys);
     EXPECT_EQ(player->getCurrentRunClip(), nullptr) << "an empty map loads nothing";
     keys->Set("b", ClipKey("b"));
-    auto output = AnimationPlayableUtil::CreatePlayableOutput(graph, player, controller->anim);
+    auto output = AnimationPlayableUtil::CreatePlayableOutput(graph, player, controller->anim.Lock());
     EXPECT_EQ(output.GetSourcePlayable(), player->scriptPlayable);
     AnimationPlayableUtil::PlayGraph(graph);
     AnimationPlayableUtil::PlayAnimation(player, "b");
