@@ -36,12 +36,13 @@ State& state() {
     return s;
 }
 
-// The lower-case path of a scene; the default mark when there is none. Scenes are known by name.
+// The lower-case path of a scene (a store scene's is its address, so two scenes of one name in
+// different folders stay apart); the default mark when there is none.
 std::string ScenePathOf(const Engine::Scene& scene) {
     if (!scene.IsValid()) {
         return AddressablesManager::DefaultScenePath();
     }
-    return Runtime::Text::ToLowerInvariant(scene.Name());
+    return Runtime::Text::ToLowerInvariant(scene.Path());
 }
 
 std::string Lower(const std::string& text) {

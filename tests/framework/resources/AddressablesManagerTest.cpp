@@ -26,6 +26,8 @@ const std::string kSound = "Assets/MainGame/Audio/click.wav";
 const std::string kMovie = "Assets/MainGame/Video/intro.mp4";
 const std::string kHero = "Assets/MainGame/Hero.prefab";
 const std::string kLevel = "Assets/MainGame/Scenes/Level1.scene";
+// Another scene of the same name, in another folder.
+const std::string kBonusLevel = "Assets/MainGame/Bonus/Level1.scene";
 
 CatalogTest::Files MainFiles() {
     return {{"main",
@@ -35,7 +37,9 @@ CatalogTest::Files MainFiles() {
               {kSound, ResourcesTesting::Wav(8000, 4000)},
               {kMovie, std::string("\x00\x01movie", 7)},
               {kHero, ResourcesTesting::PrefabJson("Hero")}}},
-            {"scenes", {{kLevel, "{ \"roots\": [ " + ResourcesTesting::PrefabJson("Floor") + " ] }"}}}};
+            {"scenes",
+             {{kLevel, "{ \"roots\": [ " + ResourcesTesting::PrefabJson("Floor") + " ] }"},
+              {kBonusLevel, "{ \"roots\": [ " + ResourcesTesting::PrefabJson("Bonus") + " ] }"}}}};
 }
 
 const AddressableAsset* Entry(const std::string& key) {
@@ -195,7 +199,8 @@ TEST_F(AddressablesManagerTest, SceneLoadsGoStraightToTheStore) {
     ASSERT_TRUE(Harness().StepUntil([&] { return scene.IsDone(); }));
     ASSERT_EQ(scene.Status(), AsyncOperationStatus::Succeeded);
     EXPECT_EQ(Engine::SceneManager::GetActiveScene().Name(), "Level1");
-    EXPECT_EQ(AddressablesManager::ActiveScenePath(), "level1");
+    // A scene is known by its path (a store scene's is its address), in lower case.
+    EXPECT_EQ(AddressablesManager::ActiveScenePath(), "assets/maingame/scenes/level1.scene");
     EXPECT_TRUE(AddressablesManager::AssetHandles().empty());
 
     auto additive = AddressablesManager::LoadSceneAsync(kLevel, Engine::LoadSceneMode::Additive, false);
@@ -207,6 +212,26 @@ TEST_F(AddressablesManagerTest, SceneLoadsGoStraightToTheStore) {
 }
 
 // --- release rules --------------------------------------------------------------------------
+
+// Two scenes of one name are two scenes: the Follow assets of the first go once the second is
+// active.
+TEST_F(AddressablesManagerTest, FollowAssetsGoWithTheirScenesPathNotItsName) {
+    auto open = [&](const std::string& address) {
+        auto scene = AddressablesManager::LoadSceneAsync(address);
+        ASSERT_TRUE(Harness().StepUntil([&] { return scene.IsDone(); }));
+        ASSERT_EQ(scene.Status(), AsyncOperationStatus::Succeeded);
+        ASSERT_EQ(Engine::SceneManager::GetActiveScene().Name(), "Level1");
+    };
+    open(kLevel);
+    auto text = AddressablesManager::LoadAssetAsync<Engine::TextAsset>(kText);
+    CompleteAll();
+    EXPECT_EQ(Entry(kText)->scenePath(), "assets/maingame/scenes/level1.scene");
+    open(kBonusLevel);
+    EXPECT_EQ(AddressablesManager::ActiveScenePath(), "assets/maingame/bonus/level1.scene");
+    AddressablesManager::UnloadFollowSceneAssets();
+    EXPECT_FALSE(text.IsValid());
+    EXPECT_EQ(Entry(kText), nullptr);
+}
 
 TEST_F(AddressablesManagerTest, FollowManualAndGlobalAcrossSceneChanges) {
     auto follow = AddressablesManager::LoadAssetAsync<Engine::TextAsset>(kText, LoadType::Follow);
