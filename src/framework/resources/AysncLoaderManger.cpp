@@ -260,7 +260,11 @@ void AysncLoaderManger::AddIgnoreModules(const std::string& igonoreModules) {
 }
 
 void AysncLoaderManger::SetIgnoreModules(std::vector<std::string> igonoreModules) {
-    ignoreClearModules() = std::move(igonoreModules);
+    SetignoreClearModules(std::move(igonoreModules));
+}
+
+void AysncLoaderManger::SetignoreClearModules(std::vector<std::string> modules) {
+    ignoreClearModules() = std::move(modules);
 }
 
 void AysncLoaderManger::ReleaseAsset(const std::shared_ptr<Engine::Object>& go) {

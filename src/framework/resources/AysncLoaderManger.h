@@ -78,6 +78,7 @@ public:
     void SetIgnoreModules(std::vector<std::string> igonoreModules);
     // Module names for ClearCahingPre (class state, empty at first).
     static std::vector<std::string>& ignoreClearModules();
+    static void SetignoreClearModules(std::vector<std::string> modules);
 
     // Removes the first occurrence of the object from the loaded-asset list and releases it.
     void ReleaseAsset(const std::shared_ptr<Engine::Object>& go);
@@ -136,6 +137,9 @@ ORBINA_TYPE(AysncLoaderManger, "Orbina.Modules.Addressable.AsyncLoader.AysncLoad
     ORBINA_METHOD(ClearAssetsCacheExcludeLua);
     ORBINA_METHOD(AddIgnoreModules);
     ORBINA_METHOD(SetIgnoreModules);
+    // The module names for ClearCahingPre, read and replaced as a whole.
+    t.Property<&AysncLoaderManger::ignoreClearModules, &AysncLoaderManger::SetignoreClearModules>(
+        "ignoreClearModules");
     ORBINA_METHOD(ReleaseAsset);
     ORBINA_METHOD(ClearAssetsCache);
     ORBINA_METHOD(Cleanup);

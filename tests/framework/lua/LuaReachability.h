@@ -100,6 +100,7 @@ inline const std::vector<Row>& Rows() {
           "ClearAssetsCacheExcludeLua",
           "AddIgnoreModules",
           "SetIgnoreModules",
+          "ignoreClearModules",
           "ReleaseAsset",
           "ClearAssetsCache",
           "Cleanup"}},

@@ -250,6 +250,29 @@ TEST_F(LuaReachabilityTest, ScriptsCallTheLoaderManagerTheAssetTableAndTheHostsC
     Orbina::Modules::Addressable::AddressablesManager::UnloadAllAsset();
 }
 
+// The module names that ClearCahingPre clears are class state that scripts read and replace.
+TEST_F(LuaReachabilityTest, ScriptsReadAndReplaceTheModulesThatCachePrefixesMayClear) {
+    LuaHostTests::AysncLoaderManger::Instance()->AddLuaCache("MainGame/A.lua.bytes",
+                                                             std::make_shared<Engine::TextAsset>("a"));
+    auto r = Env()->DoString(R"(
+        local Class = CS.Orbina.Modules.Addressable.AsyncLoader.AysncLoaderManger
+        local before = #Class.ignoreClearModules
+        Class.Instance:ClearCahingPre('MainGame')
+        local kept = Class.Instance:IsAssetLoaded('MainGame/A.lua.bytes')
+        Class.ignoreClearModules = { 'Common', 'MainGame' }
+        Class.Instance:ClearCahingPre('MainGame')
+        return before, kept, Class.Instance:IsAssetLoaded('MainGame/A.lua.bytes'),
+               Class.ignoreClearModules[1]
+    )");
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].ToInt32(), 0);
+    EXPECT_TRUE(r[1].ToBoolean());
+    EXPECT_FALSE(r[2].ToBoolean());
+    EXPECT_EQ(r[3].StringView(), "MainGame");
+    EXPECT_EQ(LuaHostTests::AysncLoaderManger::ignoreClearModules(),
+              (std::vector<std::string>{"Common", "MainGame"}));
+}
+
 TEST_F(LuaReachabilityTest, EveryObjectAnswersTheAccessOperationsByName) {
     auto r = Env()->DoString(R"(
         local batch = CS.Orbina.Modules.Addressable.AsyncLoader.AysncLoaderManger.Instance:LoadLuaAsync({})
