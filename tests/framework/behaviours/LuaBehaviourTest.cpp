@@ -210,6 +210,42 @@ TEST_F(LuaBehaviourTest, AScriptThatReturnsNoSingleTableFailsAwakeAndLeavesNoCal
     }
 }
 
+// A life-step function that fails leaves its step with the error: the flag set after the call
+// stays unset, and the steps before it have run.
+TEST_F(LuaBehaviourTest, AFailingLifeStepFunctionLeavesItsFlagUnset) {
+    struct Case {
+        const char* failing;
+        bool awake, started;
+        const char* trace;
+    } cases[] = {
+        {"awake", false, true, "enable;start;"},
+        {"start", true, false, "awake;enable;"},
+        {"onEnable", true, true, "awake;start;"},
+    };
+    for (const auto& c : cases) {
+        const std::string module = std::string("Game.Views.Failing_") + c.failing;
+        Script(module, std::string(R"(
+            local C = {}
+            function C.newWith(class, env) end
+            local function step(what)
+                return function(self) trace = trace .. what .. ';' end
+            end
+            C.awake, C.onEnable, C.start = step('awake'), step('enable'), step('start')
+            C.)") + c.failing +
+                           R"( = function(self) error('step failed') end
+            return C
+        )");
+        ClearTrace();
+        Harness().ClearLog();
+        auto lb = Add(module);
+        Step();
+        EXPECT_EQ(lb->isAwake, c.awake) << c.failing;
+        EXPECT_EQ(lb->isStar, c.started) << c.failing;
+        EXPECT_EQ(Trace(), c.trace) << c.failing;
+        EXPECT_EQ(CountLog("step failed"), 1) << c.failing;
+    }
+}
+
 TEST_F(LuaBehaviourTest, ATextAssetScriptRunsInItsOwnEnvironmentAndModuleNamesStayValues) {
     auto go = Engine::GameObject::Create("Texted");
     go->SetActive(false);

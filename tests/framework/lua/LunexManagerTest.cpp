@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "LuaHostFixture.h"
 #include "foundation/util/XxteaCryptograph.h"
 #include "framework/lua/LuaUpdater.h"
@@ -244,6 +246,51 @@ TEST_F(LuaHostTest, BackKeyReachesGameBaseOnlyWhileTheGameRuns) {
     EXPECT_EQ(Number("quits"), 1);
     StepFrames(2);
     EXPECT_EQ(Number("taps"), 2);
+}
+
+// While the game is not running (after the quit, or on a new machine not booted yet) the back key
+// and the scene events do not reach "GameBase" and the last scene's name stays; an active-scene
+// change still sets the crash reporter's user id.
+TEST_F(LuaHostTest, OutsideTheGameOnlyTheCrashReportersUserIdFollowsTheScenes) {
+    for (const char* scene : {"A", "B", "C"})
+        Engine::SceneManager::RegisterScene(scene, [](Engine::Scene&) {});
+    hooks.CurrentModuleKey = [] {
+        return std::string("Main");
+    };
+    bool down = false;
+    hooks.GetKeyDown = [&](int code) {
+        return code == 27 && down;
+    };
+    BootScripts("calls = 0\n"
+                "local function count() calls = calls + 1 end\n"
+                "GameBase.OnKeypadTapped, GameBase.OnSceneLoaded = count, count\n"
+                "GameBase.OnSceneUnloaded, GameBase.OnActiveSceneChanged = count, count\n"
+                "function GameBase.OnApplicationQuit() end\n");
+    Engine::SceneManager::LoadScene("A");
+    ASSERT_EQ(Host().LastSceneName(), "A");
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+        const char* scene;
+    } cases[] = {
+        {"after the quit", [&] { Host().Exit(); }, "B"},
+        {"on a new machine before its boot", [&] { Host().InitLuaEnv(); }, "C"},
+    };
+    for (const auto& c : cases) {
+        c.leave();
+        ASSERT_FALSE(Host().HasGameStart()) << c.name;
+        auto calls = [&] {
+            return Env()->DoString("return calls or 0").at(0).ToInt32();
+        };
+        const int before = calls();
+        down = true;
+        StepFrames(1);
+        down = false;
+        Engine::SceneManager::LoadScene(c.scene);
+        EXPECT_EQ(calls(), before) << c.name;
+        EXPECT_EQ(Host().LastSceneName(), "A") << c.name;
+        EXPECT_EQ(Crash::CrashlensAgent::UserId(), std::string("Main:A-") + c.scene) << c.name;
+    }
 }
 
 TEST_F(LuaHostTest, NetStateHandlerIsRegisteredOnceAndSurvivesAClearedBus) {
