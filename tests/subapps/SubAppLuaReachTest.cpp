@@ -4,6 +4,7 @@
 
 #include "platform/lua/LuaEnv.h"
 #include "subapps/core/SubAppInfo.h"
+#include "subapps/core/SubAppSysUtility.h"
 
 using Orbina::Modules::SubAppSys::SubAppInfo;
 
@@ -15,4 +16,15 @@ TEST(SubAppLuaReachTest, CurrentModuleKeyIsReadAndWrittenFromLua) {
     EXPECT_EQ(read[0].ToString(), "Main");
     env.DoString("CS.Orbina.Modules.SubAppSys.SubAppInfo.CurrentModuleKey = 'Game'");
     EXPECT_EQ(SubAppInfo::CurrentModuleKey, "Game");
+}
+
+TEST(SubAppLuaReachTest, ScriptsGiveTheRecordsSetterNoMapAndGetAnError) {
+    Lua::LuaEnv env;
+    auto r = env.DoString(R"(
+        local ok, err = pcall(CS.Orbina.Modules.SubAppSys.SubAppSysUtility.SetSubModuleInfos, nil)
+        return ok, tostring(err)
+    )");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_FALSE(r[0].ToBoolean());
+    EXPECT_NE(r[1].ToString().find("ArgumentNullException"), std::string::npos) << r[1].ToString();
 }

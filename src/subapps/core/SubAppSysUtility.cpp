@@ -185,11 +185,13 @@ bool SubAppSysUtility::SetSubModuleInfo(const std::string& id,
     return true;
 }
 
-bool SubAppSysUtility::SetSubModuleInfos(const StringMap& infos) {
-    if (infos.Count() == 0)
+bool SubAppSysUtility::SetSubModuleInfos(const std::optional<StringMap>& infos) {
+    if (!infos)
+        throw Runtime::ArgumentNullException("infos");
+    if (infos->Count() == 0)
         return false;
     std::vector<const std::string*> texts;
-    for (const auto& [id, text] : infos)
+    for (const auto& [id, text] : *infos)
         texts.push_back(&text);
     const auto parsed = ParseRecords(texts);
     if (!parsed)
@@ -199,7 +201,7 @@ bool SubAppSysUtility::SetSubModuleInfos(const StringMap& infos) {
         items.push_back(ToRecord(json));
     auto data = ReadStorageData();
     std::size_t i = 0;
-    for (const auto& [id, text] : infos)
+    for (const auto& [id, text] : *infos)
         MergeSubModuleInfo(id, items[i++], data);
     WriteStorageData(*data);
     return true;

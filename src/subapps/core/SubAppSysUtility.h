@@ -48,8 +48,8 @@ public:
     // writes them back; false, nothing stored, for an empty id, no text or text that is not JSON.
     static bool SetSubModuleInfo(const std::string& id, const std::optional<std::string>& keyValueObject);
     // The same for several records, written back once; false for an empty map or any text that
-    // is not JSON (nothing stored then).
-    static bool SetSubModuleInfos(const StringMap& infos);
+    // is not JSON (nothing stored then). No map at all is an ArgumentNullException.
+    static bool SetSubModuleInfos(const std::optional<StringMap>& infos);
     static std::shared_ptr<StorageData>
     MergeSubModuleInfo(const std::string& id, const std::shared_ptr<StorageData::StorageInfo>& newItem,
                        const std::shared_ptr<StorageData>& storageData);

@@ -154,7 +154,9 @@ TEST_F(SubAppSysUtilityTest, TextsThatAreNoRecordsStoreNothing) {
     host->ClearRecord();
     EXPECT_FALSE(SubAppSysUtility::SetSubModuleInfo("", R"({"isOpen":"1"})"));
     EXPECT_FALSE(SubAppSysUtility::SetSubModuleInfo("A", std::nullopt));
-    EXPECT_FALSE(SubAppSysUtility::SetSubModuleInfos({}));
+    EXPECT_FALSE(SubAppSysUtility::SetSubModuleInfos(SubAppSysUtility::StringMap{}));
+    EXPECT_THROW(SubAppSysUtility::SetSubModuleInfos(std::nullopt), Runtime::ArgumentNullException)
+        << "no map at all";
     EXPECT_EQ(Paths(), std::vector<std::string>{}) << "nothing read or written";
 
     // Text that is not JSON: the line "序列化json失败", then the exception on a line of its own.
