@@ -18,6 +18,7 @@
 #include "platform/engine/ui/RectTransform.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/java/Bridge.h"
+#include "subapps/core/BuildInModule.h"
 #include "subapps/core/SubAppInfo.h"
 #include "subapps/core/SubAppSysUtility.h"
 #include "subapps/core/SubAppSystem.h"
@@ -32,11 +33,16 @@ using Orbina::Modules::SubAppSys::SubAppSysUtility;
 using Orbina::Modules::SubAppSys::SubAppTransition;
 using namespace Orbina::SubAppSys;
 
+// A sub-app the registry cannot create.
+constexpr const char* kUnknown = "Ghost";
+
 // Sub-apps whose one entry is the scene "Assets/<id>/Entry.scene".
 class EntryLoader : public ISubAppLoader {
 public:
     bool IsAsyncLoader() const override { return false; }
     std::shared_ptr<SubApp> Load(const std::string& id, SubAppLaunchMode mode) override {
+        if (id == kUnknown)
+            return nullptr;
         auto args = std::make_shared<SubAppLaunchArgs>();
         auto entry = std::make_shared<SubAppEntryData>();
         entry->resKey = "Assets/" + id + "/Entry.scene";
@@ -65,6 +71,7 @@ protected:
                                             [](Engine::Scene&) { MakeSwitchObject(false); });
     }
     void TearDown() override {
+        Orbina::App::BuildInModulesCtrl::buildInModules.clear();
         // The content store's handle list is the process's: a switch's loads go with the test.
         AddressablesManager::ClearUp();
         CatalogTest::TearDown();
@@ -150,6 +157,54 @@ TEST_F(ModuleSwitchTest, ASwitchFromAToBReleasesAAndAnnouncesB) {
     EXPECT_EQ(records->GetStorageInfo("A")->isOpen, "0");
     EXPECT_EQ(records->GetStorageInfo("B")->isOpen, "1");
     EXPECT_FALSE(records->GetStorageInfo("B")->timestamp.empty());
+}
+
+TEST_F(ModuleSwitchTest, TheNamedSceneOrTheEntryOpensAndOnlyDownloadedModulesAreRecorded) {
+    Build({{"scenes",
+            {{"Assets/B/Entry.scene", R"({"roots":[{"name":"BRoot"}]})"},
+             {"Assets/B/Other.scene", R"({"roots":[{"name":"BOther"}]})"},
+             {"Assets/Main/Entry.scene", R"({"roots":[{"name":"MainRoot"}]})"}}}});
+    auto main = std::make_shared<Orbina::App::BuildInModule>();
+    main->SubappID = "Main";
+    main->FolderName = "V2dApp/Main";
+    Orbina::App::BuildInModulesCtrl::buildInModules = {main};
+    SubAppInfo::CurrentModuleKey = "Main";
+    std::vector<std::string> entered;
+    CustomEventListener::AddEventListener("ON_ENTER_SUBMODULE", [&](const std::optional<std::string>& id) {
+        entered.push_back(id.value_or(""));
+    });
+    const struct {
+        std::string next, scene;
+        std::string root;       // the object of the scene opened; "" for none
+        std::string entryScene; // EntryScene afterwards
+    } switches[] = {
+        {"B", "Assets/B/Other.scene", "BOther", "Assets/B/Other.scene"},
+        {"Main", "", "MainRoot", "Assets/Main/Entry.scene"},
+        // The registry makes no sub-app: no entry scene to open, the entry is announced all the same.
+        {kUnknown, "", "", ""},
+    };
+    for (const auto& c : switches) {
+        SCOPED_TRACE(c.next);
+        const auto before = entered.size();
+        SubAppInfo::LoadModuleAsync(c.next, c.scene);
+        ASSERT_TRUE(Harness().StepUntil([&] { return entered.size() > before; }, 100));
+        EXPECT_EQ(entered.back(), c.next);
+        EXPECT_EQ(SubAppInfo::CurrentModuleKey, c.next);
+        EXPECT_EQ(SubAppInfo::EntryScene, c.entryScene);
+        for (const std::string root : {"BRoot", "BOther", "MainRoot"})
+            EXPECT_EQ(Engine::GameObject::Find(root).Lock() != nullptr, root == c.root) << root;
+        if (c.next == "B") {
+            EXPECT_EQ(SubAppInfo::GetEntryScene(std::nullopt), "Assets/B/Entry.scene") << "the current one";
+            EXPECT_EQ(SubAppInfo::GetEntryScene(std::string("Nope")), "") << "not loaded";
+        }
+    }
+    // Left and entered: the downloaded modules only; the built-in one keeps no record.
+    const auto records = SubAppSysUtility::ReadStorageData();
+    EXPECT_EQ(records->GetStorageInfo("Main"), nullptr);
+    ASSERT_NE(records->GetStorageInfo("B"), nullptr);
+    EXPECT_EQ(records->GetStorageInfo("B")->isOpen, "0");
+    ASSERT_NE(records->GetStorageInfo(kUnknown), nullptr);
+    EXPECT_EQ(records->GetStorageInfo(kUnknown)->isOpen, "1");
 }
 
 } // namespace
