@@ -182,6 +182,8 @@ std::string GameUtility::GetPlatform() {
         return "Android";
     case Engine::RuntimePlatform::IPhonePlayer:
         return "IOS";
+    case Engine::RuntimePlatform::OSXPlayer:
+        return "OSX";
     default:
         return "Windows";
     }

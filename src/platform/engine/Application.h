@@ -11,7 +11,15 @@
 
 namespace Engine {
 
-enum class RuntimePlatform { Android, IPhonePlayer, LinuxPlayer, WindowsEditor, LinuxEditor, OSXEditor };
+enum class RuntimePlatform {
+    Android,
+    IPhonePlayer,
+    LinuxPlayer,
+    WindowsEditor,
+    LinuxEditor,
+    OSXEditor,
+    OSXPlayer
+};
 
 // Whether a log type carries a stack trace.
 enum class StackTraceLogType { None, ScriptOnly, Full };

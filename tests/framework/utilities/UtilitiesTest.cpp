@@ -190,6 +190,7 @@ TEST_F(UtilitiesTest, PlatformNetworkSleepAndChildren) {
         {Engine::RuntimePlatform::WindowsEditor, "Windows"},
         {Engine::RuntimePlatform::LinuxPlayer, "Windows"},
         {Engine::RuntimePlatform::OSXEditor, "Windows"},
+        {Engine::RuntimePlatform::OSXPlayer, "OSX"},
     };
     for (const auto& [platform, name] : platforms) {
         Engine::Application::SetPlatform(platform);
