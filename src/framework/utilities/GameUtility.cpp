@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 std::vector<std::shared_ptr<Engine::Canvas>> EnabledCanvases() {
     std::vector<std::shared_ptr<Engine::Canvas>> out;
     for (const auto& ref : Engine::Object::FindObjectsOfType<Engine::Canvas>())
@@ -250,7 +252,15 @@ GameUtility::Text GameUtility::FullPathToAssetPath(const std::string& fullPath) 
 }
 
 std::string GameUtility::GetFileExtension(const std::string& path) {
-    return Lower(fs::path(path).extension().string());
+    // From the file name's last dot on, unless that dot ends the name: ".hidden" is all extension,
+    // "name." has none.
+    for (std::size_t i = path.size(); i-- > 0;) {
+        if (path[i] == '/')
+            break;
+        if (path[i] == '.')
+            return i + 1 < path.size() ? Lower(path.substr(i)) : std::string();
+    }
+    return std::string();
 }
 
 GameUtility::Files GameUtility::GetSpecifyFilesInFolder(const std::string& path, const Files& extensions,
@@ -321,19 +331,27 @@ GameUtility::Files GameUtility::SafeReadAllLines(const std::string& file) {
     auto content = ReadWhole(file, "SafeReadAllLines");
     if (!content)
         return std::nullopt;
+    // Lines end at a line feed, a carriage return, or both in that order; a UTF-8 byte-order mark
+    // is not part of the first line.
+    const std::string_view text = std::string_view(*content).substr(content->starts_with(kUtf8Bom) ? 3 : 0);
     std::vector<std::string> lines;
-    std::istringstream in(*content);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
     }
+    if (start < text.size())
+        lines.emplace_back(text.substr(start));
     return lines;
 }
 
 GameUtility::Text GameUtility::SafeReadAllText(const std::string& file) {
     auto content = ReadWhole(file, "SafeReadAllText");
-    if (content && content->compare(0, 3, "\xEF\xBB\xBF") == 0)
+    if (content && content->starts_with(kUtf8Bom))
         content->erase(0, 3);
     return content;
 }
@@ -378,11 +396,11 @@ bool GameUtility::SafeDeleteDir(const std::string& folder) {
 }
 
 bool GameUtility::SafeDeleteFile(const std::string& file) {
-    if (file.empty() || !fs::exists(fs::symlink_status(file)))
+    // A folder (or a link to one) is no file: there is nothing to delete.
+    std::error_code ec;
+    if (file.empty() || !fs::exists(fs::symlink_status(file)) || fs::is_directory(fs::status(file, ec)))
         return true;
     try {
-        if (fs::is_directory(fs::symlink_status(file)))
-            throw fs::filesystem_error("delete", file, std::make_error_code(std::errc::is_a_directory));
         fs::remove(file);
         return true;
     } catch (...) {

@@ -53,7 +53,8 @@ public:
     FindChildRecursion(const std::shared_ptr<Engine::Transform>& parent, const std::string& name);
     // "Assets" + the rest of a path inside the application's data folder; none otherwise.
     static Text FullPathToAssetPath(const std::string& fullPath);
-    // The extension with its dot, in lower case ("" without one).
+    // The extension with its dot, in lower case: from the file name's last dot on ("" when there
+    // is none or it ends the name; ".hidden" is all extension).
     static std::string GetFileExtension(const std::string& path);
     // Every file below the folder, kept when its lower-case extension is listed (dropped instead
     // with exclude); every file without a list. None for an empty path.
@@ -78,6 +79,7 @@ public:
     static void DeleteDirectory(const std::string& folder);
     static bool SafeClearDir(const std::string& folder);
     static bool SafeDeleteDir(const std::string& folder);
+    // True with nothing done for an empty path, a missing file or a folder.
     static bool SafeDeleteFile(const std::string& file);
     // The target is replaced in one step once the source is in place; it is never deleted first.
     static bool SafeRenameFile(const std::string& source, const std::string& target);

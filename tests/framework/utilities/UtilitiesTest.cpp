@@ -183,6 +183,71 @@ TEST_F(UtilitiesTest, PathsExtensionsAndListings) {
     EXPECT_FALSE(G::FullPathToAssetPath("/elsewhere/A.scene"));
 }
 
+TEST_F(UtilitiesTest, AFileExtensionRunsFromTheNamesLastDotUnlessThatDotEndsIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"x/Photo.PNG", ".png"}, {"a.b.Lua", ".lua"}, {"x/none", ""},
+        {".hidden", ".hidden"},  {"x/.Git", ".git"},  {"name.", ""},
+        {"dir.d/file", ""},      {"dir.d/", ""},      {"", ""},
+    };
+    for (const auto& [path, extension] : cases)
+        EXPECT_EQ(G::GetFileExtension(path), extension) << path;
+    // The listing by extensions goes by the same rule.
+    const auto root = Dir("dotted");
+    Write(root / ".lua", "");
+    Write(root / "plain.", "");
+    auto lua = G::GetSpecifyFilesInFolder(root.string(), std::vector<std::string>{".lua"});
+    ASSERT_TRUE(lua);
+    EXPECT_EQ(*lua, std::vector<std::string>{(root / ".lua").string()});
+}
+
+TEST_F(UtilitiesTest, ReadLinesEndAtFeedsReturnsOrBothAndLeaveTheByteOrderMarkOut) {
+    using Lines = std::vector<std::string>;
+    const std::pair<std::string, Lines> cases[] = {
+        {"a\nb", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"\xEF\xBB\xBF"
+         "first\nsecond",
+         {"first", "second"}},
+        {"", {}},
+        {"\n", {""}},
+    };
+    const auto file = Dir("lines.txt");
+    for (const auto& [content, lines] : cases) {
+        Write(file, content);
+        EXPECT_EQ(G::SafeReadAllLines(file.string()), std::optional<Lines>(lines)) << content;
+    }
+}
+
+TEST_F(UtilitiesTest, GuardedOperationsWithNothingToDoTouchNothingAndLogNothing) {
+    const auto folder = Dir("kept");
+    const auto file = Dir("kept.txt");
+    Write(folder / "inside.txt", "in");
+    Write(file, "file");
+    const std::string target = Dir("target.txt").string();
+    struct Case {
+        const char* what;
+        bool answer;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"delete a folder as a file", G::SafeDeleteFile(folder.string()), true},
+        {"delete a file as a folder", G::SafeDeleteDir(file.string()), true},
+        {"rename a folder as a file", G::SafeRenameFile(folder.string(), target), true},
+        {"copy a folder as a file", G::SafeCopyFile(folder.string(), target), false},
+        {"clear an empty path", G::SafeClearDir(""), true},
+        {"delete an empty path", G::SafeDeleteFile(""), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.answer, c.expected) << c.what;
+    EXPECT_EQ(Read(folder / "inside.txt"), "in");
+    EXPECT_EQ(Read(file), "file");
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(Harness().CountLog(Engine::LogType::Error), 0);
+}
+
 TEST_F(UtilitiesTest, PlatformNetworkSleepAndChildren) {
     const std::pair<Engine::RuntimePlatform, const char*> platforms[] = {
         {Engine::RuntimePlatform::Android, "Android"},
