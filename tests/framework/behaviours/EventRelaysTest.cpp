@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <type_traits>
 
 #include "LuaHostFixture.h"
 #include "framework/behaviours/GameObjectExtension.h"
@@ -90,6 +92,75 @@ protected:
     }
     std::string Trace() { return Global("trace"); }
 };
+
+// One subscription pair: Handle<op>/UnHandle<op>, the relay kind it goes through and that relay's
+// list for the event.
+struct Wiring {
+    std::string op;
+    std::function<std::size_t(const Engine::GameObject&)> relays;
+    std::function<int(const Engine::GameObject&)> count;
+    std::function<void(const Engine::GameObject&)> raise;
+};
+
+template <class R, class E>
+Wiring Wire(std::string op, const std::shared_ptr<E>& (R::*list)() const) {
+    return {std::move(op), [](const Engine::GameObject& go) { return go.GetComponents<R>().size(); },
+            [list](const Engine::GameObject& go) {
+                auto relay = go.GetComponent<R>().Lock();
+                return relay ? ((*relay).*list)()->Count() : -1;
+            },
+            [list](const Engine::GameObject& go) {
+                auto relay = go.GetComponent<R>().Lock();
+                if constexpr (std::is_same_v<E, SimpleEvent>)
+                    ((*relay).*list)()->Trigger();
+                else
+                    ((*relay).*list)()->Trigger(Runtime::Boxed(7));
+            }};
+}
+
+TEST_F(EventRelaysTest, EachSubscriptionPairReachesItsOwnEventOnOneSharedRelayOfItsKind) {
+    const Wiring table[] = {
+        Wire("StartEvent", &MonoEventStart::StartEvent),
+        Wire("UpdateEvent", &MonoEventUpdate::UpdateEvent),
+        Wire("FixedUpdateEvent", &MonoEventFixedUpdate::FixedUpdateEvent),
+        Wire("LateUpdateEvent", &MonoEventLateUpdate::LateUpdateEvent),
+        Wire("OnDestroyEvent", &MonoEventOnDestroy::OnDestroyEvent),
+        Wire("OnEnableEvent", &MonoEventOnEnableDisable::OnEnableEvent),
+        Wire("OnDisableEvent", &MonoEventOnEnableDisable::OnDisableEvent),
+        Wire("ApplicationPauseEvent", &MonoEventOnPause::OnPauseEvent),
+        Wire("OnCollisionEnterEvent", &MonoEventPhysicsCollision::OnCollisionEnterEvent),
+        Wire("OnCollisionStayEvent", &MonoEventPhysicsCollision::OnCollisionStayEvent),
+        Wire("OnCollisionExitEvent", &MonoEventPhysicsCollision::OnCollisionExitEvent),
+        Wire("OnTriggerEnterEvent", &MonoEventPhysicsTrigger::OnTriggerEnterEvent),
+        Wire("OnTriggerStayEvent", &MonoEventPhysicsTrigger::OnTriggerStayEvent),
+        Wire("OnTriggerExitEvent", &MonoEventPhysicsTrigger::OnTriggerExitEvent),
+        Wire("OnCollisionEnter2DEvent", &MonoEventPhysicsCollision2D::OnCollisionEnter2DEvent),
+        Wire("OnCollisionStay2DEvent", &MonoEventPhysicsCollision2D::OnCollisionStay2DEvent),
+        Wire("OnCollisionExit2DEvent", &MonoEventPhysicsCollision2D::OnCollisionExit2DEvent),
+        Wire("OnTriggerEnter2DEvent", &MonoEventPhysicsTrigger2D::OnTriggerEnter2DEvent),
+        Wire("OnTriggerStay2DEvent", &MonoEventPhysicsTrigger2D::OnTriggerStay2DEvent),
+        Wire("OnTriggerExit2DEvent", &MonoEventPhysicsTrigger2D::OnTriggerExit2DEvent),
+        Wire("OnDrawGizmosEvent", &MonoEventOnDrawGizmos::OnDrawGizmosEvent),
+        Wire("OnDrawGizmosSelectedEvent", &MonoEventOnDrawGizmos::OnDrawGizmosSelectedEvent),
+    };
+    auto go = Engine::GameObject::Create("Wired").Lock();
+    Env()->DoString("fs = {}");
+    for (const auto& w : table)
+        Lua("fs." + w.op + " = function() trace = trace .. '" + w.op + ";' end\nX.Handle" + w.op +
+                "(go, fs." + w.op + ")",
+            go);
+    for (const auto& w : table) {
+        EXPECT_EQ(w.relays(*go), 1u) << w.op;
+        EXPECT_EQ(w.count(*go), 1) << w.op;
+        Env()->DoString("trace = ''");
+        w.raise(*go);
+        EXPECT_EQ(Trace(), w.op + ";");
+    }
+    for (const auto& w : table) {
+        Lua("X.UnHandle" + w.op + "(go, fs." + w.op + ")", go);
+        EXPECT_EQ(w.count(*go), 0) << w.op << ": the relay stays with an empty list";
+    }
+}
 
 TEST_F(EventRelaysTest, LuaListenersOfTheFrameRelaysRunEachFrameInOrder) {
     auto go = Engine::GameObject::Create("Mover").Lock();
