@@ -327,6 +327,36 @@ TEST_F(LuaReachabilityTest, ScriptsDriveSpawnersAndListenToDestroyers) {
     EXPECT_EQ(heard[1].ToInt32(), 1);
 }
 
+TEST_F(LuaReachabilityTest, ScriptsHandleABodysContactsAndReadTheRecord) {
+    namespace P = Orbina::Physics;
+    auto body = Engine::GameObject::Create("body")->AddComponent<P::HYBody>().Lock();
+    Env()->Global().Set("body", body);
+    Env()->DoString(R"(
+        calls = 0
+        body:RegisterHandler(function(record) calls = calls + 1; seen = record end)
+    )");
+    ASSERT_TRUE(body->listener);
+    body->InvokeHandle({3, 1, 4, 2, {0.5f, 1, 0}, {-0.5f, 1, 0}, {0, -1, 0}, true});
+    auto r = Env()->DoString(R"(
+        return calls, seen.BodyAIndex, seen.FixtureAIndex, seen.BodyBIndex, seen.FixtureBIndex,
+               seen.ManifoldPoint2.x, seen.Normal.y, seen.IsTouching
+    )");
+    ASSERT_EQ(r.size(), 8u);
+    EXPECT_EQ(r[0].ToInt32(), 1);
+    EXPECT_EQ(r[1].ToInt32(), 3);
+    EXPECT_EQ(r[2].ToInt32(), 1);
+    EXPECT_EQ(r[3].ToInt32(), 4);
+    EXPECT_EQ(r[4].ToInt32(), 2);
+    EXPECT_EQ(r[5].ToDouble(), -0.5);
+    EXPECT_EQ(r[6].ToDouble(), -1.0);
+    EXPECT_TRUE(r[7].ToBoolean());
+    // Unregistering with any other function still clears the one handler.
+    Env()->DoString("body:UnRegisterHandler(function() end)");
+    EXPECT_FALSE(body->listener);
+    body->InvokeHandle({});
+    EXPECT_EQ(Env()->DoString("return calls")[0].ToInt32(), 1);
+}
+
 TEST_F(LuaReachabilityTest, ScriptsInjectSpriteWeightsByAttributeNumber) {
     auto make = [] {
         auto sprite = Engine::Sprite::Create(std::make_shared<Engine::Texture2D>(4, 4));
