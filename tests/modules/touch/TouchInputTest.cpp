@@ -226,4 +226,30 @@ TEST_F(TouchInputTest, TouchMergeWithoutABoxAddsOneAndLeavesInactiveChildrenAlon
     EXPECT_TRUE(hidden.Lock()->GetComponent<CircleCollider2D>()) << "an inactive child keeps its collider";
 }
 
+// The same stack under a module serving two fingers.
+class TwoFingerTouchTest : public TouchInputTest {
+protected:
+    void SetUp() override {
+        Input::Reset();
+        auto es = UiScene::MakeEventSystem();
+        module = es.Lock()->GameObject().Lock()->AddComponent<OrbinaInputModule>().Lock();
+        module->maxFinger = 2;
+        canvas = UiScene::MakeCanvas();
+        back = Receiver("back");
+        front = Receiver("front");
+        Step();
+    }
+};
+
+TEST_F(TwoFingerTouchTest, LosingFocusEndsEveryFingerOnceFromTheLastFingerDown) {
+    Touches({T(0, TouchPhase::Began, 100), T(1, TouchPhase::Began, 110)});
+    Harness().Player().SetFocus(false);
+    Touches({T(0, TouchPhase::Stationary, 100), T(1, TouchPhase::Stationary, 110)});
+    Touches({T(0, TouchPhase::Stationary, 100), T(1, TouchPhase::Stationary, 110)});
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"began front", "began front", "ended front 110", "ended front 100"}));
+    EXPECT_FALSE(module->FingerReceivers(0).has_value());
+    EXPECT_FALSE(module->FingerReceivers(1).has_value());
+}
+
 } // namespace
