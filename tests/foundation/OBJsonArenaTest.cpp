@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -167,4 +169,67 @@ TEST(OBJsonArenaTest, AReadThatFailsLeavesNoCarvingBehind) {
         EXPECT_EQ(after.size(), 100u);
     }
     EXPECT_EQ(OBJson::Serialize(*kept), before);
+}
+
+TEST(OBJsonArenaTest, ValuesKeptFromLargeDocumentsOutliveTheReuseOfTheirMemory) {
+    // Documents large enough for large-page blocks, which a thread keeps for its next reads: an
+    // element kept from one (held here, moved out, or released on another thread) reads the same
+    // while later large documents on this and other threads carve the kept blocks again.
+    const std::string text = Nested(4, 30000);
+    auto bottom = [](const OBJsonObject& top) {
+        return Inner(top, 4).AsList();
+    };
+    auto largeChurn = [&] {
+        for (int i = 0; i < 2; ++i) {
+            auto other = OBJson::Deserialize(text);
+            ASSERT_TRUE(other);
+            (*bottom(*other))[29999] = OBJsonObject(Boxed("changed"));
+        }
+    };
+    for (std::size_t at : {std::size_t{0}, std::size_t{29999}}) {
+        SCOPED_TRACE(at);
+        OBJsonObject held;
+        OBJsonObject moved;
+        std::string expected;
+        {
+            auto top = OBJson::Deserialize(text);
+            ASSERT_TRUE(top);
+            auto list = bottom(*top);
+            expected = OBJson::Serialize((*list)[at]);
+            held = (*list)[at];
+            moved = std::move((*list)[at == 0 ? 1 : at - 1]);
+        }
+        largeChurn();
+        std::thread(largeChurn).join();
+        EXPECT_EQ(OBJson::Serialize(held), expected);
+        EXPECT_EQ(moved.AsDictionary()->Count(), 2u);
+        // The last holders go on other threads, which keep the freed blocks until they end.
+        std::thread([h = std::move(held)]() mutable { h = OBJsonObject(); }).join();
+        std::thread([m = std::move(moved), &largeChurn]() mutable {
+            m = OBJsonObject();
+            largeChurn();
+        }).join();
+    }
+}
+
+TEST(OBJsonArenaTest, AReadInsideAnotherLeavesTheOuterCarvingIntact) {
+    // The outer read's containers keep growing from its own blocks after an inner read on the
+    // same thread ended, and both read back whole after both are gone.
+    std::shared_ptr<OBJsonList> outer;
+    std::optional<OBJsonObject> inner;
+    {
+        OBJsonReadScope scope;
+        outer = std::allocate_shared<OBJsonList>(OBJsonAllocator<OBJsonList>());
+        outer->reserve(4);
+        outer->push_back(OBJsonObject(Boxed(1)));
+        inner = OBJson::Deserialize(Nested(30, 50));
+        for (int i = 2; i <= 200; ++i)
+            outer->push_back(OBJsonObject(Boxed(i)));
+    }
+    Churn();
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(OBJson::Serialize(*inner), OBJson::Serialize(*OBJson::Deserialize(Nested(30, 50))));
+    ASSERT_EQ(outer->size(), 200u);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ((*outer)[static_cast<std::size_t>(i)].AsInt(), i + 1);
 }

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -12,55 +11,62 @@
 namespace Orbina {
 
 // `live` counts the pieces not yet given back, plus kOpen while the read still carves from the
-// block, so the count cannot reach zero before the block is retired. The other fields belong to
-// the read.
+// block, so the count cannot reach zero before the block is retired.
 struct OBJsonReadScope::Block {
     std::atomic<std::size_t> live;
-    char* next;
-    char* end;
-    std::size_t handed;
     std::size_t bytes;
     bool mapped;
 };
 
+namespace detail {
+constinit thread_local JsonThreadState jsonThread{};
+} // namespace detail
+
 namespace {
 
-constexpr std::size_t kWord = sizeof(void*);
+using detail::jsonThread;
+using detail::kJsonWord;
+using Block = OBJsonReadScope::Block;
+
 constexpr std::size_t kOpen = std::size_t(1) << 40;
 // Blocks start small and grow with the document, so a value kept from a small document holds
 // little memory beyond its own.
 constexpr std::size_t kFirst = 1024;
 constexpr std::size_t kLargest = 64 * 1024;
-// Larger pieces are heap memory of their own: a block keeps no room a large buffer left behind.
-constexpr std::size_t kLargestPiece = 8 * 1024;
-constexpr std::size_t kHead = (sizeof(OBJsonReadScope::Block) + kWord - 1) & ~(kWord - 1);
+constexpr std::size_t kHead = (sizeof(Block) + kJsonWord - 1) & ~(kJsonWord - 1);
 
 thread_local OBJsonReadScope* current = nullptr;
 
-// What a thread keeps between the pieces it gives back, as plain data, so that a piece given back
-// while the thread ends (after the drain below ran) still finds it in a defined state.
-// - Standard blocks freed on the thread are kept for its next reads, up to kCached of them:
-//   freeing a document and reading the next one then faults in no fresh pages and makes the C
-//   library neither trim its heap nor grow it again.
-// - The pieces given back to one block one after another (a document being freed) are counted
-//   here and taken from the block's shared count in one step when a piece of another block comes
-//   back, a read starts or ends, or the thread ends. The block lives that much longer; it is never
-//   freed early.
+// What a thread keeps for its next reads, as plain data, so that a piece given back while the
+// thread ends (after the drain below ran) still finds it in a defined state: freeing a document
+// and reading the next one then faults in no fresh pages, makes the C library neither trim its
+// heap nor grow it again, and makes the system zero no fresh large pages.
+// - Standard blocks freed on the thread, up to kCached of them (1 MB).
+// - Large-page mappings freed on the thread, up to kCachedMaps of them (4 MB).
+// The counts of the pieces given back to the two blocks of jsonThread.pending are taken from
+// those blocks in one step when a piece of a third block comes back (for the one longer unused), a
+// read starts or ends, or the thread ends. A block may live that much longer; it is never freed
+// early. (Two, because the first document read at a depth grows its containers after their
+// contents, so its pieces come back to two blocks in turn.)
 constexpr unsigned kCached = 16;
+constexpr unsigned kCachedMaps = 2;
 struct Cache {
-    OBJsonReadScope::Block* blocks[kCached];
+    Block* blocks[kCached];
     unsigned count;
+    Block* maps[kCachedMaps];
+    unsigned mapCount;
     bool closed;
-    OBJsonReadScope::Block* pending;
-    std::size_t pendingPieces;
 };
 thread_local Cache cache;
 void FlushPending() noexcept;
+void Unmap(Block* b) noexcept;
 struct CacheDrain {
     ~CacheDrain() {
         FlushPending();
         while (cache.count)
             std::free(cache.blocks[--cache.count]);
+        while (cache.mapCount)
+            Unmap(cache.maps[--cache.mapCount]);
         cache.closed = true;
     }
 };
@@ -90,13 +96,24 @@ void* MapBlock() noexcept {
 #endif
 }
 
-void FreeBlock(OBJsonReadScope::Block* b) noexcept {
+void Unmap(Block* b) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
+    munmap(b, b->bytes);
+#else
+    (void)b;
+#endif
+}
+
+void FreeBlock(Block* b) noexcept {
     if (b->mapped) {
-        munmap(b, b->bytes);
+        if (!cache.closed && cache.mapCount < kCachedMaps) {
+            (void)&drain; // unmaps the kept mappings when the thread ends
+            cache.maps[cache.mapCount++] = b;
+            return;
+        }
+        Unmap(b);
         return;
     }
-#endif
     if (b->bytes == kLargest && !cache.closed && cache.count < kCached) {
         (void)&drain; // drains the list when the thread ends
         cache.blocks[cache.count++] = b;
@@ -105,44 +122,58 @@ void FreeBlock(OBJsonReadScope::Block* b) noexcept {
     std::free(b);
 }
 
-void Release(OBJsonReadScope::Block* b, std::size_t pieces) noexcept {
+void Release(Block* b, std::size_t pieces) noexcept {
     if (b->live.fetch_sub(pieces, std::memory_order_acq_rel) == pieces)
         FreeBlock(b);
 }
 
 void FlushPending() noexcept {
-    if (OBJsonReadScope::Block* b = cache.pending) {
-        cache.pending = nullptr;
-        Release(b, cache.pendingPieces);
+    detail::JsonThreadState& t = jsonThread;
+    for (int i = 0; i < 2; ++i) {
+        if (void* b = t.pending[i]) {
+            t.pending[i] = nullptr;
+            Release(static_cast<Block*>(b), t.pendingPieces[i]);
+        }
     }
 }
 
-void FreeOne(OBJsonReadScope::Block* b) noexcept {
-    Cache& c = cache;
-    if (c.pending == b) {
-        ++c.pendingPieces;
-        return;
-    }
-    if (c.closed) {
+// A piece of `b` given back, `b` being neither of jsonThread.pending.
+void FreeOne(Block* b) noexcept {
+    if (cache.closed) {
         Release(b, 1);
         return;
     }
-    FlushPending();
     (void)&drain; // flushes when the thread ends
-    c.pending = b;
-    c.pendingPieces = 1;
+    detail::JsonThreadState& t = jsonThread;
+    if (void* old = t.pending[1])
+        Release(static_cast<Block*>(old), t.pendingPieces[1]);
+    t.pending[1] = t.pending[0];
+    t.pendingPieces[1] = t.pendingPieces[0];
+    t.pending[0] = b;
+    t.pendingPieces[0] = 1;
 }
 
 } // namespace
 
-OBJsonReadScope::OBJsonReadScope() noexcept : outer_(current) {
+OBJsonReadScope::OBJsonReadScope() noexcept
+    : outer_(current), outerNext_(jsonThread.next), outerEnd_(jsonThread.end), outerBlock_(jsonThread.block),
+      outerHanded_(jsonThread.handed) {
     FlushPending(); // the last document's blocks, for this read to reuse
+    detail::JsonThreadState& t = jsonThread;
+    t.next = t.end = nullptr;
+    t.block = nullptr;
+    t.handed = 0;
     current = this;
 }
 
 OBJsonReadScope::~OBJsonReadScope() {
     Retire();
     FlushPending();
+    detail::JsonThreadState& t = jsonThread;
+    t.next = outerNext_;
+    t.end = outerEnd_;
+    t.block = outerBlock_;
+    t.handed = outerHanded_;
     current = outer_;
 }
 
@@ -152,7 +183,11 @@ void OBJsonReadScope::NewBlock(std::size_t need) {
     std::size_t bytes = std::max(size_, kHead + need);
     void* mem = nullptr;
     bool mapped = false;
-    if (taken_ >= kMappedAfter && (mem = MapBlock())) {
+    if (taken_ >= kMappedAfter && cache.mapCount) {
+        mem = cache.maps[--cache.mapCount];
+        bytes = kMapped;
+        mapped = true;
+    } else if (taken_ >= kMappedAfter && (mem = MapBlock())) {
         bytes = kMapped;
         mapped = true;
     } else if (bytes == kLargest && cache.count) {
@@ -162,48 +197,39 @@ void OBJsonReadScope::NewBlock(std::size_t need) {
     }
     taken_ += bytes;
     char* base = static_cast<char*>(mem);
-    block_ = new (mem) Block{{kOpen}, base + kHead, base + bytes, 0, bytes, mapped};
+    detail::JsonThreadState& t = jsonThread;
+    t.block = new (mem) Block{{kOpen}, bytes, mapped};
+    t.next = base + kHead;
+    t.end = base + bytes;
+    t.handed = 0;
 }
 
 void OBJsonReadScope::Retire() noexcept {
-    if (!block_)
+    detail::JsonThreadState& t = jsonThread;
+    if (!t.block)
         return;
-    Release(block_, kOpen - block_->handed);
-    block_ = nullptr;
+    Release(static_cast<Block*>(t.block), kOpen - t.handed);
+    t.block = nullptr;
+    t.next = t.end = nullptr;
+    t.handed = 0;
 }
 
 namespace detail {
 
-void* JsonAllocate(std::size_t bytes) {
-    std::size_t need = kWord + ((bytes + kWord - 1) & ~(kWord - 1));
-    OBJsonReadScope* scope = current;
-    char* at;
-    OBJsonReadScope::Block* owner = nullptr;
-    if (scope && bytes <= kLargestPiece) {
-        OBJsonReadScope::Block* b = scope->block_;
-        if (!b || static_cast<std::size_t>(b->end - b->next) < need) {
-            scope->NewBlock(need);
-            b = scope->block_;
-        }
-        at = b->next;
-        b->next += need;
-        ++b->handed;
-        owner = b;
-    } else {
-        at = static_cast<char*>(::operator new(need));
+void* JsonAllocateSlow(std::size_t bytes) {
+    std::size_t need = kJsonWord + ((bytes + kJsonWord - 1) & ~(kJsonWord - 1));
+    if (OBJsonReadScope* scope = current; scope && bytes <= kJsonLargestPiece) {
+        scope->NewBlock(need);
+        return JsonAllocate(bytes);
     }
-    std::memcpy(at, &owner, kWord);
-    return at + kWord;
+    char* at = static_cast<char*>(::operator new(need));
+    std::memset(at, 0, kJsonWord); // no block: heap memory
+    return at + kJsonWord;
 }
 
-void JsonDeallocate(void* p) noexcept {
-    if (!p)
-        return;
-    char* at = static_cast<char*>(p) - kWord;
-    OBJsonReadScope::Block* owner;
-    std::memcpy(&owner, at, kWord);
+void JsonDeallocateSlow(char* at, void* owner) noexcept {
     if (owner)
-        FreeOne(owner);
+        FreeOne(static_cast<Block*>(owner));
     else
         ::operator delete(at);
 }

@@ -7,17 +7,72 @@
 // freed with its last piece, so a value kept after its document stays valid.
 
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
 namespace Orbina {
 
 namespace detail {
+
+// What a thread carves from and gives back to, as plain data reached without a call: the block of
+// the read running on the thread, and the two blocks pieces were last given back to, each with the
+// count of them not yet taken from that block's own count (a document being freed gives back many
+// pieces of one or two blocks one after another).
+struct JsonThreadState {
+    char* next;         // the next piece of the running read's current block
+    char* end;          // the end of that block; next == end == null while no block is open
+    void* block;        // the open block
+    std::size_t handed; // the pieces carved from it
+    void* pending[2];
+    std::size_t pendingPieces[2];
+};
+extern constinit thread_local JsonThreadState jsonThread;
+
+constexpr std::size_t kJsonWord = sizeof(void*);
+// Larger pieces are heap memory of their own: a block keeps no room a large buffer left behind.
+constexpr std::size_t kJsonLargestPiece = 8 * 1024;
+
+// The paths that open blocks, take heap memory or settle counts.
+void* JsonAllocateSlow(std::size_t bytes);
+void JsonDeallocateSlow(char* at, void* owner) noexcept;
+
 // `bytes` of memory at pointer alignment: carved from the read running on this thread, or from
 // the heap.
-void* JsonAllocate(std::size_t bytes);
+inline void* JsonAllocate(std::size_t bytes) {
+    const std::size_t need = kJsonWord + ((bytes + kJsonWord - 1) & ~(kJsonWord - 1));
+    JsonThreadState& t = jsonThread;
+    if (bytes <= kJsonLargestPiece && static_cast<std::size_t>(t.end - t.next) >= need) {
+        char* at = t.next;
+        t.next = at + need;
+        ++t.handed;
+        std::memcpy(at, &t.block, kJsonWord);
+        return at + kJsonWord;
+    }
+    return JsonAllocateSlow(bytes);
+}
+
 // Gives back memory from JsonAllocate.
-void JsonDeallocate(void* p) noexcept;
+inline void JsonDeallocate(void* p) noexcept {
+    if (!p)
+        return;
+    char* at = static_cast<char*>(p) - kJsonWord;
+    void* owner;
+    std::memcpy(&owner, at, kJsonWord);
+    JsonThreadState& t = jsonThread;
+    if (owner) {
+        if (owner == t.pending[0]) {
+            ++t.pendingPieces[0];
+            return;
+        }
+        if (owner == t.pending[1]) {
+            ++t.pendingPieces[1];
+            return;
+        }
+    }
+    JsonDeallocateSlow(at, owner);
+}
+
 } // namespace detail
 
 template <class T>
@@ -57,12 +112,16 @@ public:
     struct Block;
 
 private:
-    friend void* detail::JsonAllocate(std::size_t bytes);
+    friend void* detail::JsonAllocateSlow(std::size_t bytes);
     void NewBlock(std::size_t need);
-    void Retire() noexcept;
+    static void Retire() noexcept;
 
     OBJsonReadScope* outer_;
-    Block* block_ = nullptr;
+    // The outer scope's open block, given back when this one ends.
+    char* outerNext_;
+    char* outerEnd_;
+    void* outerBlock_;
+    std::size_t outerHanded_;
     std::size_t size_ = 0;
     std::size_t taken_ = 0; // bytes of all the blocks of the read
 };

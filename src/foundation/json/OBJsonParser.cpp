@@ -36,7 +36,7 @@ constexpr Classes kClasses;
 // The first '"' or '\\' in [p, end), or end. Eight bytes at a time: a byte equal to the quote or
 // the backslash becomes zero after the xor, and the lowest flagged zero byte is always a true one
 // (the borrow that can flag a byte wrongly only runs upwards from a true zero).
-inline const char* FindQuoteOrBackslash(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* FindQuoteOrBackslash(const char* p, const char* end) {
 #if defined(__SSE2__)
     // Sixteen bytes at a time where the processor compares them in one step.
     const __m128i quote = _mm_set1_epi8('"');
