@@ -194,6 +194,22 @@ TEST_F(DownloadManagerTest, ASecondModuleIsQueuedAndStartsAfterTheFirstSucceeds)
     EXPECT_EQ(Manager()->GetQueueLength(), 0);
 }
 
+TEST_F(DownloadManagerTest, AModuleAlreadyCurrentHandsOverToTheFirstQueuedOne) {
+    ServeList({"Dino", "Cat"});
+    Run("Manager:DownloadDetail('Dino')");
+    ASSERT_TRUE(WaitFor("Dino 3 0 true"));
+    auto r = lua->DoString(R"(
+        reports = {}
+        return Manager:AddToDownloadQueue('Cat'), Manager:DownloadDetail('Dino')
+    )");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_TRUE(r[0].ToBoolean());
+    EXPECT_EQ(r[1].ToInt32(), 3);
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"Dino 1 0 false", "Cat 1 0 false"}));
+    EXPECT_EQ(Manager()->GetDownloadStatus("Cat"), 1);
+    EXPECT_EQ(Manager()->GetQueueLength(), 0);
+}
+
 TEST_F(DownloadManagerTest, StoppingTheCurrentDownloadReportsCancelledAndStartsTheNext) {
     ServeList({"Dino", "Cat", "Bird"});
     Run("Manager:DownloadDetail('Dino'); Manager:DownloadDetail('Cat'); Manager:DownloadDetail('Bird')");
