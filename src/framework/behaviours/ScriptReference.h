@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/ISerializationCallbackReceiver.h"
 #include "platform/engine/TextAsset.h"
 #include "platform/runtime/TypeRegistry.h"
 
@@ -12,7 +13,7 @@ namespace Orbina::Framework::Lunexs::Views {
 
 enum class ScriptReferenceType { TextAsset = 0, Filename = 1 };
 
-class ScriptReference {
+class ScriptReference : public Engine::ISerializationCallbackReceiver {
 public:
     std::shared_ptr<Engine::TextAsset> text;
     std::string filename;
@@ -28,6 +29,10 @@ public:
     // Drops the member the type does not use: the text asset of a Filename reference, the file
     // name of a TextAsset reference.
     void Clear();
+
+    // Storing and loading keep only the member the type uses.
+    void OnBeforeSerialize() override { Clear(); }
+    void OnAfterDeserialize() override { Clear(); }
 };
 
 ORBINA_TYPE(ScriptReferenceType, "Orbina.Framework.Lunexs.Views.ScriptReferenceType",
@@ -37,6 +42,7 @@ ORBINA_TYPE(ScriptReferenceType, "Orbina.Framework.Lunexs.Views.ScriptReferenceT
 }
 
 ORBINA_TYPE(ScriptReference, "Orbina.Framework.Lunexs.Views.ScriptReference", "orbina_framework_behaviours") {
+    t.Implements<Engine::ISerializationCallbackReceiver>();
     ORBINA_FIELD(text);
     ORBINA_FIELD(filename);
     ORBINA_FIELD(path);

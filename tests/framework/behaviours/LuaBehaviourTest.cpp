@@ -139,6 +139,34 @@ TEST_F(LuaBehaviourTest, ASceneDescriptionRunsTheLifeStepsWithVariablesOfEveryKi
     EXPECT_EQ(Trace(), "awake;enable;start;disable;destroy;");
 }
 
+// A script reference loaded from a description keeps only the member its type uses: a TextAsset
+// reference loses the file name it was described with (its "name" and "path" are empty).
+TEST_F(LuaBehaviourTest, ADescribedScriptReferenceKeepsOnlyTheMemberItsTypeUses) {
+    struct Case {
+        const char* type;
+        const char* filename;
+    } cases[] = {{"TextAsset", ""}, {"Filename", "Game.Views.Panel"}};
+    for (const auto& c : cases) {
+        const std::string object = std::string("Described_") + c.type;
+        const std::string scene = R"({"roots": [{"name": ")" + object +
+                                  R"(", "components": [{
+            "type": "Orbina.Framework.Lunexs.Views.LuaBehaviour",
+            "fields": {"script": {"filename": "Game.Views.Panel", "path": "p", "type": ")" +
+                                  c.type + R"("}}}]}]})";
+        Engine::SceneManager::RegisterScene(object, [scene](Engine::Scene&) {
+            Engine::AddressableAssets::Detail::BuildScene(Runtime::Json::Parse(scene));
+        });
+        Engine::SceneManager::LoadScene(object);
+        auto go = Engine::GameObject::Find(object);
+        ASSERT_TRUE(go) << c.type;
+        auto lb = go->GetComponent<LuaBehaviour>().Lock();
+        ASSERT_TRUE(lb && lb->script) << c.type;
+        EXPECT_EQ(lb->script->Filename(), c.filename) << c.type;
+        EXPECT_EQ(lb->GetFileName(), c.filename) << c.type;
+        EXPECT_EQ(lb->GetLuaPath(), "p") << c.type;
+    }
+}
+
 TEST_F(LuaBehaviourTest, ObjectVariablesInjectTheObjectsAndLaterNamesWin) {
     auto lb = Add("Game.Views.Panel", false);
     auto target = Engine::GameObject::Create("Target");

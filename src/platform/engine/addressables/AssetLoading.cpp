@@ -1,6 +1,7 @@
 #include "platform/engine/addressables/AssetLoading.h"
 
 #include "platform/engine/AudioClip.h"
+#include "platform/engine/ISerializationCallbackReceiver.h"
 #include "platform/engine/ImageCodec.h"
 #include "platform/engine/Sprite.h"
 #include "platform/engine/TextAsset.h"
@@ -36,6 +37,14 @@ Vector3 ReadVector(const Json::Value& v, std::string_view what) {
 }
 
 Runtime::Boxed ToBoxed(const Json::Value& v, const Runtime::TypeInfo& type, const std::string& what);
+
+// A record that tidies itself once its fields are filled does so now.
+void AfterDeserialize(const Runtime::Boxed& instance, const Runtime::TypeInfo& type) {
+    const auto& receiver = Runtime::TypeOf<ISerializationCallbackReceiver>();
+    if (void* p = type.CastTo(instance.ObjectAddress(), receiver)) {
+        static_cast<ISerializationCallbackReceiver*>(p)->OnAfterDeserialize();
+    }
+}
 
 void SetMembers(const Runtime::Boxed& target, const Runtime::TypeInfo& type, const Json::Value& fields,
                 const std::string& what) {
@@ -88,6 +97,7 @@ Runtime::Boxed ToBoxed(const Json::Value& v, const Runtime::TypeInfo& type, cons
     if (v.IsObject() && type.Kind() == Runtime::TypeKind::Record) {
         Runtime::Boxed instance = type.CreateInstance();
         SetMembers(instance, type, v, what);
+        AfterDeserialize(instance, type);
         return instance;
     }
     throw Runtime::FormatException(what + ": this kind of value cannot be set on a " + type.FullName());
