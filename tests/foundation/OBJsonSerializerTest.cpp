@@ -81,6 +81,11 @@ TEST(OBJsonSerializerTest, Numbers) {
         {Boxed(2.5), "2.5"},
         {Boxed(0.1 + 0.2), "0.30000000000000004"},
         {Boxed(1.0f / 3), "0.333333343"},
+        // From 2^33 on a float's steps are wider than its seven-digit decimals': the seven-digit
+        // form, which reads back, is written even where a shorter text would read back too.
+        {Boxed(8.59552e9f), "8.595519E+09"},
+        {Boxed(1e10f), "1E+10"},
+        {Boxed(3.4e38f), "3.4E+38"},
         {Boxed(-0.0), "0.0"},
         {Boxed(std::int64_t{-9223372036854775807 - 1}), "-9223372036854775808"},
         {Boxed(std::uint64_t{18446744073709551615ull}), "18446744073709551615"},

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 namespace Runtime::NumberText {
 
@@ -110,6 +111,21 @@ bool NonFinite(std::string& out, double value) {
     return false;
 }
 
+// The digits read back as the same value.
+template <class F>
+bool ReadsBack(const Digits& g, F value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s%c.%se%d", g.negative ? "-" : "", g.d[0],
+                  std::string(g.d + 1, g.d + g.n).c_str(), g.exp);
+    F back{};
+    std::from_chars(buf, buf + std::strlen(buf), back);
+    return back == value;
+}
+
+bool SameDigits(const Digits& a, const Digits& b) {
+    return a.n == b.n && a.exp == b.exp && std::memcmp(a.d, b.d, static_cast<std::size_t>(a.n)) == 0;
+}
+
 template <class F>
 void RoundTrip(std::string& out, F value, int shortP, int longP) {
     if (NonFinite(out, static_cast<double>(value)))
@@ -119,12 +135,7 @@ void RoundTrip(std::string& out, F value, int shortP, int longP) {
         value != 0) {
         // Subnormals carry fewer digits than their type: try the short form and check it.
         WithPrecision(value, shortP, g);
-        char buf[64];
-        F back{};
-        std::snprintf(buf, sizeof buf, "%s%c.%se%d", g.negative ? "-" : "", g.d[0],
-                      std::string(g.d + 1, g.d + g.n).c_str(), g.exp);
-        std::from_chars(buf, buf + std::strlen(buf), back);
-        if (back != value) {
+        if (!ReadsBack(g, value)) {
             g = Digits();
             WithPrecision(value, longP, g);
             Shape(out, g, longP);
@@ -135,8 +146,26 @@ void RoundTrip(std::string& out, F value, int shortP, int longP) {
     }
     Shortest(value, g);
     // The shortest text that reads back has at most shortP digits exactly when the shortP-digit
-    // general form reads back, and then the two agree.
+    // general form reads back. For a double the two then agree. A float's steps are wider than
+    // those of its seven-digit decimals in places (from 2^33 on), so a shorter text can read back
+    // while the seven-digit form is another number, which also reads back: that form is written.
     if (g.n <= shortP) {
+        if constexpr (std::is_same_v<F, float>) {
+            if (g.n < shortP) {
+                Digits s;
+                WithPrecision(value, shortP, s);
+                if (!SameDigits(s, g)) {
+                    if (ReadsBack(s, value)) {
+                        Shape(out, s, shortP);
+                    } else {
+                        Digits l;
+                        WithPrecision(value, longP, l);
+                        Shape(out, l, longP);
+                    }
+                    return;
+                }
+            }
+        }
         Shape(out, g, shortP);
         return;
     }
