@@ -309,6 +309,8 @@ TEST(OBJsonSerializerTest, EngineValueTypesWriteAndReadBack) {
     EXPECT_EQ(OBJson::Serialize(Engine::RectInt(1, 2, 3, 4)), R"({"x":1,"y":2,"width":3,"height":4})");
     EXPECT_EQ(OBJson::Serialize(Engine::Bounds(Engine::Vector3(1, 2, 3), Engine::Vector3(2, 4, 6))),
               R"({"center":{"x":1.0,"y":2.0,"z":3.0},"size":{"x":2.0,"y":4.0,"z":6.0}})");
+    EXPECT_EQ(OBJson::Serialize(Engine::BoundsInt(Engine::Vector3Int(1, -2, 3), Engine::Vector3Int(4, 5, 6))),
+              R"({"position":{"x":1,"y":-2,"z":3},"size":{"x":4,"y":5,"z":6}})");
     EXPECT_EQ(OBJson::Serialize(Engine::Color(1, 0.5f, 0, 1)), R"({"r":1.0,"g":0.5,"b":0.0,"a":1.0})");
     EXPECT_EQ(OBJson::Serialize(Engine::Color32(255, 0, 10, 128)), R"({"r":255,"g":0,"b":10,"a":128})");
 
@@ -320,5 +322,20 @@ TEST(OBJsonSerializerTest, EngineValueTypesWriteAndReadBack) {
     EXPECT_EQ(back.Size(), b.Size());
     EXPECT_EQ(OBJson::Deserialize(OBJson::Serialize(Engine::Color32(1, 2, 3, 4)))->To<Engine::Color32>().b,
               3);
-    EXPECT_EQ(OBJsonSerializer::CustomSerializers().size(), 11u);
+    const Engine::BoundsInt cells(Engine::Vector3Int(-1, 0, 7), Engine::Vector3Int(2, 3, 4));
+    EXPECT_EQ(OBJson::Deserialize(OBJson::Serialize(cells))->To<Engine::BoundsInt>(), cells);
+
+    // The writers in their fixed order, one per engine value type.
+    const Runtime::TypeInfo* order[] = {
+        &Runtime::TypeOf<Engine::Quaternion>(), &Runtime::TypeOf<Engine::Vector4>(),
+        &Runtime::TypeOf<Engine::Vector3>(),    &Runtime::TypeOf<Engine::Vector3Int>(),
+        &Runtime::TypeOf<Engine::Vector2>(),    &Runtime::TypeOf<Engine::Vector2Int>(),
+        &Runtime::TypeOf<Engine::Rect>(),       &Runtime::TypeOf<Engine::RectInt>(),
+        &Runtime::TypeOf<Engine::Bounds>(),     &Runtime::TypeOf<Engine::BoundsInt>(),
+        &Runtime::TypeOf<Engine::Color>(),      &Runtime::TypeOf<Engine::Color32>(),
+    };
+    const auto& writers = OBJsonSerializer::CustomSerializers();
+    ASSERT_EQ(writers.size(), std::size(order));
+    for (std::size_t i = 0; i < writers.size(); ++i)
+        EXPECT_EQ(&writers[i]->TargetType(), order[i]) << i;
 }

@@ -74,6 +74,13 @@ void WriteBounds(std::string& out, const Engine::Bounds& v) {
     WriteVector3(out, v.Size());
     out += '}';
 }
+void WriteBoundsInt(std::string& out, const Engine::BoundsInt& v) {
+    out += "{\"position\":";
+    WriteVector3Int(out, v.position);
+    out += ",\"size\":";
+    WriteVector3Int(out, v.size);
+    out += '}';
+}
 void WriteColor(std::string& out, const Engine::Color& v) {
     Floats(out, {{"r", v.r}, {"g", v.g}, {"b", v.b}, {"a", v.a}});
 }
@@ -87,8 +94,8 @@ std::vector<std::shared_ptr<IOBJsonCustomSerializer>> DefaultSerializers() {
         std::make_shared<Vector3Serializer>(),    std::make_shared<Vector3IntSerializer>(),
         std::make_shared<Vector2Serializer>(),    std::make_shared<Vector2IntSerializer>(),
         std::make_shared<RectSerializer>(),       std::make_shared<RectIntSerializer>(),
-        std::make_shared<BoundsSerializer>(),     std::make_shared<ColorSerializer>(),
-        std::make_shared<Color32Serializer>(),
+        std::make_shared<BoundsSerializer>(),     std::make_shared<BoundsIntSerializer>(),
+        std::make_shared<ColorSerializer>(),      std::make_shared<Color32Serializer>(),
     };
 }
 

@@ -38,6 +38,7 @@ void WriteVector2Int(std::string& out, const Engine::Vector2Int& v);
 void WriteRect(std::string& out, const Engine::Rect& v);
 void WriteRectInt(std::string& out, const Engine::RectInt& v);
 void WriteBounds(std::string& out, const Engine::Bounds& v);
+void WriteBoundsInt(std::string& out, const Engine::BoundsInt& v);
 void WriteColor(std::string& out, const Engine::Color& v);
 void WriteColor32(std::string& out, const Engine::Color32& v);
 
@@ -50,6 +51,7 @@ using Vector2IntSerializer = ValueSerializer<Engine::Vector2Int, WriteVector2Int
 using RectSerializer = ValueSerializer<Engine::Rect, WriteRect>;
 using RectIntSerializer = ValueSerializer<Engine::RectInt, WriteRectInt>;
 using BoundsSerializer = ValueSerializer<Engine::Bounds, WriteBounds>;
+using BoundsIntSerializer = ValueSerializer<Engine::BoundsInt, WriteBoundsInt>;
 using ColorSerializer = ValueSerializer<Engine::Color, WriteColor>;
 using Color32Serializer = ValueSerializer<Engine::Color32, WriteColor32>;
 

@@ -82,6 +82,11 @@ ORBINA_TYPE(Bounds, "Vireo.Bounds", "Vireo.CoreModule") {
     // The full edge lengths, read and written as "size".
     t.Property<&Bounds::Size, &Bounds::SetSize>("size");
 }
+ORBINA_TYPE(BoundsInt, "Vireo.BoundsInt", "Vireo.CoreModule") {
+    t.ValueType();
+    ORBINA_FIELD(position);
+    ORBINA_FIELD(size);
+}
 ORBINA_TYPE(Color, "Vireo.Color", "Vireo.CoreModule") {
     t.ValueType();
     ORBINA_FIELD(r);

@@ -1,6 +1,6 @@
 #pragma once
-// Integer 2D and 3D vectors (exact comparison). They convert implicitly to their float forms;
-// float vectors become integer ones through FloorToInt / CeilToInt / RoundToInt.
+// Integer 2D and 3D vectors (exact comparison) and the integer box. The vectors convert implicitly
+// to their float forms; float vectors become integer ones through FloorToInt / CeilToInt / RoundToInt.
 
 #include <iosfwd>
 #include <string>
@@ -212,6 +212,17 @@ inline constexpr Vector3Int Vector3Int::left{-1, 0, 0};
 inline constexpr Vector3Int Vector3Int::right{1, 0, 0};
 inline constexpr Vector3Int Vector3Int::forward{0, 0, 1};
 inline constexpr Vector3Int Vector3Int::back{0, 0, -1};
+
+// An axis-aligned box of whole numbers: its minimum corner and its edge lengths.
+struct BoundsInt {
+    Vector3Int position;
+    Vector3Int size;
+
+    constexpr BoundsInt() = default;
+    constexpr BoundsInt(const Vector3Int& position_, const Vector3Int& size_)
+        : position(position_), size(size_) {}
+    friend constexpr bool operator==(const BoundsInt& a, const BoundsInt& b) = default;
+};
 
 std::ostream& operator<<(std::ostream& os, const Vector2Int& v);
 std::ostream& operator<<(std::ostream& os, const Vector3Int& v);
