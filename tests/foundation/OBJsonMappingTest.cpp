@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "MappingTestTypes.h"
 
 using namespace Orbina;
@@ -152,6 +154,11 @@ TEST(OBJsonMappingTest, ListsArraysAndDictionaries) {
     // The root object type: a dictionary gives an empty object, anything else null.
     EXPECT_TRUE(Read("{\"a\":1}").To(Runtime::TypeOf<Boxed>()).IsDictionary());
     EXPECT_TRUE(Read("1").To(Runtime::TypeOf<Boxed>()).IsNull());
+    // A set maps as a record without members: an object gives an empty set, anything else null.
+    EXPECT_TRUE(Read("[1,2]").To(Runtime::TypeOf<std::set<int>>()).IsNull());
+    auto set = Read(R"({"a":1})").To<std::shared_ptr<std::set<int>>>();
+    ASSERT_TRUE(set);
+    EXPECT_TRUE(set->empty());
     // Unwrap copies recursively into plain values.
     Boxed plain = Read(R"({"a":[1,{"b":null}]})").Unwrap();
     EXPECT_EQ(plain.AsDictionary()->At("a").AsList()->at(1).AsDictionary()->At("b").Kind(),

@@ -378,9 +378,13 @@ Boxed OBJsonObject::To(const TypeInfo& type) const {
     }
     if (type.Kind() == TypeKind::Object)
         return dict ? Boxed::NewDictionary() : Boxed();
-    if (type.Kind() == TypeKind::Set)
-        throw Runtime::MissingMemberException("No parameterless constructor defined for type '" +
-                                              type.FullName() + "'.");
+    if (type.Kind() == TypeKind::Set) {
+        // A set is no list type here: it maps as a record without members, so an object gives a
+        // new empty set and anything else null.
+        if (!dict)
+            return Boxed();
+        return Boxed::Object(ops->create(), type);
+    }
     return ToRecord(type);
 }
 
