@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <set>
+#include <thread>
 
 #include "platform/engine/EngineTypes.h"
 
@@ -217,22 +218,34 @@ TEST(OBJsonSerializerTest, RunsOfThreeByteCharactersAreWrittenWholeAcrossTheirSl
 }
 
 TEST(OBJsonSerializerTest, LargeOutputGrowsIntact) {
-    auto list = std::make_shared<Runtime::BoxedList>();
-    std::string expected = "[";
-    for (int i = 0; i < 20000; ++i) {
-        list->push_back(i % 2 ? Boxed(i) : Boxed(std::string(static_cast<std::size_t>(i % 50), 'a')));
-        if (i)
-            expected += ',';
-        if (i % 2) {
-            expected += std::to_string(i);
-        } else {
-            expected += '"';
-            expected.append(static_cast<std::size_t>(i % 50), 'a');
-            expected += '"';
+    // Texts from a few bytes to beyond the buffer a thread keeps between writes, in an order that
+    // writes each after a larger and a smaller one, on this thread and on another.
+    auto make = [](int count) {
+        auto list = std::make_shared<Runtime::BoxedList>();
+        std::string expected = "[";
+        for (int i = 0; i < count; ++i) {
+            list->push_back(i % 2 ? Boxed(i) : Boxed(std::string(static_cast<std::size_t>(i % 50), 'a')));
+            if (i)
+                expected += ',';
+            if (i % 2) {
+                expected += std::to_string(i);
+            } else {
+                expected += '"';
+                expected.append(static_cast<std::size_t>(i % 50), 'a');
+                expected += '"';
+            }
         }
-    }
-    expected += "]";
-    EXPECT_EQ(OBJson::Serialize(Boxed::List(list)), expected);
+        expected += "]";
+        return std::pair{Boxed::List(list), expected};
+    };
+    auto writeAll = [&] {
+        for (int count : {20000, 3, 120000, 1000, 60000, 120000, 0}) {
+            auto [value, expected] = make(count);
+            EXPECT_EQ(OBJson::Serialize(value), expected) << count;
+        }
+    };
+    writeAll();
+    std::thread(writeAll).join();
 }
 
 TEST(OBJsonSerializerTest, ContainersRecordsAndEnums) {

@@ -163,9 +163,10 @@ inline const char* PlainRunEnd(const char* p, const char* end) {
     return p;
 }
 
-// One small buffer kept per thread between writes, so that short texts are written without
-// growing a buffer from nothing each time.
-constexpr std::size_t kKeptBuffer = 64 * 1024;
+// One buffer kept per thread between writes, so that texts up to its size are written without
+// growing a buffer from nothing each time (and, for texts of a megabyte or two, without the
+// system handing out and zeroing fresh pages for every write).
+constexpr std::size_t kKeptBuffer = 2 * 1024 * 1024;
 struct KeptBuffer {
     char* data = nullptr;
     std::size_t capacity = 0;
