@@ -7,6 +7,7 @@
 #include "foundation/app/info/AppConfig.h"
 #include "foundation/app/info/Info.h"
 #include "foundation/logging/LogManager.h"
+#include "framework/app/ApplicationHelper.h"
 #include "framework/behaviours/GameObjectExtension.h"
 #include "framework/launcher/Launcher.h"
 #include "framework/lua/LunexHooks.h"
@@ -228,6 +229,9 @@ void HubStartup::Boot(const std::filesystem::path& basePackage) {
     AA::ComponentFactory::Register<Engine::Image>("Vireo.UI.Image");
     AA::ComponentFactory::Register<Engine::RawImage>("Vireo.UI.RawImage");
     Engine::SceneManager::RegisterScene(kFirstScene, [](Engine::Scene&) {
+        // The application log first, so it holds the start-up from its first line; a component
+        // singleton, it keeps its own object across scene loads.
+        Engine::GameObject::Create("ApplicationHelper")->AddComponent<Framework::App::ApplicationHelper>();
         auto boot = Engine::GameObject::Create("Boot Scene");
         boot->AddComponent<BeginingScene>();
         boot->AddComponent<InitializationLoader>().Lock()->persistentManager = MakePersistentManagers();

@@ -1,7 +1,8 @@
 #pragma once
 // The hub's start-up unit: indexes the installed package, reads its configuration, installs the
 // upward hooks of every library from this one place and registers the first scene, whose start-up
-// object (the splash component and the launcher) takes over once the caller loads it.
+// object (the splash component and the launcher) takes over once the caller loads it. The first
+// scene also carries the application log ("app.log" in the persistent folder on the device).
 //
 //   Host::DesktopHost::Create()->Install();         // or the real host
 //   Orbina::Startup::HubStartup::Boot(basePackage);

@@ -27,6 +27,7 @@
 #include "modules/audio/AudioManager.h"
 #include "modules/devtools/DVOptions.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Debug.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/ScreenCapture.h"
 #include "platform/host/DesktopHost.h"
@@ -150,6 +151,21 @@ TEST_F(StartupRoadTest, WithoutEngineProtocolAnEarlySplashEndIsRemembered) {
     ASSERT_TRUE(Harness().StepUntil([&] { return InEntryScene(); }, 100));
     EXPECT_TRUE(NativePluginEventHandler::isRemoveSplash);
     EXPECT_EQ(entryLoads, 1);
+}
+
+TEST_F(StartupRoadTest, TheApplicationLogHoldsTheRoadFromItsFirstLineAndOutlivesTheFirstScene) {
+    Start(R"({"callbackDelayFrames": 0})");
+    ASSERT_TRUE(Harness().StepUntil([&] { return InEntryScene(); }, 100));
+    Engine::Debug::Log("a line from the entry scene");
+    std::ifstream in(Harness().PersistentPath() / "app.log", std::ios::binary);
+    ASSERT_TRUE(in) << "no application log in the persistent folder";
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    // The splash request comes from the first scene's wake-up, the folder line from the launch.
+    for (const char* line : {"] 开屏启动\n", "当前子包资源目录：", "] a line from the entry scene\n"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
 }
 
 TEST_F(StartupRoadTest, TheEntrySceneShowsItsTitleBarOverTheCamerasPicture) {
