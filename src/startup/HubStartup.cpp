@@ -217,7 +217,8 @@ void HubStartup::Boot(const std::filesystem::path& basePackage) {
     const std::string base = std::filesystem::absolute(basePackage).string();
     Engine::Application::SetDataPath(base);
     Engine::Application::SetPackageDataPath("jar:file://" + base + "!/assets");
-    StreamingAssets::TessaloomLoader::ReInitialize();
+    // The package index is built here, once; the launcher's start of the reader then finds it made.
+    StreamingAssets::TessaloomLoader::Initialize();
     App::AppConfig::ReSet();
     ScriptClasses::Link();
     InstallHooks();

@@ -124,6 +124,12 @@ TEST_F(StartupRoadTest, WithoutEngineProtocolTheSplashEndAfterTheLaunchLoadsTheE
     ASSERT_TRUE(Harness().StepUntil([&] { return InEntryScene(); }, 100));
     EXPECT_EQ(Road(), std::vector<std::string>{"startSplash"});
     EXPECT_TRUE(Global::isBundle);
+    // The package index was built once, at the boot: the launcher's start of the reader found it.
+    const auto logLines = Harness().Log();
+    EXPECT_EQ(
+        std::count_if(logLines.begin(), logLines.end(),
+                      [](const auto& line) { return line.message.starts_with("TLM initialize time: "); }),
+        1);
     EXPECT_TRUE(Orbina::Framework::Lunexs::LunexManager::GetInstance()->HasGameStart());
     EXPECT_TRUE(Orbina::Modules::Addressable::CatalogKit::HasCatelog("Main"));
     EXPECT_EQ(Orbina::Modules::Addressable::CatalogKit::RetainCatalogs,
