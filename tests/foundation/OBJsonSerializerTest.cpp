@@ -51,6 +51,19 @@ ORBINA_TYPE(Anon, "Orbina.Tests.<>__AnonType0", "foundation_tests") {
     ORBINA_FIELD(b);
 }
 
+// Named as a compiler names an anonymous object's type, without the mark: every public member is
+// written, the ignore mark and read-only properties included.
+struct NamedAnon {
+    int a = 1;
+    int b = 2;
+    int C() const { return 3; }
+};
+ORBINA_TYPE(NamedAnon, "Orbina.Tests.<>f__AnonymousType1", "foundation_tests") {
+    ORBINA_FIELD(a);
+    ORBINA_FIELD(b, Orbina::OBJsonIgnoreAttribute);
+    ORBINA_GETTER(C);
+}
+
 struct Twice {
     int x = 1;
     int X() const { return 2; }
@@ -264,6 +277,9 @@ TEST(OBJsonSerializerTest, ContainersRecordsAndEnums) {
     options->ignoredNames = std::vector<std::string>{"dropped", "Rw"};
     EXPECT_EQ(OBJson::Serialize(Record{}, options), R"({"field":"f","shared":7,"level":2,"Rw":1})");
     EXPECT_EQ(OBJson::Serialize(Anon{}), R"({"a":1,"b":"x"})");
+    auto ignoringA = std::make_shared<OBJsonOptions>();
+    ignoringA->ignoredNames = std::vector<std::string>{"a"};
+    EXPECT_EQ(OBJson::Serialize(NamedAnon{}, ignoringA), R"({"a":1,"b":2,"C":3})");
     EXPECT_THROW(OBJson::Serialize(Twice{}), OBJsonSerializeException);
     EXPECT_FALSE(OBJson::SerializeSafeMode(Twice{}));
 }

@@ -665,6 +665,16 @@ void OBJsonSerializer::SerializeOther(const Boxed& v) {
     }
 }
 
+namespace {
+// A record made for an anonymous object: marked so, or named as compilers name such types.
+bool IsAnonymousRecord(const TypeInfo& type) {
+    if (type.IsAnonymous())
+        return true;
+    const std::string& name = type.FullName();
+    return name.find("__AnonType") != std::string::npos || name.find("__AnonymousType") != std::string::npos;
+}
+} // namespace
+
 void OBJsonSerializer::TrySerializeObject(const Boxed& v) {
     if (v.Kind() == BoxedKind::Enum) {
         const TypeInfo* underlying = v.Type().UnderlyingType();
@@ -697,10 +707,11 @@ void OBJsonSerializer::TrySerializeObject(const Boxed& v) {
         WriteValue(value);
     };
     const auto* ignored = options_ && options_->ignoredNames ? &*options_->ignoredNames : nullptr;
+    const bool anonymous = IsAnonymousRecord(type);
     for (const Runtime::FieldInfo* f : type.Fields()) {
         if (!f->IsPublic() || !f->CanRead())
             continue;
-        if (!type.IsAnonymous()) {
+        if (!anonymous) {
             if (f->IsJsonIgnored())
                 continue;
             if (ignored && std::find(ignored->begin(), ignored->end(), f->Name()) != ignored->end())
@@ -711,7 +722,7 @@ void OBJsonSerializer::TrySerializeObject(const Boxed& v) {
     for (const Runtime::FieldInfo* p : type.Properties()) {
         if (!p->IsPublic() || !p->CanRead())
             continue;
-        if (!type.IsAnonymous() && (p->IsJsonIgnored() || !p->CanWrite()))
+        if (!anonymous && (p->IsJsonIgnored() || !p->CanWrite()))
             continue;
         member(*p);
     }
