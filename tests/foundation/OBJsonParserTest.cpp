@@ -332,3 +332,44 @@ TEST(OBJsonParserTest, ContainersOutliveTheParseAndMayBeChangedAnywhere) {
     copy[0].AsDictionary()->Set(std::string("y"), Boxed(3));
     EXPECT_EQ(OBJson::Serialize(Boxed::NewList(copy)), "[{\"x\":[1],\"y\":3},[2]]");
 }
+
+TEST(OBJsonParserTest, AParserReadsItsTextStepByStep) {
+    // Each step reads from where the last one ended; "S" is a string step, "V" a value step.
+    struct Case {
+        const char* text;
+        const char* steps;
+        std::vector<std::string> results; // JSON of each step's value, "<none>" for null
+    } cases[] = {
+        {"1 2", "VV", {"1", "2"}},
+        {R"("ab" [3,"c"])", "SV", {R"("ab")", R"([3,"c"])"}},
+        {", true x {}", "VVVV", {"<none>", "true", "<none>", "{}"}},
+        {R"('q' "r")", "SV", {R"("q' ")", "<none>"}}, // any first character opens the string
+        {R"({"k":1}])", "VV", {R"({"k":1})", "<none>"}},
+    };
+    auto options = std::make_shared<OBJsonOptions>();
+    for (bool noWrapper : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (noWrapper ? " unwrapped" : " wrapped"));
+            OBJsonParser parser(c.text, noWrapper, options);
+            for (std::size_t i = 0; c.steps[i]; ++i) {
+                Boxed v = c.steps[i] == 'S' ? parser.ParseStringObj() : parser.ParseValue();
+                if (v.IsNull()) {
+                    EXPECT_EQ("<none>", c.results[i]);
+                    continue;
+                }
+                const bool wrapper = v.IsObject() && &v.Type() == &Runtime::TypeOf<OBJsonObject>();
+                EXPECT_EQ(wrapper, !noWrapper);
+                if (wrapper)
+                    EXPECT_EQ(static_cast<const OBJsonObject*>(v.ObjectAddress())->Options(), options);
+                EXPECT_EQ(OBJson::Serialize(v), c.results[i]);
+            }
+        }
+    }
+    // The end of the text where a token is needed, and a disposed parser, raise.
+    OBJsonParser parser("7", false);
+    EXPECT_EQ(OBJson::Serialize(parser.ParseValue()), "7");
+    EXPECT_THROW(parser.ParseValue(), OBJsonDeserializeException);
+    parser.Dispose();
+    EXPECT_THROW(parser.ParseValue(), Runtime::ObjectDisposedException);
+    EXPECT_THROW(parser.ParseStringObj(), Runtime::ObjectDisposedException);
+}

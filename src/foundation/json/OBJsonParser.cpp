@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -111,8 +113,9 @@ public:
     using Dictionary = std::conditional_t<Wrap, OBJsonDictionary, Runtime::BoxedDictionary>;
     using TOKEN = OBJsonParser::TOKEN;
 
-    Reader(std::string_view text, const std::shared_ptr<OBJsonOptions>& options)
-        : p_(text.data()), end_(text.data() + text.size()),
+    // A read of `text` from byte `start` on.
+    Reader(std::string_view text, const std::shared_ptr<OBJsonOptions>& options, std::size_t start = 0)
+        : p_(text.data() + start), end_(text.data() + text.size()),
           options_(Wrap ? OBJsonObject::SharedOptions(options) : OBJsonObject::SharedOptions()),
           scratch_(LocalScratch()) {}
 
@@ -122,6 +125,10 @@ public:
         none = !ReadValue(NextToken(), [&](auto&&... raw) { v = Make(std::forward<decltype(raw)>(raw)...); });
         return v;
     }
+    // The string at p_ (its first character taken as the opening quote, whatever it is).
+    Value ParseStringValue() { return Make(ParseString()); }
+    // The bytes of the text consumed so far.
+    std::size_t Consumed(std::string_view text) const { return static_cast<std::size_t>(p_ - text.data()); }
 
 private:
     static Scratch& LocalScratch() {
@@ -694,6 +701,48 @@ typename Reader<Wrap>::Value Run(std::string_view text, const std::shared_ptr<OB
 }
 
 } // namespace
+
+OBJsonParser::OBJsonParser(std::string text, bool noWrapper, std::shared_ptr<OBJsonOptions> options)
+    : text_(std::move(text)), noWrapper_(noWrapper), options_(std::move(options)) {}
+
+template <class Read>
+Boxed OBJsonParser::Step(Read&& read) {
+    if (disposed_)
+        throw Runtime::ObjectDisposedException("The parser has been disposed.");
+    if (noWrapper_) {
+        Reader<false> reader(text_, options_, position_);
+        Boxed v = read(reader);
+        position_ = reader.Consumed(text_);
+        return v;
+    }
+    Reader<true> reader(text_, options_, position_);
+    std::optional<OBJsonObject> v = read(reader);
+    position_ = reader.Consumed(text_);
+    return v ? Runtime::Box(*v) : Boxed();
+}
+
+Boxed OBJsonParser::ParseValue() {
+    return Step([](auto& reader) {
+        bool none = false;
+        auto v = reader.ParseTop(none);
+        using V = std::conditional_t<std::is_same_v<decltype(v), Boxed>, Boxed, std::optional<OBJsonObject>>;
+        return none ? V() : V(std::move(v));
+    });
+}
+
+Boxed OBJsonParser::ParseStringObj() {
+    return Step([](auto& reader) {
+        auto v = reader.ParseStringValue();
+        using V = std::conditional_t<std::is_same_v<decltype(v), Boxed>, Boxed, std::optional<OBJsonObject>>;
+        return V(std::move(v));
+    });
+}
+
+void OBJsonParser::Dispose() {
+    disposed_ = true;
+    text_ = std::string();
+    position_ = 0;
+}
 
 Boxed OBJsonParser::Parse(std::string_view text, bool noWrapper,
                           const std::shared_ptr<OBJsonOptions>& options) {

@@ -6,6 +6,8 @@
 // values it builds.
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "foundation/json/OBJsonObject.h"
@@ -39,6 +41,26 @@ public:
     // The wrapped form's top-level wrapper, or nothing when the text starts no value.
     static std::optional<OBJsonObject> ParseWrapped(std::string_view text,
                                                     const std::shared_ptr<OBJsonOptions>& options = nullptr);
+
+    // A parser that reads its text one step at a time, each step going on where the last ended.
+    OBJsonParser(std::string text, bool noWrapper, std::shared_ptr<OBJsonOptions> options = nullptr);
+    // The value that the next token starts (a boxed wrapper in the wrapped form, the plain value in
+    // the unwrapped form), or null when that token starts no value. Failures raise as in a read.
+    Runtime::Boxed ParseValue();
+    // The string at the current place, its first character taken as the opening quote.
+    Runtime::Boxed ParseStringObj();
+    // Drops the text; a step after it raises ObjectDisposedException.
+    void Dispose();
+
+private:
+    template <class Read>
+    Runtime::Boxed Step(Read&& read);
+
+    std::string text_;
+    std::size_t position_ = 0;
+    bool noWrapper_;
+    bool disposed_ = false;
+    std::shared_ptr<OBJsonOptions> options_;
 };
 
 } // namespace Orbina
