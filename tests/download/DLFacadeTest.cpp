@@ -15,6 +15,7 @@
 #include "platform/engine/RenderTexture.h"
 #include "platform/engine/Texture2D.h"
 #include "support/EngineHarness.h"
+#include "support/FreshProcess.h"
 
 namespace Orbina::DownLoad {
 namespace {
@@ -28,6 +29,8 @@ public:
 
 class FacadeTest : public EngineTest {
 protected:
+    // The facade looks for its start-up once per process and remembers what it found.
+    void SetUp() override { ORBINA_IN_FRESH_PROCESS(); }
     // Nothing of the module may outlive the engine: the downloads a test started wind down first.
     void TearDown() override {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -203,6 +203,7 @@ TEST_F(DownloadQueueTest, AThrowingProgressCallbackEndsTheQueueAsAnInternalError
     auto array = std::make_shared<std::vector<std::shared_ptr<DL::QueueItem>>>();
     array->push_back(Item(Server().Url("/slow/big.bin")));
     auto queue = DL::QueueFiles(array, OutDir(), nullptr);
+    ASSERT_NE(queue, nullptr);
     bool ok = true;
     queue->SetCallbacks([](float) { throw Runtime::InvalidOperationException("progress broke"); },
                         [&](bool success) { ok = success; });

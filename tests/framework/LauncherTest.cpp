@@ -32,6 +32,7 @@
 #include "subapps/core/SubAppInfo.h"
 #include "subapps/core/SubAppSystem.h"
 #include "support/EngineHarness.h"
+#include "support/FreshProcess.h"
 
 namespace {
 
@@ -47,8 +48,10 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
 class LauncherTest : public Orbina::Testing::EngineTest {
 protected:
     // The installed package holds only the configuration; the sub-app "Game" lies in persistent
-    // data with its boot scripts, asset maps and entry scene.
+    // data with its boot scripts, asset maps and entry scene. The road is a process's start-up:
+    // it launches once per process.
     void SetUp() override {
+        ORBINA_IN_FRESH_PROCESS();
         WriteFile(Harness().Root() / "apk/assets/V2dApp/Config/application.properties.txt",
                   "application.moduleName=Game\napplication.project_name=test\nisCopyBuildInModule=false\n");
         const fs::path apk = Harness().PackagePath() / "base.apk";

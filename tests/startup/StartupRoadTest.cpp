@@ -37,6 +37,7 @@
 #include "subapps/BundleServerInfo.h"
 #include "subapps/core/SubAppInfo.h"
 #include "support/EngineHarness.h"
+#include "support/FreshProcess.h"
 #include "support/NginxServer.h"
 
 namespace {
@@ -53,7 +54,9 @@ class StartupRoadTest : public Orbina::Testing::EngineTest {
 protected:
     // The sample game asks for its sub-app list at start; a host without a server of its own
     // must not send that request off this machine, so the fallback is a closed loopback port.
+    // The road is a process's start-up (libcurl still unopened, every switch as at start).
     void SetUp() override {
+        ORBINA_IN_FRESH_PROCESS();
         EngineTest::SetUp();
         Orbina::App::BundleServerInfo::SetDefaultBaseUrl("http://127.0.0.1:9");
     }

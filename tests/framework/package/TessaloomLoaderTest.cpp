@@ -7,6 +7,7 @@
 #include "framework/package/TessaloomLoader.h"
 #include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/Exceptions.h"
+#include "support/FreshProcess.h"
 #include "support/HostileZip.h"
 
 namespace Orbina::StreamingAssets::Testing {
@@ -344,7 +345,13 @@ TEST_F(LoaderTest, EntrySizesFromTheTableNeverSizeABuffer) {
     EXPECT_THROW(Runtime::ReadLimits::SetMaxEntryBytes(0), Runtime::ArgumentOutOfRangeException);
 }
 
-TEST(LoaderWithoutIndexTest, OperationsFailUntilTheIndexIsBuilt) {
+// Before any index is built in the process.
+class LoaderWithoutIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override { ORBINA_IN_FRESH_PROCESS(); }
+};
+
+TEST_F(LoaderWithoutIndexTest, OperationsFailUntilTheIndexIsBuilt) {
     EXPECT_THROW(TessaloomLoader::FileExists("a.txt"), Runtime::InvalidOperationException);
     EXPECT_THROW(TessaloomLoader::GetFiles("/"), Runtime::InvalidOperationException);
     EXPECT_THROW(TessaloomLoader::OpenRead("a.txt"), Runtime::InvalidOperationException);
