@@ -41,6 +41,7 @@ EngineHarness::EngineHarness() : root_(MakeTempRoot()) {
 EngineHarness::~EngineHarness() {
     player_.reset();
     Engine::Application::LogMessageReceived().Remove(logHandler_);
+    Engine::Application::SetPlatform(platform_);
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }
