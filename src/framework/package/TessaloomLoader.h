@@ -144,6 +144,8 @@ public:
     static void Initialize();
     // Builds the index from Engine::Application::DataPath() and logs its time and heap cost.
     static void ReInitialize();
+    // Forgets that Initialize built the index (the index stays): the next Initialize builds again.
+    static void ResetForTests() { _initialized = false; }
     static std::string Root() { return ApkImpl::Root(); }
 
     // Errors of the path (see PathUtil::NormalizeRelativePath) pass to the caller.

@@ -170,6 +170,9 @@ inline std::vector<fs::path> ListedApks(const fs::path& folder) {
 
 class PackageTest : public Orbina::Testing::EngineTest {
 protected:
+    // Index() builds once per process: the next case builds its own again.
+    void TearDown() override { TessaloomLoader::ResetForTests(); }
+
     fs::path Folder() { return Harness().PackagePath(); }
     fs::path Base() { return Folder() / "base.apk"; }
 
