@@ -48,7 +48,20 @@ void BothHostsTest::StartNoHost() {
 
 void HostBridgeTest::TearDown() {
     // What the process keeps between cases: the bus and the hooks (whose handlers record into the
-    // test that added them), the splash and protocol switches and the crash agent.
+    // test that added them), the splash and protocol switches, the crash agent, the analytics
+    // switches and the host's answer callbacks (which record into the case too). A verification
+    // callback was stored over a host's platform class, which is still installed here.
+    using Orbina::Modules::Native::NativeAndroid;
+    if (NativeAndroid::VERIFY_CALLBACK())
+        NativeAndroid::ShowVerify("{}", {});
+    if (NativeAndroid::PLAY_MOVIE_CALLBACK())
+        NativeAndroid::PlayVideoList("{}", {});
+    using Orbina::Framework::Utilities::DataStatisticsUtilities;
+    DataStatisticsUtilities::ENABLED_DS_UMENG = analytics_.umeng;
+    DataStatisticsUtilities::ENABLED_EI_EXPERIENCE = analytics_.experience;
+    DataStatisticsUtilities::ENABLE_ADB_LOG = analytics_.adbLog;
+    DataStatisticsUtilities::MAX_EXPERICE_TIP_COUNT = analytics_.maxTips;
+    DataStatisticsUtilities::ExpericeTip = analytics_.tip;
     Orbina::Modules::EventListener::CustomEventListener::Clear(true);
     Orbina::HostBridge::HostBridgeHooks::Reset();
     NativePluginEventHandler::isRemoveSplash = false;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hostbridge/analytics/DataStatisticsUtilities.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/host/JavaHost.h"
 #include "platform/java/Bridge.h"
@@ -90,6 +91,17 @@ protected:
     std::shared_ptr<Host::DesktopHost> host;
     std::unique_ptr<Host::JavaHost> javaHost;
     bool onJavaHost = false;
+
+private:
+    // The analytics switches and on-screen list as the case found them.
+    struct Analytics {
+        using Utilities = Orbina::Framework::Utilities::DataStatisticsUtilities;
+        bool umeng = Utilities::ENABLED_DS_UMENG;
+        bool experience = Utilities::ENABLED_EI_EXPERIENCE;
+        bool adbLog = Utilities::ENABLE_ADB_LOG;
+        int maxTips = Utilities::MAX_EXPERICE_TIP_COUNT;
+        Engine::Ref<Engine::GameObject> tip = Utilities::ExpericeTip;
+    } analytics_;
 };
 
 // A suite whose cases run over both hosts: the desktop host in process ("Desktop") and the Java host

@@ -9,13 +9,24 @@
 #include "hostbridge/HostBridgeHooks.h"
 #include "platform/crash/CrashlensAgent.h"
 #include "platform/runtime/Exceptions.h"
+#include "subapps/BundleServerInfo.h"
 #include "support/EngineHarness.h"
 
 namespace {
 
 using Orbina::Startup::HubStartup;
 
-class HubStartupTest : public Orbina::Testing::EngineTest {};
+class HubStartupTest : public Orbina::Testing::EngineTest {
+protected:
+    // The hooks the cases install stay with the process otherwise.
+    void TearDown() override {
+        Orbina::App::AppHooks::Reset();
+        Orbina::HostBridge::HostBridgeHooks::Reset();
+        Crash::CrashlensAgentHooks::Reset();
+        Orbina::Framework::Lunexs::LunexHooks::Reset();
+        Orbina::App::SubAppServerHooks::Reset();
+    }
+};
 
 TEST_F(HubStartupTest, EveryHookIsInstalled) {
     EXPECT_FALSE(HubStartup::MissingHooks().empty());

@@ -74,7 +74,19 @@ protected:
             });
         }
     }
-    void TearDown() override { Java::Bridge::SetBackend(nullptr); }
+    void TearDown() override {
+        Java::Bridge::SetBackend(nullptr);
+        // What the scene start-up keeps for the process: its flags, the protocol switch, the
+        // cached preference sets and the launched sub-app.
+        SceneInit::isAddAd = kept.isAddAd;
+        SceneInit::hasAd = kept.hasAd;
+        SceneInit::isFirstIntoSelectScene = kept.isFirstIntoSelectScene;
+        SceneInit::isFirstTimeEnter = kept.isFirstTimeEnter;
+        Orbina::App::Info::SupportEngineProtocol = kept.supportEngineProtocol;
+        Orbina::Prefs::Preferences::DeleteAll();
+        SubAppSys::SubAppSystem::Clear();
+        SubAppSys::SubAppSystem::iocShell().subAppLoader = kept.loader;
+    }
 
     // Loads the scene and runs its first frame; the host's calls of that load.
     std::vector<std::string> Enter(const std::string& scene) {
@@ -99,6 +111,16 @@ protected:
         return Orbina::Prefs::Preferences::GetPreferences(SceneInit::kPreferenceSet);
     }
     std::shared_ptr<Host::DesktopHost> host;
+
+private:
+    struct Kept {
+        bool isAddAd = SceneInit::isAddAd;
+        bool hasAd = SceneInit::hasAd;
+        bool isFirstIntoSelectScene = SceneInit::isFirstIntoSelectScene;
+        bool isFirstTimeEnter = SceneInit::isFirstTimeEnter;
+        bool supportEngineProtocol = Orbina::App::Info::SupportEngineProtocol;
+        std::shared_ptr<SubAppSys::ISubAppLoader> loader = SubAppSys::SubAppSystem::iocShell().subAppLoader;
+    } kept;
 };
 
 bool Has(const std::vector<std::string>& calls, const std::string& part) {

@@ -59,7 +59,15 @@ protected:
         AddressablesManager::Initialize();
     }
     void TearDown() override {
+        // The scene mark outlives ClearUp: a scene unloaded while scenes are tracked puts back the
+        // default mark a fresh process starts with.
+        AddressablesManager::Initialize();
+        Engine::SceneManager::RegisterScene("Closing", [](Engine::Scene&) {});
+        Engine::SceneManager::LoadScene("Closing", Engine::LoadSceneMode::Additive);
+        Engine::SceneManager::UnloadSceneAsync("Closing");
+        Step();
         AddressablesManager::ClearUp();
+        EXPECT_EQ(AddressablesManager::ActiveScenePath(), AddressablesManager::DefaultScenePath());
         CatalogTest::TearDown();
     }
 

@@ -30,6 +30,11 @@ protected:
         LuaHostTest::SetUp();
         Automation::AutomationSettings::Port = 0;
     }
+    // Script buttons call into this case's Lua machine, which goes with the case.
+    void TearDown() override {
+        Console::ConsoleOptions::Clear();
+        LuaHostTest::TearDown();
+    }
 
     // Sends one command line to the listener.
     void Send(const std::string& line) {

@@ -297,7 +297,13 @@ TEST_F(DVOptionsTest, AnEmptyArchiveCompletesAtAHundred) {
     EXPECT_EQ(percents, (std::vector<float>{100}));
 }
 
-TEST(DVDebuggerManagerTest, InitStartsTheConsoleOnceAndKeepsItAcrossScenes) {
+// The buttons a case adds call back into that case.
+class DVDebuggerManagerTest : public ::testing::Test {
+protected:
+    void TearDown() override { ConsoleOptions::Clear(); }
+};
+
+TEST_F(DVDebuggerManagerTest, InitStartsTheConsoleOnceAndKeepsItAcrossScenes) {
     Orbina::Testing::EngineHarness engine;
     using Orbina::Modules::DVDebugger::DVDebuggerManager;
     DVDebuggerManager::Init();
@@ -311,7 +317,7 @@ TEST(DVDebuggerManagerTest, InitStartsTheConsoleOnceAndKeepsItAcrossScenes) {
     EXPECT_TRUE(console);
 }
 
-TEST(DVDebuggerManagerTest, FromMethodAddsAButtonThatRunsTheCallback) {
+TEST_F(DVDebuggerManagerTest, FromMethodAddsAButtonThatRunsTheCallback) {
     using Orbina::Modules::DVDebugger::DVDebuggerManager;
     int runs = 0;
     const auto option = DVDebuggerManager::FromMethod("Reload", [&] { ++runs; });

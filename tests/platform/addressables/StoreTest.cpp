@@ -245,9 +245,11 @@ TEST_F(StoreTest, SceneLoadsSingleAndAdditiveWithActivation) {
 }
 
 TEST_F(StoreTest, SceneWithTheNameOfABuiltInSceneIsRefused) {
+    // A scene no other case loads through the store: the store remembers the names it registered.
+    WriteFile(Src() / "scenes/Assets/Main/Scenes/Lobby.scene", kLevel);
     LoadMain();
-    SceneManager::RegisterScene("Level1", [](Scene&) {});
-    auto h = Addressables::LoadSceneAsync("Assets/Main/Scenes/Level1.scene");
+    SceneManager::RegisterScene("Lobby", [](Scene&) {});
+    auto h = Addressables::LoadSceneAsync("Assets/Main/Scenes/Lobby.scene");
     Harness().StepUntil([&] { return h.IsDone(); }, 10);
     EXPECT_EQ(h.Status(), AsyncOperationStatus::Failed);
 }
