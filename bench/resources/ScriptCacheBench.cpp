@@ -24,6 +24,7 @@
 
 #include "../support/Interleaved.h"
 #include "framework/resources/AysncLoaderManger.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/CoroutineRunner.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Player.h"
@@ -96,6 +97,9 @@ public:
 private:
     World() : root_(fs::temp_directory_path() / ("orbina-resources-bench-" + std::to_string(::getpid()))) {
         Engine::Debug::SetStdoutEnabled(false);
+        // The store reads catalogs and bundles only below the content folders: the bench's
+        // bundles are made in what it names the persistent data folder.
+        Engine::Application::SetPersistentDataPath(root_.string());
         player_ = std::make_unique<Engine::Player>();
         Addressables::SetInternalIdTransformFunc(Engine::AddressableAssets::InternalIdTransform(
             [this](const Engine::AddressableAssets::ResourceLocation& l) {
@@ -122,6 +126,15 @@ private:
     std::map<std::string, Catalog> catalogs_;
 };
 
+// Every script of the catalog is in the cache with its text (a failed load leaves a null entry).
+bool Filled(const AysncLoaderManger& manager, const Catalog& catalog) {
+    if (manager.luaCaching().size() != catalog.addresses.size()) {
+        return false;
+    }
+    return std::all_of(catalog.addresses.begin(), catalog.addresses.end(),
+                       [&](const std::string& address) { return manager.GetLuaCache(address) != nullptr; });
+}
+
 void BM_ScriptCacheFill(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const bool folders = state.range(1) != 0;
@@ -136,12 +149,13 @@ void BM_ScriptCacheFill(benchmark::State& state) {
             ++frames;
         }
         state.PauseTiming();
-        if (manager->luaCaching().size() != catalog.addresses.size() ||
-            manager->GetLuaCache(catalog.addresses.back()) == nullptr) {
-            state.SkipWithError("the cache was not filled");
-        }
+        const bool filled = Filled(*manager, catalog);
         manager->ReleaseLuas();
         state.ResumeTiming();
+        if (!filled) {
+            state.SkipWithError("the cache was not filled");
+            break;
+        }
     }
     state.counters["frames"] =
         benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
@@ -195,7 +209,7 @@ void CompareWithDisk(int count, int rounds) {
             world.Player().Step(1.0f / 60.0f);
         }
         fill.push_back(Since(start));
-        if (manager->luaCaching().size() != catalog.addresses.size()) {
+        if (!Filled(*manager, catalog)) {
             std::fprintf(stderr, "the cache was not filled\n");
             std::exit(1);
         }
