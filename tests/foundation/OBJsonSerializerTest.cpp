@@ -368,3 +368,32 @@ TEST(OBJsonSerializerTest, EngineValueTypesWriteAndReadBack) {
     for (std::size_t i = 0; i < writers.size(); ++i)
         EXPECT_EQ(&writers[i]->TargetType(), order[i]) << i;
 }
+
+TEST(OBJsonSerializerTest, AWriterAddedToTheListServesItsExactTypeWhateverItsKind) {
+    struct Fixed : IOBJsonCustomSerializer {
+        Fixed(const Runtime::TypeInfo& type, std::string text) : type_(type), text_(std::move(text)) {}
+        const Runtime::TypeInfo& TargetType() const override { return type_; }
+        std::string Serialize(const Boxed&) const override { return text_; }
+        const Runtime::TypeInfo& type_;
+        std::string text_;
+    };
+    auto& writers = OBJsonSerializer::CustomSerializers();
+    const std::size_t before = writers.size();
+    writers.push_back(std::make_shared<Fixed>(Runtime::TypeOf<std::vector<int>>(), "\"ints\""));
+    writers.push_back(std::make_shared<Fixed>(Runtime::TypeOf<Level>(), "\"level\""));
+    writers.push_back(std::make_shared<Fixed>(Runtime::TypeOf<Record>(), "\"record\""));
+    struct Case {
+        Boxed value;
+        const char* text;
+    } cases[] = {
+        {Runtime::Box(std::vector<int>{1}), "\"ints\""},
+        {Runtime::Box(std::vector<std::int64_t>{1}), "[1]"}, // another type
+        {Runtime::Box(Level::High), "\"level\""},
+        {Runtime::Box(Record{}), "\"record\""},
+        {Runtime::Box(std::vector<Level>{Level::Low}), "[\"level\"]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OBJson::Serialize(c.value), c.text) << c.text;
+    writers.resize(before);
+    EXPECT_EQ(OBJson::Serialize(Level::High), "2");
+}

@@ -331,11 +331,9 @@ void OBJsonSerializer::SerializeInstance(const Boxed& input) {
         type = &value->Type();
     }
     const Boxed& v = *value;
-    if (type->Kind() == TypeKind::Record) {
-        if (const IOBJsonCustomSerializer* custom = GetCustomSerializer(*type)) {
-            Put(custom->Serialize(v));
-            return;
-        }
+    if (const IOBJsonCustomSerializer* custom = GetCustomSerializer(*type)) {
+        Put(custom->Serialize(v));
+        return;
     }
     if (type->Kind() == TypeKind::List || type->Kind() == TypeKind::Array) {
         SerializeArray(v);
@@ -677,6 +675,10 @@ bool IsAnonymousRecord(const TypeInfo& type) {
 
 void OBJsonSerializer::TrySerializeObject(const Boxed& v) {
     if (v.Kind() == BoxedKind::Enum) {
+        if (const IOBJsonCustomSerializer* custom = GetCustomSerializer(v.Type())) {
+            Put(custom->Serialize(v));
+            return;
+        }
         const TypeInfo* underlying = v.Type().UnderlyingType();
         if (underlying != &Runtime::TypeOf<std::int32_t>())
             throw Runtime::InvalidCastException("The value is not of the expected type.");
