@@ -71,6 +71,10 @@ protected:
         LunexHooks::Reset();
         CatalogKit::Reset();
         AddressablesIdTransformer::Reset();
+        // The script cache and the Lua host's boot state outlive the engine.
+        Orbina::Modules::Addressable::AsyncLoader::AysncLoaderManger::Release();
+        LunexManager::IsInit = false;
+        LunexManager::m_AssetsMap.clear();
     }
 
     fs::path Root(const std::string& id) { return Harness().PersistentPath() / "V2dApp" / id; }
