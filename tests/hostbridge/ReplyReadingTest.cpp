@@ -35,6 +35,9 @@ TEST_P(ReplyReadingTest, TheDataTextArrivesParsedOrAsItsOwnText) {
         {"5", BoxedKind::Int64, "5"},
         {"2.5", BoxedKind::Double, "2.5"},
         {"true", BoxedKind::Bool, "true"},
+        {"false", BoxedKind::Bool, "false"},
+        {"null", BoxedKind::Null, "null"},
+        {"-3", BoxedKind::Int64, "-3"},
         {R"({"ram":4096})", BoxedKind::Object, R"({"ram":4096})"},
         {"[1,2]", BoxedKind::Object, "[1,2]"},
         // Data that does not parse, or would be damaged between quotes, is kept as it came.
