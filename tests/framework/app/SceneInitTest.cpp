@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,9 @@
 #include "framework/package/TessaloomLoader.h"
 #include "hostbridge/events/CustomEventListener.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/engine/ui/RectTransform.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/java/Bridge.h"
 #include "subapps/core/SubAppInfo.h"
@@ -212,6 +217,101 @@ TEST_F(SceneInitTest, DomesticSelectScenesShowTheNativeAdvertFromTheSecondOnAfte
     EXPECT_TRUE(Harness().StepUntil([&] { return Has(Record(), "showNative"); }, 30, 0.05f));
     EXPECT_TRUE(Harness().Log().size() > 0);
     EXPECT_TRUE(HasLog("isIgnoreNativeAd=False"));
+}
+
+TEST_F(SceneInitTest, NoNativeAdvertWhenTheSceneOrThePreferenceSaysNoAndEndingASceneClearsThePreference) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneInit&)> set;
+    };
+    const Case cases[] = {
+        {"the scene shows none",
+         [](SceneInit& init) {
+             init.isShowNativeAd = false;
+         }},
+        {"the preference says to ignore it",
+         [](SceneInit&) {
+             Cache()->SetBool("IS_IGNORE_NATIVE_AD", true);
+         }},
+    };
+    Enter("Entry");
+    Enter("Select"); // the first select scene shows none in any case
+    for (const auto& c : cases) {
+        host->ClearRecord();
+        Engine::SceneManager::LoadScene("Select");
+        auto init = Engine::Object::FindObjectOfType<SceneInit>().Lock();
+        ASSERT_TRUE(init);
+        c.set(*init);
+        StepFrames(30);
+        EXPECT_FALSE(Has(Record(), "showNative")) << c.what;
+    }
+    EXPECT_TRUE(HasLog("isIgnoreNativeAd=True"));
+    // The scene that read the preference ended: it is false again and the next select scene asks.
+    Enter("Select");
+    EXPECT_FALSE(Cache()->GetBool("IS_IGNORE_NATIVE_AD", true));
+    EXPECT_TRUE(Harness().StepUntil([&] { return Has(Record(), "showNative"); }, 30, 0.05f));
+}
+
+TEST_F(SceneInitTest, ASceneThatIgnoresAdvertsLogsItAddsNoBannerAndStillFollowsTheHostsState) {
+    Engine::SceneManager::RegisterScene("Quiet", [](Engine::Scene&) {
+        auto go = Engine::GameObject::Create("SceneInit").Lock();
+        go->SetActive(false); // the flag is set before the component wakes
+        go->AddComponent<SceneInit>().Lock()->isIgnoreAd = true;
+        go->SetActive(true);
+    });
+    Enter("Entry");
+    EXPECT_FALSE(Has(Enter("Quiet"), "addAd"));
+    EXPECT_TRUE(HasLog("忽略广告"));
+    EXPECT_FALSE(HasLog("添加广告"));
+    EXPECT_FALSE(SceneInit::isAddAd);
+    Orbina::Modules::EventListener::CustomEventListener::DispatchEvent("BANNER_SHOW_STATE", "1");
+    EXPECT_TRUE(SceneInit::isAddAd);
+    // The host's banner is removed when the scene ends; the next scene adds its own.
+    const auto calls = Enter("Select");
+    EXPECT_TRUE(Has(calls, "removeAd"));
+    EXPECT_TRUE(Has(calls, "addAd"));
+    EXPECT_EQ(Cache()->GetString("OB_STRING_HAS_AD"), std::optional<std::string>("1"));
+}
+
+TEST_F(SceneInitTest, TheFpsDisplayIsMadeWithoutAnApplicationJsonOrWhenItsDebugModuleIsTrue) {
+    Engine::SceneManager::RegisterScene("Fps", [](Engine::Scene&) {
+        auto camera = Engine::GameObject::Create("Main Camera").Lock();
+        camera->SetTag("MainCamera");
+        camera->AddComponent<Engine::Camera>();
+        auto display = Engine::GameObject::Create("Fps").Lock();
+        display->AddComponent<Engine::Canvas>();
+        auto init = Engine::GameObject::Create("SceneInit")->AddComponent<SceneInit>().Lock();
+        init->SetfpsPb(display);
+    });
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        {std::nullopt, true},
+        {R"({"DEBUG_MODULE":true})", true},
+        {R"({"DEBUG_MODULE":false})", false},
+        {R"({"other":true})", false},
+        {"not json", true},
+    };
+    int n = 0;
+    for (const auto& [json, shown] : cases) {
+        // A package folder named "app" holds only the one package file.
+        const auto apk = Harness().PackagePath() / ("fps" + std::to_string(n++)) / "app" / "base.apk";
+        std::filesystem::create_directories(apk.parent_path());
+        std::vector<Orbina::StreamingAssets::Testing::FileSpec> files = {
+            {"assets/V2dApp/Config/application.properties.txt", "application.moduleName=Main\n"}};
+        if (json)
+            files.push_back({"assets/V2dApp/Config/application.json", *json});
+        Orbina::StreamingAssets::Testing::ZipWithLibzip(apk, files);
+        Engine::Application::SetDataPath(apk.string());
+        Orbina::StreamingAssets::TessaloomLoader::ReInitialize();
+        Engine::SceneManager::LoadScene("Fps");
+        Step();
+        auto camera = Engine::Camera::main().Lock();
+        ASSERT_TRUE(camera);
+        int displays = 0; // the copies of the template: their canvas renders with the main camera
+        for (const auto& ref : Engine::Object::FindObjectsOfType<Engine::Canvas>())
+            if (auto canvas = ref.Lock(); canvas && canvas->worldCamera.Lock() == camera)
+                ++displays;
+        EXPECT_EQ(displays, shown ? 1 : 0) << json.value_or("no application.json");
+    }
 }
 
 } // namespace
