@@ -173,6 +173,31 @@ TEST_F(ExtensionsTest, TheRootCanvasPrefersOverlayThenTheDeepestCamera) {
     EXPECT_EQ(GameUtility::GetMaxCanvasSortingOrder(), 50);
 }
 
+TEST_F(ExtensionsTest, TiesGoToTheRootCanvasFoundFirstAndACameraCanvasNeedsItsCamera) {
+    auto cameraCanvas = [&](const std::string& name, const std::shared_ptr<Engine::Camera>& camera) {
+        auto canvas = Make(name)->AddComponent<Engine::Canvas>().Lock();
+        canvas->renderMode = Engine::RenderMode::ScreenSpaceCamera;
+        canvas->worldCamera = camera;
+        return canvas;
+    };
+    auto cameraAt = [&](const std::string& name, float depth) {
+        auto camera = Make(name)->AddComponent<Engine::Camera>().Lock();
+        camera->depth = depth;
+        return camera;
+    };
+    cameraCanvas("NoCamera", nullptr);
+    EXPECT_FALSE(GameUtility::GetRootCanvas());
+    auto shallow = cameraCanvas("Shallow", cameraAt("Near", 3));
+    EXPECT_EQ(GameUtility::GetRootCanvas(), shallow);
+    auto deep = cameraCanvas("Deep", cameraAt("Far", 10));
+    cameraCanvas("AlsoDeep", cameraAt("AlsoFar", 10));
+    EXPECT_EQ(GameUtility::GetRootCanvas(), deep);
+    auto first = Make("FirstOverlay")->AddComponent<Engine::Canvas>().Lock();
+    first->sortingOrder = 2;
+    Make("SecondOverlay")->AddComponent<Engine::Canvas>().Lock()->sortingOrder = 2;
+    EXPECT_EQ(GameUtility::GetRootCanvas(), first);
+}
+
 TEST_F(ExtensionsTest, AMaxSortingOrderCanvasGoesAboveEveryOtherAndReceivesUiInput) {
     auto low = Make("Low")->AddComponent<Engine::Canvas>().Lock();
     low->sortingOrder = -5;
