@@ -18,11 +18,13 @@ const GameObjectExtension::GameObjectPtr& Checked(const GameObjectExtension::Gam
     return go;
 }
 
-// The relay of that kind on the object, added when there is none.
+// The relay of that kind on the object, added when there is none; one whose destruction is running
+// (a listener of its own OnDestroy subscribing again) counts as none, so the subscription outlives it.
 template <class R>
 std::shared_ptr<R> RelayOf(const GameObjectExtension::GameObjectPtr& go) {
-    if (auto relay = Checked(go)->template GetComponent<R>().Lock())
-        return relay;
+    for (const auto& ref : Checked(go)->template GetComponents<R>())
+        if (auto relay = ref.Lock(); relay && !relay->IsBeingDestroyed())
+            return relay;
     return go->template AddComponent<R>().Lock();
 }
 

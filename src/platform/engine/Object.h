@@ -27,6 +27,8 @@ public:
     virtual void SetName(std::string name) { name_ = std::move(name); }
     // True once the object has been destroyed (a Ref to it reads as null from then on).
     bool IsDestroyed() const { return destroyed_; }
+    // True while its destruction runs (its OnDisable and OnDestroy are being called).
+    bool IsBeingDestroyed() const { return destroying_; }
 
     // Destroys the object at the end of the current frame, or `delaySeconds` (scaled time) later.
     // A game object goes with its children and components; a component leaves its object.

@@ -260,6 +260,28 @@ TEST_F(EventRelaysTest, DestroyRaisesTheDestroyListenersOnceAndPauseAndCollision
     EXPECT_EQ(relay->OnDestroyEvent()->Count(), 0);
 }
 
+TEST_F(EventRelaysTest, ASubscriptionMadeWhileItsRelayIsBeingDestroyedGoesToANewRelay) {
+    auto go = Engine::GameObject::Create("Resubscribed").Lock();
+    Lua(R"(
+        X.HandleOnDestroyEvent(go, function()
+            trace = trace .. 'a'
+            X.HandleOnDestroyEvent(go, function() trace = trace .. ' later' end)
+        end)
+        X.HandleOnDestroyEvent(go, function() trace = trace .. 'b' end)
+    )",
+        go);
+    auto first = go->GetComponent<MonoEventOnDestroy>().Lock();
+    Engine::Object::DestroyImmediate(Engine::Ref<Engine::Object>(first));
+    EXPECT_EQ(Trace(), "ab"); // the raise runs through: its own list did not change
+    EXPECT_FALSE(HasLog("changed while it was being raised", Engine::LogType::Exception));
+    auto second = go->GetComponent<MonoEventOnDestroy>().Lock();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->OnDestroyEvent()->Count(), 1);
+    Engine::Object::DestroyImmediate(go);
+    EXPECT_EQ(Trace(), "ab later");
+}
+
 TEST_F(EventRelaysTest, TheMouseRelayRaisesItsEventsForTheObjectsCollider) {
     Engine::Screen::SetResolution(800, 600);
     auto camera = Engine::GameObject::Create("Main Camera").Lock();
