@@ -5,6 +5,7 @@
 #include "net/Bootstrapper.h"
 #include "net/Request.h"
 #include "support/EngineHarness.h"
+#include "support/FreshProcess.h"
 
 namespace Orbina::Net {
 namespace {
@@ -12,7 +13,14 @@ namespace {
 using Orbina::Testing::EngineTest;
 using BodyType = Request::RequestBody::BodyType;
 
-class RequestFacadeTest : public EngineTest {};
+// The facade runs its start-up action once per process, so each case needs a process of its own.
+class RequestFacadeTest : public EngineTest {
+protected:
+    void SetUp() override {
+        ORBINA_IN_FRESH_PROCESS();
+        EngineTest::SetUp();
+    }
+};
 
 TEST_F(RequestFacadeTest, WithoutItsStartUpActionEveryCallGivesNothing) {
     EXPECT_EQ(Request::HttpGet("http://127.0.0.1:9/x", Request::StringMap{}, Request::StringMap{}, 1),
