@@ -10,7 +10,7 @@ class SamplePackageTest : public PackageTest {};
 TEST_F(SamplePackageTest, TheSampleScriptZipsAPackageTheReaderReads) {
     const fs::path source = ORBINA_SOURCE_DIR;
     RunCommand(Quote((source / "scripts" / "make-sample-package.sh").string()) + " " +
-               Quote(Base().string()));
+               Quote(Base().string()) + " " + Quote(ORBINA_BUNDLE_TOOL));
     Index();
     const std::string path = "V2dApp/Config/application.properties.txt";
     ASSERT_TRUE(TessaloomLoader::FileExists(path));
