@@ -3,11 +3,13 @@
 // document of objects and arrays nested 500 levels, each at about 10 KB, 1 MB and 10 MB.
 //
 // For every document and operation the three libraries run interleaved (A B C A B C ..., the order
-// turning each round) over several rounds; each round times a batch of documents and the median
-// per-document time of each library is printed with the speed ratios (the peer's time over ours,
-// so above 1.0 means OBJson is faster). The operations: parse (the documents kept, freed outside
-// the timing), parse+free, and write. Writers are compared by time per document: OBJson escapes
-// more characters than the others, so its output is longer.
+// turning each round) over several rounds; each round times a batch of documents, right after an
+// untimed batch of the same library, and the median per-document time of each library is printed with the
+// speed ratios (the peer's time over ours, so above 1.0 means OBJson is faster). The operations: parse (the
+// documents kept, freed outside the timing), parse+free, and write. Writers are compared by time per
+// document: OBJson escapes more characters than the others, so its output is longer. Beside the times, the
+// page faults per document of OBJson and RapidJSON (medians too): a batch that faults has memory the C
+// library or the system handed back and must zero again, which no parsing code explains.
 //
 // `--gbench` runs the per-library Google Benchmark cases (MB/s) instead.
 
@@ -27,6 +29,9 @@
 #include <rapidjson/writer.h>
 #include <string>
 #include <vector>
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
 
 #include "../support/Interleaved.h"
 #include "foundation/json/OBJson.h"
@@ -186,17 +191,37 @@ const char* OpName(Op op) {
     return op == Op::Parse ? "parse" : op == Op::ParseFree ? "parse+free" : "write";
 }
 
-// One timed batch of n documents: the time per document in microseconds.
-double Batch(Library& lib, Op op, const std::string& doc, std::size_t n) {
+// The page faults of this thread so far (minor ones: fresh or reclaimed pages).
+double Faults() {
+#if defined(__linux__) && defined(RUSAGE_THREAD)
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return static_cast<double>(u.ru_minflt);
+#else
+    return 0;
+#endif
+}
+
+struct BatchResult {
+    double us;     // time per document
+    double faults; // page faults per document
+};
+
+// One timed batch of n documents.
+BatchResult Batch(Library& lib, Op op, const std::string& doc, std::size_t n) {
+    const double count = static_cast<double>(n);
     if (op == Op::Parse) {
         lib.reserve(n);
+        double faults = Faults();
         auto start = std::chrono::steady_clock::now();
         for (std::size_t i = 0; i < n; ++i)
             lib.parseKeep(doc, i);
         double t = Seconds(start);
+        faults = Faults() - faults;
         lib.freeKept();
-        return t * 1e6 / static_cast<double>(n);
+        return {t * 1e6 / count, faults / count};
     }
+    double faults = Faults();
     auto start = std::chrono::steady_clock::now();
     if (op == Op::ParseFree) {
         for (std::size_t i = 0; i < n; ++i)
@@ -205,13 +230,14 @@ double Batch(Library& lib, Op op, const std::string& doc, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i)
             benchmark::DoNotOptimize(lib.write());
     }
-    return Seconds(start) * 1e6 / static_cast<double>(n);
+    double t = Seconds(start);
+    return {t * 1e6 / count, (Faults() - faults) / count};
 }
 
 void Compare(int rounds, double batchSeconds) {
     std::vector<Library> libs = Libraries();
-    std::printf("%-10s %-10s %12s %12s %12s %10s %10s\n", "operation", "document", "OBJson us",
-                "RapidJSON us", "nlohmann us", "vs Rapid", "vs nlohm");
+    std::printf("%-10s %-10s %12s %12s %12s %10s %10s %12s %12s\n", "operation", "document", "OBJson us",
+                "RapidJSON us", "nlohmann us", "vs Rapid", "vs nlohm", "OBJson flt", "Rapid flt");
     for (Op op : {Op::Parse, Op::ParseFree, Op::Write}) {
         for (int d = 0; d < kDocs; ++d) {
             const std::string& doc = Doc(d);
@@ -219,24 +245,33 @@ void Compare(int rounds, double batchSeconds) {
                 for (Library& lib : libs)
                     lib.prepareWrite(doc);
             // A batch takes about batchSeconds for OBJson; every library runs the same count.
-            double once = Batch(libs[0], op, doc, 1);
+            double once = Batch(libs[0], op, doc, 1).us;
             std::size_t n = std::max<std::size_t>(1, static_cast<std::size_t>(batchSeconds / (once * 1e-6)));
-            std::vector<std::vector<double>> times(libs.size());
+            std::vector<std::vector<double>> times(libs.size()), faults(libs.size());
             for (int r = 0; r < rounds; ++r)
                 for (std::size_t k = 0; k < libs.size(); ++k) {
                     std::size_t which = (k + static_cast<std::size_t>(r)) % libs.size();
-                    times[which].push_back(Batch(libs[which], op, doc, n));
+                    // An untimed batch first: the heap work the last library left behind (the C
+                    // library consolidates the small blocks another library freed at the next
+                    // larger request) falls on it instead of on this library's timing.
+                    Batch(libs[which], op, doc, n);
+                    BatchResult b = Batch(libs[which], op, doc, n);
+                    times[which].push_back(b.us);
+                    faults[which].push_back(b.faults);
                 }
             double ours = Orbina::Bench::Median(times[0]);
             double rapid = Orbina::Bench::Median(times[1]);
             double nl = Orbina::Bench::Median(times[2]);
-            std::printf("%-10s %-10s %12.1f %12.1f %12.1f %9.2fx %9.2fx\n", OpName(op), DocName(d), ours,
-                        rapid, nl, rapid / ours, nl / ours);
+            std::printf("%-10s %-10s %12.1f %12.1f %12.1f %9.2fx %9.2fx %12.1f %12.1f\n", OpName(op),
+                        DocName(d), ours, rapid, nl, rapid / ours, nl / ours,
+                        Orbina::Bench::Median(faults[0]), Orbina::Bench::Median(faults[1]));
             std::fflush(stdout);
         }
     }
-    std::printf("(medians of %d interleaved rounds; vs = the peer's time over OBJson's, above 1 is faster)\n",
-                rounds);
+    std::printf(
+        "(medians of %d interleaved rounds; vs = the peer's time over OBJson's, above 1 is faster; flt = "
+        "page faults per document)\n",
+        rounds);
 }
 
 // ---- Google Benchmark cases, with --gbench ----
