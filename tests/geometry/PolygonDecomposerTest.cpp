@@ -1,12 +1,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "DecompositionShapes.h"
 #include "GeometryTestUtil.h"
 #include "geometry/PolygonDecomposerAPI.h"
 #include "platform/engine/Debug.h"
@@ -596,6 +598,57 @@ TEST(PolygonDecomposerProperties, LargePartResultsArePinned) {
     EXPECT_EQ(result.pieces, 9297u);
     EXPECT_EQ(warnings.count, 13) << "the point clouds, the doubled star and some coarse copies stall";
     EXPECT_EQ(result.digest, 0x174f97095b9ee430ull) << std::hex << result.digest;
+}
+
+// The benchmark's four shapes at every size it times, each digested on its own, pinned from the
+// decomposition whose searches bounded the rounding of their float tests by the part's largest
+// coordinate: a search may skip more runs of edges, but only edges the float tests turn away, so
+// no piece moves.
+TEST(PolygonDecomposerProperties, BenchmarkShapesKeepTheirPieces) {
+    struct Pinned {
+        const char* shape;
+        int n;
+        std::uint64_t digest;
+    };
+    const Pinned pinned[] = {
+        {"star", 16, 0x29065b1dbdc7fb18ull},      {"star", 32, 0x36fc7754024adefaull},
+        {"star", 64, 0x5181527bd8203172ull},      {"star", 128, 0x167351a47f2f9a59ull},
+        {"star", 256, 0x16f3851c4cc7c9f5ull},     {"star", 512, 0xdaa13e9cb48779a4ull},
+        {"star", 1024, 0xd2c938bde3f51895ull},    {"star", 2048, 0x8789f08fcefab08aull},
+        {"star", 4096, 0xad41452c831f3209ull},    {"star", 8192, 0xdb6f6d6afb78a09eull},
+        {"star", 16384, 0x70c132e865ab90eaull},   {"random", 16, 0xd4b310c1b9002eb6ull},
+        {"random", 32, 0xc59d6102d5b1b0f2ull},    {"random", 64, 0x6ce9af59775c078full},
+        {"random", 128, 0xf8db8e8b6bd68610ull},   {"random", 256, 0x57a557535c6d82d1ull},
+        {"random", 512, 0xebc996d8c176ff26ull},   {"random", 1024, 0xfe4bc80c29a75b24ull},
+        {"random", 2048, 0x83a3aec538d8d2f7ull},  {"random", 4096, 0x6c612058fabcfad9ull},
+        {"random", 8192, 0x3bdbb2e4fae9f962ull},  {"random", 16384, 0x7a316aad6c0e711cull},
+        {"spiral", 16, 0x5ee043d52b07a71cull},    {"spiral", 32, 0x23f0119d81886fc4ull},
+        {"spiral", 64, 0xb6ba9e455f7966d2ull},    {"spiral", 128, 0xb47f4de2a985f2baull},
+        {"spiral", 256, 0x2f0720835e31e73eull},   {"spiral", 512, 0x74658526e864f7a0ull},
+        {"spiral", 1024, 0xb3deb334c34b2dc8ull},  {"spiral", 2048, 0xfcc94fac773449aeull},
+        {"spiral", 4096, 0x48cbaba58cf23f37ull},  {"spiral", 8192, 0xfe5e4c170c7d7dcaull},
+        {"spiral", 16384, 0xda90dd186c92fb3full}, {"comb", 16, 0x17cf0ee77164d0e6ull},
+        {"comb", 32, 0xf557a4d94c9f4feeull},      {"comb", 64, 0xea0eb770059ec3feull},
+        {"comb", 128, 0x1b4c5e9f9cc54bdeull},     {"comb", 256, 0x577682302d00ec1eull},
+        {"comb", 512, 0x503fb00b73eeac9eull},     {"comb", 1024, 0xbef11a16b36eb9eull},
+        {"comb", 2048, 0xd7c47a7eb722699eull},    {"comb", 4096, 0xca6bdd0ebccacd9eull},
+        {"comb", 8192, 0x48cc82630b1a259eull},    {"comb", 16384, 0x57639d8065ffdd9eull},
+    };
+    std::size_t checked = 0;
+    for (const Orbina::Bench::DecompositionShape& shape : Orbina::Bench::kDecompositionShapes) {
+        for (int n = 16; n <= 16384; n *= 2) {
+            const auto expected = std::find_if(std::begin(pinned), std::end(pinned), [&](const Pinned& p) {
+                return p.shape == std::string(shape.name) && p.n == n;
+            });
+            ASSERT_NE(expected, std::end(pinned)) << shape.name << " " << n;
+            ResultDigest digest;
+            digest.Add(API::DecomposePolygon(Orbina::Bench::ToVertices(shape.make(n))));
+            EXPECT_EQ(digest.value, expected->digest)
+                << shape.name << " " << n << ": 0x" << std::hex << digest.value;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, std::size(pinned));
 }
 
 // The decomposition as the plain scans make it, with the class's own predicates: every part a new
