@@ -105,7 +105,8 @@ constexpr int kTreeVertices = 24;
 // O(log n) plus the edges it has to test, instead of a test of every edge.
 //
 // A side test skips a run only where no edge in it can pass the splitter's own float tests: every
-// corner lies beyond the largest rounding error of a float triangle area (see AreaSlack). Distance
+// corner lies beyond the largest rounding error of the float test, bounded from the magnitudes of
+// the run's box and the line (see AreaSlack and SegmentSlack). Distance
 // and overlap tests keep a margin far above the rounding of a crossing point; the one kind of
 // "crossing" they can leave out is a point the float tests place well off both segments, which
 // only near-parallel lines give, and which is rounding noise rather than a meeting of the edges.
@@ -257,6 +258,47 @@ double AreaSlack(double scale) {
     return 1e-5 * scale * scale + 1e-35;
 }
 
+// Above the rounding error of PolygonDecomposerAPI::Area(a, b, c) for every point c of the box, and
+// at most AreaSlack(scale). The float area is a sum of three products, a coordinate times a
+// difference of coordinates; each term carries at most four roundings, so the error is below
+// 4 u (u = 2^-24) times the sum of the terms' magnitudes, and this is over four times that. It
+// follows the magnitudes near the line rather than the part's largest coordinate: along a long
+// part, a short edge's line tested with the part's scale would keep every run within hundreds of
+// units of it. Beyond 1e18 the products could overflow, and the part's slack is kept.
+double AreaSlack(const EdgeTree::Box& box, const Vector2& a, const Vector2& b, double scale) {
+    if (!(scale < 1e18)) {
+        return AreaSlack(scale);
+    }
+    const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    const double t1 = std::fabs(ax) * std::max(std::fabs(by - box.minY), std::fabs(by - box.maxY));
+    const double t2 = std::fabs(bx) * std::max(std::fabs(box.minY - ay), std::fabs(box.maxY - ay));
+    const double t3 = std::max(std::fabs(box.minX), std::fabs(box.maxX)) * std::fabs(ay - by);
+    return 1e-6 * (t1 + t2 + t3) + 1e-35;
+}
+
+// Above what the float segment test PolygonDecomposerAPI::LineIntersect(a, b, p, q) can get wrong
+// for an edge p-q inside the box, and at most AreaSlack(scale): when both ends of the edge have exact
+// areas against the line a-b beyond it on one side, the test finds no crossing. The parameter along
+// the edge is A(p) / (A(p) - A(q)) with A the exact area against a-b; the test's numerator and
+// denominator are products of differences of coordinates, each off by at most three roundings of
+// the magnitudes they sum (u = 2^-24), so with both areas beyond this bound the parameter comes out
+// below 0 or above 1 whatever the rounding: either the denominator keeps its sign, or it is too small
+// to bring the quotient below 1. Off for tiny or huge coordinates (underflow, overflow), where the
+// part's slack is kept.
+double SegmentSlack(const EdgeTree::Box& box, const Vector2& a, const Vector2& b, double scale) {
+    if (!(scale < 1e18 && scale > 1e-15)) {
+        return AreaSlack(scale);
+    }
+    const double dx = std::fabs(static_cast<double>(b.x) - a.x);
+    const double dy = std::fabs(static_cast<double>(b.y) - a.y);
+    const double reachX = std::max(std::fabs(a.x - box.minX), std::fabs(a.x - box.maxX));
+    const double reachY = std::max(std::fabs(a.y - box.minY), std::fabs(a.y - box.maxY));
+    const double slack =
+        1e-6 * (dx * (reachY + 2.0 * (box.maxY - box.minY)) + dy * (reachX + 2.0 * (box.maxX - box.minX))) +
+        1e-35;
+    return std::min(slack, AreaSlack(scale));
+}
+
 // Twice the signed area of (a, b, c) in double precision.
 double AreaD(const Vector2& a, const Vector2& b, double cx, double cy) {
     const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
@@ -362,12 +404,12 @@ Crossing NearestCrossing(const Vertices& v, LazyEdgeTree& index, bool lower, con
         }
         return best;
     }
-    const double slack = AreaSlack(tree->Scale());
-    const double margin = 1e-3 * tree->Scale();
+    const double scale = tree->Scale();
+    const double margin = 1e-3 * scale;
     const float originDist = PolygonDecomposerAPI::SquareDist(vi, Vector2(0.0f, 0.0f));
     tree->Search(
         [&](const EdgeTree::Box& box) {
-            return MayHoldCrossing(box, from, vi, slack, margin, originDist, best);
+            return MayHoldCrossing(box, from, vi, AreaSlack(box, from, vi, scale), margin, originDist, best);
         },
         [&](const EdgeTree::Box& box) { return BoxDistanceSquared(box, vi); },
         [&](int k) {
@@ -432,14 +474,14 @@ bool CanSeeWith(int i, int j, const Vertices& vertices, LazyEdgeTree* index) {
     const Vector2& a = vertices[static_cast<std::size_t>(im)];
     const Vector2& b = vertices[static_cast<std::size_t>(jm)];
     const double margin = 1e-4 * tree->Scale() + 1e-30;
-    const double slack = AreaSlack(tree->Scale());
+    const double scale = tree->Scale();
     const EdgeTree::Box reach{std::min<double>(a.x, b.x) - margin, std::min<double>(a.y, b.y) - margin,
                               std::max<double>(a.x, b.x) + margin, std::max<double>(a.y, b.y) + margin};
     bool blocked = false;
     tree->Search(
         [&](const EdgeTree::Box& box) {
             return box.minX <= reach.maxX && reach.minX <= box.maxX && box.minY <= reach.maxY &&
-                   reach.minY <= box.maxY && !BoxOffLine(box, a, b, slack);
+                   reach.minY <= box.maxY && !BoxOffLine(box, a, b, SegmentSlack(box, a, b, scale));
         },
         [](const EdgeTree::Box&) { return 0.0; },
         [&](int k) {
@@ -1043,7 +1085,6 @@ Crossing NearestCrossing(PartTrees& trees, int t, bool lower, const Vector2& fro
     Crossing best;
     const int n = trees.Size(t);
     const double scale = trees.Scale(t);
-    const double slack = AreaSlack(scale);
     const double margin = 1e-3 * scale;
     const float originDist = PolygonDecomposerAPI::SquareDist(vi, Vector2(0.0f, 0.0f));
     const LineSide side(from, vi, scale);
@@ -1051,6 +1092,7 @@ Crossing NearestCrossing(PartTrees& trees, int t, bool lower, const Vector2& fro
     trees.Search(
         t,
         [&](const EdgeTree::Box& box, int node, const Vector2& next) {
+            const double slack = AreaSlack(box, from, vi, scale);
             if (!MayHoldCrossing(box, from, vi, slack, margin, originDist, best)) {
                 return false;
             }
@@ -1087,7 +1129,6 @@ bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Ve
     }
     const double scale = trees.Scale(t);
     const double margin = 1e-4 * scale + 1e-30;
-    const double slack = AreaSlack(scale);
     const EdgeTree::Box reach{std::min<double>(a.x, b.x) - margin, std::min<double>(a.y, b.y) - margin,
                               std::max<double>(a.x, b.x) + margin, std::max<double>(a.y, b.y) + margin};
     const LineSide side(a, b, scale);
@@ -1097,7 +1138,11 @@ bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Ve
         t,
         [&](const EdgeTree::Box& box, int node, const Vector2& next) {
             if (!(box.minX <= reach.maxX && reach.minX <= box.maxX && box.minY <= reach.maxY &&
-                  reach.minY <= box.maxY && !BoxOffLine(box, a, b, slack))) {
+                  reach.minY <= box.maxY)) {
+                return false;
+            }
+            const double slack = SegmentSlack(box, a, b, scale);
+            if (BoxOffLine(box, a, b, slack)) {
                 return false;
             }
             return !useExtents || !trees.OffLine(node, side, next, slack);
