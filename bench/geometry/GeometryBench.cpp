@@ -19,6 +19,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include "DecompositionShapes.h"
+#include "geometry/DecomposerLineSearches.h"
 #include "geometry/PolygonDecomposerAPI.h"
 #include "geometry/WeilerAthertonClipper.h"
 #include "platform/engine/Debug.h"
@@ -175,14 +176,15 @@ int main(int argc, char** argv) {
     }
 
     // No Debian library splits into convex pieces of at most 8 vertices, so the decomposition has no
-    // peer here: the table gives its growth in N instead, with the exponent fitted from N = 64 up.
+    // peer here: the table gives its growth in N instead, with the exponent fitted from N = 64 up and
+    // from N = 1,024 up (below 128 vertices a part is split as a list, whose growth is steeper).
     std::printf("\nconvex decomposition (pieces of at most 8 vertices), time per polygon\n");
     std::printf("%-7s %6s %13s %8s\n", "shape", "N", "time (us)", "pieces");
-    // Least-squares slope of log time over log N, for N = 64 up to `last`.
-    auto slope = [](const std::vector<int>& ns, const std::vector<double>& times, int last) {
+    // Least-squares slope of log time over log N, for N = first up to `last`.
+    auto slope = [](const std::vector<int>& ns, const std::vector<double>& times, int first, int last) {
         double count = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
         for (std::size_t i = 0; i < ns.size(); ++i) {
-            if (ns[i] < 64 || ns[i] > last) {
+            if (ns[i] < first || ns[i] > last) {
                 continue;
             }
             const double x = std::log(static_cast<double>(ns[i]));
@@ -207,8 +209,40 @@ int main(int argc, char** argv) {
             ns.push_back(n);
             times.push_back(us);
         }
-        std::printf("%-7s time grows as N^%.2f (N = 64 .. 4096), N^%.2f (N = 64 .. 16384)\n", shape.name,
-                    slope(ns, times, 4096), slope(ns, times, 16384));
+        std::printf(
+            "%-7s time grows as N^%.2f (N = 64 .. 4096), N^%.2f (N = 64 .. 16384), N^%.2f (N = 1024 .. "
+            "16384)\n",
+            shape.name, slope(ns, times, 64, 4096), slope(ns, times, 64, 16384),
+            slope(ns, times, 1024, 16384));
+    }
+
+    // The decomposition's line searches alone, over a tree of the whole polygon: from every reflex
+    // vertex the two nearest crossings of its extended edges and the blocking-edge searches of the
+    // diagonals to the vertices they name. Searches that each cost O(log N) grow as N log N in all,
+    // N^1.12 from 1,024 to 16,384.
+    std::printf("\ndecomposition line searches from every reflex vertex (crossings, blocking edges)\n");
+    std::printf("%-7s %6s %13s %8s %15s\n", "shape", "N", "time (us)", "searches", "ns per search");
+    for (const Orbina::Bench::DecompositionShape& shape : Orbina::Bench::kDecompositionShapes) {
+        std::vector<int> ns;
+        std::vector<double> times;
+        for (int n = 128; n <= 16384; n *= 2) {
+            const Orbina::Geometry::VerticesPtr v = Orbina::Bench::ToVertices(shape.make(n));
+            std::size_t searches = 0;
+            const double us = TimeMicros(
+                [&] {
+                    searches = 0;
+                    for (const auto& r : Orbina::Geometry::SearchFromReflexVertices(*v)) {
+                        searches += 2 + (r.lowerFound ? 1 : 0) + (r.upperFound ? 1 : 0);
+                    }
+                },
+                minSeconds);
+            std::printf("%-7s %6d %13.1f %8zu %15.1f\n", shape.name, n, us, searches,
+                        us * 1e3 / static_cast<double>(std::max<std::size_t>(searches, 1)));
+            ns.push_back(n);
+            times.push_back(us);
+        }
+        std::printf("%-7s line searches grow as N^%.2f (N = 1024 .. 16384; N log N: N^1.12)\n", shape.name,
+                    slope(ns, times, 1024, 16384));
     }
     return 0;
 }

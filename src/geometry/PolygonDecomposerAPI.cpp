@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "geometry/DecomposerLineSearches.h"
 #include "platform/engine/Debug.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -1555,6 +1556,45 @@ bool PolygonDecomposerAPI::LineIntersect(const Vector2& point1, const Vector2& p
 bool PolygonDecomposerAPI::LineIntersect(const Vector2& point1, const Vector2& point2, const Vector2& point3,
                                          const Vector2& point4, Vector2& point) {
     return LineIntersect(point1, point2, point3, point4, true, true, point);
+}
+
+std::vector<ReflexVertexSearch> SearchFromReflexVertices(const Vertices& polygon) {
+    std::vector<ReflexVertexSearch> out;
+    const int n = static_cast<int>(polygon.size());
+    if (n < 3 || !AllFinite(polygon)) {
+        return out;
+    }
+    PartTrees trees;
+    const int root = trees.Build(polygon);
+    auto blocked = [&](int i, int k, const Vector2& vi) {
+        if (k == i || k == (i + 1) % n || k == (i + n - 1) % n) {
+            return false;
+        }
+        Blocker none; // a fresh one: no search leans on the one before
+        return Blocked(trees, root, i, k, vi, polygon[static_cast<std::size_t>(k)], none);
+    };
+    for (int i = 0; i < n; ++i) {
+        const Vector2& vPrev = polygon[static_cast<std::size_t>(i == 0 ? n - 1 : i - 1)];
+        const Vector2& vi = polygon[static_cast<std::size_t>(i)];
+        const Vector2& vNext = polygon[static_cast<std::size_t>(i + 1 == n ? 0 : i + 1)];
+        if (!PolygonDecomposerAPI::Right(vPrev, vi, vNext)) {
+            continue;
+        }
+        const Crossing lower = NearestCrossing(trees, root, true, vPrev, vi, vNext);
+        const Crossing upper = NearestCrossing(trees, root, false, vNext, vi, vPrev);
+        ReflexVertexSearch r;
+        r.vertex = i;
+        r.lowerFound = lower.found;
+        r.upperFound = upper.found;
+        r.lowerIndex = lower.index;
+        r.upperIndex = upper.index;
+        r.lowerPoint = lower.point;
+        r.upperPoint = upper.point;
+        r.lowerBlocked = lower.found && blocked(i, lower.index, vi);
+        r.upperBlocked = upper.found && blocked(i, upper.index, vi);
+        out.push_back(r);
+    }
+    return out;
 }
 
 } // namespace Orbina::Geometry

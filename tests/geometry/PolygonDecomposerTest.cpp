@@ -10,6 +10,7 @@
 
 #include "DecompositionShapes.h"
 #include "GeometryTestUtil.h"
+#include "geometry/DecomposerLineSearches.h"
 #include "geometry/PolygonDecomposerAPI.h"
 #include "platform/engine/Debug.h"
 #include "platform/runtime/Exceptions.h"
@@ -651,6 +652,46 @@ TEST(PolygonDecomposerProperties, BenchmarkShapesKeepTheirPieces) {
     EXPECT_EQ(checked, std::size(pinned));
 }
 
+// The nearest crossing of an edge at a reflex vertex, extended past it, with the boundary.
+struct PlainHit {
+    bool found = false;
+    float dist = 0.0f;
+    int index = 0;
+    Vector2 point;
+    // Nearest first; on a tie the lower index.
+    void Offer(float d, int k, Vector2 p) {
+        if (!found || d < dist || (d == dist && k < index)) {
+            *this = {true, d, k, p};
+        }
+    }
+};
+
+// Both crossings from reflex vertex i, by a scan of every edge with the class's own predicates.
+std::pair<PlainHit, PlainHit> PlainCrossings(const Vertices& v, int i) {
+    const int n = static_cast<int>(v.size());
+    const Vector2 vi = API::At(i, v);
+    const Vector2 prev = API::At(i - 1, v);
+    const Vector2 next = API::At(i + 1, v);
+    PlainHit lowerHit, upperHit;
+    for (int k = 0; k < n; ++k) {
+        const Vector2 a = API::At(k, v);
+        const Vector2 b = API::At(k + 1, v);
+        if (API::Left(prev, vi, b) && API::RightOn(prev, vi, a)) {
+            const Vector2 p = API::LineIntersect(prev, vi, b, a);
+            if (API::Right(next, vi, p)) {
+                lowerHit.Offer(API::SquareDist(vi, p), (k + 1) % n, p);
+            }
+        }
+        if (API::Left(next, vi, b) && API::RightOn(next, vi, a)) {
+            const Vector2 p = API::LineIntersect(next, vi, a, b);
+            if (API::Left(prev, vi, p)) {
+                upperHit.Offer(API::SquareDist(vi, p), k, p);
+            }
+        }
+    }
+    return {lowerHit, upperHit};
+}
+
 // The decomposition as the plain scans make it, with the class's own predicates: every part a new
 // list, every crossing search over every edge, every candidate scored. Stands for the real one only
 // where its guard never steps in (no warning logged).
@@ -671,36 +712,7 @@ void PlainDecompose(const VerticesPtr& part, std::vector<VerticesPtr>& out) {
         return;
     }
     const Vector2 vi = API::At(i, v);
-    const Vector2 prev = API::At(i - 1, v);
-    const Vector2 next = API::At(i + 1, v);
-    struct Hit {
-        bool found = false;
-        float dist = 0.0f;
-        int index = 0;
-        Vector2 point;
-        // Nearest first; on a tie the lower index.
-        void Offer(float d, int k, Vector2 p) {
-            if (!found || d < dist || (d == dist && k < index)) {
-                *this = {true, d, k, p};
-            }
-        }
-    } lowerHit, upperHit;
-    for (int k = 0; k < n; ++k) {
-        const Vector2 a = API::At(k, v);
-        const Vector2 b = API::At(k + 1, v);
-        if (API::Left(prev, vi, b) && API::RightOn(prev, vi, a)) {
-            const Vector2 p = API::LineIntersect(prev, vi, b, a);
-            if (API::Right(next, vi, p)) {
-                lowerHit.Offer(API::SquareDist(vi, p), (k + 1) % n, p);
-            }
-        }
-        if (API::Left(next, vi, b) && API::RightOn(next, vi, a)) {
-            const Vector2 p = API::LineIntersect(next, vi, a, b);
-            if (API::Left(prev, vi, p)) {
-                upperHit.Offer(API::SquareDist(vi, p), k, p);
-            }
-        }
-    }
+    const auto [lowerHit, upperHit] = PlainCrossings(v, i);
     int lowerIndex = lowerHit.index;
     int upperIndex = upperHit.index;
     if (!lowerHit.found || !upperHit.found) {
@@ -744,10 +756,9 @@ void PlainDecompose(const VerticesPtr& part, std::vector<VerticesPtr>& out) {
     PlainDecompose(API::Copy(best % n, i, v), out);
 }
 
-// Large polygons of every kind split exactly as the plain scans split them: the same pieces, in the
-// same order, to the bit.
-TEST(PolygonDecomposerProperties, LargePolygonsSplitAsThePlainScansSplitThem) {
-    WarningCounter warnings;
+// Large polygons of every kind: stars, combs, spirals, a convex polygon, a staircase, random
+// outlines, some of them scaled far down and up.
+std::vector<VerticesPtr> LargeInputs() {
     std::vector<VerticesPtr> inputs;
     for (int n : {64, 66, 100, 256, 500}) {
         inputs.push_back(AlternatingStar(n, 100.0f, 60.0f, 0.0, true));
@@ -791,6 +802,14 @@ TEST(PolygonDecomposerProperties, LargePolygonsSplitAsThePlainScansSplitThem) {
         }
         inputs.push_back(tiny);
     }
+    return inputs;
+}
+
+// Large polygons of every kind split exactly as the plain scans split them: the same pieces, in the
+// same order, to the bit.
+TEST(PolygonDecomposerProperties, LargePolygonsSplitAsThePlainScansSplitThem) {
+    WarningCounter warnings;
+    const std::vector<VerticesPtr> inputs = LargeInputs();
     int compared = 0;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         const int before = warnings.count;
@@ -807,6 +826,73 @@ TEST(PolygonDecomposerProperties, LargePolygonsSplitAsThePlainScansSplitThem) {
         }
     }
     EXPECT_GE(compared, 130);
+}
+
+// An edge other than those at vertices i and k meets the diagonal between them.
+bool PlainBlocked(const Vertices& v, int i, int k) {
+    const int n = static_cast<int>(v.size());
+    for (int e = 0; e < n; ++e) {
+        const int e1 = (e + 1) % n;
+        Vector2 crossing;
+        if (e != i && e1 != i && e != k && e1 != k &&
+            API::LineIntersect(API::At(i, v), API::At(k, v), API::At(e, v), API::At(e1, v), crossing)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The searches the decomposition makes from a reflex vertex, run over a tree of the whole polygon
+// without splitting, find what scans of every edge find: the same crossings, named by the same
+// vertices, at the same points to the bit, and the same blocked diagonals. Also on the benchmark's
+// shapes, whose spikes lie within a few degrees of the searched lines.
+TEST(PolygonDecomposerProperties, LineSearchesFindWhatScansOfEveryEdgeFind) {
+    std::vector<VerticesPtr> inputs = LargeInputs();
+    for (const Orbina::Bench::DecompositionShape& shape : Orbina::Bench::kDecompositionShapes) {
+        inputs.push_back(Orbina::Bench::ToVertices(shape.make(1024)));
+    }
+    std::size_t searches = 0;
+    std::size_t blocked = 0;
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const Vertices& v = *inputs[k];
+        const auto found = Orbina::Geometry::SearchFromReflexVertices(v);
+        std::vector<int> reflex;
+        for (int i = 0; i < static_cast<int>(v.size()); ++i) {
+            if (API::Reflex(i, v)) {
+                reflex.push_back(i);
+            }
+        }
+        ASSERT_EQ(found.size(), reflex.size()) << "input " << k;
+        for (std::size_t r = 0; r < found.size(); ++r) {
+            const int i = reflex[r];
+            const auto [lower, upper] = PlainCrossings(v, i);
+            const int n = static_cast<int>(v.size());
+            auto diagonalBlocked = [&](const PlainHit& hit) {
+                const bool diagonal =
+                    hit.found && hit.index != i && hit.index != (i + 1) % n && hit.index != (i + n - 1) % n;
+                return diagonal && PlainBlocked(v, i, hit.index);
+            };
+            const auto& f = found[r];
+            ASSERT_EQ(f.vertex, i) << "input " << k;
+            ASSERT_EQ(f.lowerFound, lower.found) << "input " << k << " vertex " << i;
+            ASSERT_EQ(f.upperFound, upper.found) << "input " << k << " vertex " << i;
+            if (lower.found) {
+                ASSERT_EQ(f.lowerIndex, lower.index) << "input " << k << " vertex " << i;
+                ASSERT_EQ(Points(Vertices{f.lowerPoint}), Points(Vertices{lower.point})) << "input " << k;
+            }
+            if (upper.found) {
+                ASSERT_EQ(f.upperIndex, upper.index) << "input " << k << " vertex " << i;
+                ASSERT_EQ(Points(Vertices{f.upperPoint}), Points(Vertices{upper.point})) << "input " << k;
+            }
+            ASSERT_EQ(f.lowerBlocked, diagonalBlocked(lower)) << "input " << k << " vertex " << i;
+            ASSERT_EQ(f.upperBlocked, diagonalBlocked(upper)) << "input " << k << " vertex " << i;
+            searches += 2;
+            blocked += (f.lowerBlocked ? 1 : 0) + (f.upperBlocked ? 1 : 0);
+        }
+    }
+    EXPECT_GT(searches, 20000u) << searches;
+    EXPECT_GT(blocked, 500u) << "the diagonals tested must include blocked ones";
+    EXPECT_LT(blocked, searches / 2) << "and open ones: " << blocked << " of " << searches;
 }
 
 TEST(PolygonDecomposerProperties, DegenerateInputEndsInPiecesThePhysicsLibraryAccepts) {
