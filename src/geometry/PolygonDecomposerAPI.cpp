@@ -324,6 +324,16 @@ double BoxDistanceSquared(const EdgeTree::Box& box, const Vector2& p) {
     return dx * dx + dy * dy;
 }
 
+// The order a search for the nearest crossing from p takes up two runs in: the nearer box first,
+// and of two boxes that both hold p the smaller. Along a comb the line through the tooth bases
+// crosses every tooth, and the run that holds the long base edge holds p as well: taken up first,
+// it would give far crossings one by one before the near ones, while each bounds the distance
+// only to itself.
+double NearFirst(const EdgeTree::Box& box, const Vector2& p) {
+    const double d = BoxDistanceSquared(box, p);
+    return d > 0.0 ? d : -1.0 / (1.0 + (box.maxX - box.minX) + (box.maxY - box.minY));
+}
+
 struct Crossing {
     float dist = std::numeric_limits<float>::max();
     Vector2 point;
@@ -412,7 +422,7 @@ Crossing NearestCrossing(const Vertices& v, LazyEdgeTree& index, bool lower, con
         [&](const EdgeTree::Box& box) {
             return MayHoldCrossing(box, from, vi, AreaSlack(box, from, vi, scale), margin, originDist, best);
         },
-        [&](const EdgeTree::Box& box) { return BoxDistanceSquared(box, vi); },
+        [&](const EdgeTree::Box& box) { return NearFirst(box, vi); },
         [&](int k) {
             TestCrossing(v, k, lower, from, vi, other, best);
             return false;
@@ -1099,7 +1109,7 @@ Crossing NearestCrossing(PartTrees& trees, int t, bool lower, const Vector2& fro
             }
             return !useExtents || !trees.OffLine(node, side, next, slack);
         },
-        [&](const EdgeTree::Box& box) { return BoxDistanceSquared(box, vi); },
+        [&](const EdgeTree::Box& box) { return NearFirst(box, vi); },
         [&](int k, const Vector2& a, const Vector2& b) {
             TestCrossing(a, b, k, k + 1 == n ? 0 : k + 1, lower, from, vi, other, best);
             return false;
