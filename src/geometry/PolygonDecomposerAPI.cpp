@@ -107,7 +107,7 @@ constexpr int kTreeVertices = 24;
 //
 // A side test skips a run only where no edge in it can pass the splitter's own float tests: every
 // corner lies beyond the largest rounding error of the float test, bounded from the magnitudes of
-// the run's box and the line (see AreaSlack and SegmentSlack). Distance
+// the line and the part (see AreaSlack and SegmentSlack). Distance
 // and overlap tests keep a margin far above the rounding of a crossing point; the one kind of
 // "crossing" they can leave out is a point the float tests place well off both segments, which
 // only near-parallel lines give, and which is rounding noise rather than a meeting of the edges.
@@ -138,6 +138,9 @@ public:
 
     // Largest |coordinate| of the part.
     double Scale() const { return scale_; }
+
+    // Bounding box of the part.
+    const Box& Bounds() const { return nodes_.front().box; }
 
     // Depth first through the runs `keep` accepts (asked again when a run is taken up, so it may
     // tighten as the search goes), the run with the lower `rank` first; `visit(k)` for each edge
@@ -259,13 +262,14 @@ double AreaSlack(double scale) {
     return 1e-5 * scale * scale + 1e-35;
 }
 
-// Above the rounding error of PolygonDecomposerAPI::Area(a, b, c) for every point c of the box, and
-// at most AreaSlack(scale). The float area is a sum of three products, a coordinate times a
-// difference of coordinates; each term carries at most four roundings, so the error is below
-// 4 u (u = 2^-24) times the sum of the terms' magnitudes, and this is over four times that. It
-// follows the magnitudes near the line rather than the part's largest coordinate: along a long
-// part, a short edge's line tested with the part's scale would keep every run within hundreds of
-// units of it. Beyond 1e18 the products could overflow, and the part's slack is kept.
+// Above the rounding error of PolygonDecomposerAPI::Area(a, b, c) for every point c of the box (a
+// part's bounding box, for one search about the line a-b), and at most AreaSlack(scale). The float
+// area is a sum of three products, a coordinate times a difference of coordinates; each term
+// carries at most four roundings, so the error is below 4 u (u = 2^-24) times the sum of the
+// terms' magnitudes, and this is over four times that. It follows the line's coordinates and the
+// part's extent across the line rather than the part's largest coordinate squared: along a long
+// flat part, a short edge's line tested with that would keep every run within hundreds of units of
+// it. Beyond 1e18 the products could overflow, and the scale's slack is kept.
 double AreaSlack(const EdgeTree::Box& box, const Vector2& a, const Vector2& b, double scale) {
     if (!(scale < 1e18)) {
         return AreaSlack(scale);
@@ -278,14 +282,15 @@ double AreaSlack(const EdgeTree::Box& box, const Vector2& a, const Vector2& b, d
 }
 
 // Above what the float segment test PolygonDecomposerAPI::LineIntersect(a, b, p, q) can get wrong
-// for an edge p-q inside the box, and at most AreaSlack(scale): when both ends of the edge have exact
+// for an edge p-q inside the box (a part's bounding box, for one search about the segment a-b), and
+// at most AreaSlack(scale): when both ends of the edge have exact
 // areas against the line a-b beyond it on one side, the test finds no crossing. The parameter along
 // the edge is A(p) / (A(p) - A(q)) with A the exact area against a-b; the test's numerator and
 // denominator are products of differences of coordinates, each off by at most three roundings of
 // the magnitudes they sum (u = 2^-24), so with both areas beyond this bound the parameter comes out
 // below 0 or above 1 whatever the rounding: either the denominator keeps its sign, or it is too small
 // to bring the quotient below 1. Off for tiny or huge coordinates (underflow, overflow), where the
-// part's slack is kept.
+// scale's slack is kept.
 double SegmentSlack(const EdgeTree::Box& box, const Vector2& a, const Vector2& b, double scale) {
     if (!(scale < 1e18 && scale > 1e-15)) {
         return AreaSlack(scale);
@@ -415,12 +420,12 @@ Crossing NearestCrossing(const Vertices& v, LazyEdgeTree& index, bool lower, con
         }
         return best;
     }
-    const double scale = tree->Scale();
-    const double margin = 1e-3 * scale;
+    const double slack = AreaSlack(tree->Bounds(), from, vi, tree->Scale());
+    const double margin = 1e-3 * tree->Scale();
     const float originDist = PolygonDecomposerAPI::SquareDist(vi, Vector2(0.0f, 0.0f));
     tree->Search(
         [&](const EdgeTree::Box& box) {
-            return MayHoldCrossing(box, from, vi, AreaSlack(box, from, vi, scale), margin, originDist, best);
+            return MayHoldCrossing(box, from, vi, slack, margin, originDist, best);
         },
         [&](const EdgeTree::Box& box) { return NearFirst(box, vi); },
         [&](int k) {
@@ -485,14 +490,14 @@ bool CanSeeWith(int i, int j, const Vertices& vertices, LazyEdgeTree* index) {
     const Vector2& a = vertices[static_cast<std::size_t>(im)];
     const Vector2& b = vertices[static_cast<std::size_t>(jm)];
     const double margin = 1e-4 * tree->Scale() + 1e-30;
-    const double scale = tree->Scale();
+    const double slack = SegmentSlack(tree->Bounds(), a, b, tree->Scale());
     const EdgeTree::Box reach{std::min<double>(a.x, b.x) - margin, std::min<double>(a.y, b.y) - margin,
                               std::max<double>(a.x, b.x) + margin, std::max<double>(a.y, b.y) + margin};
     bool blocked = false;
     tree->Search(
         [&](const EdgeTree::Box& box) {
             return box.minX <= reach.maxX && reach.minX <= box.maxX && box.minY <= reach.maxY &&
-                   reach.minY <= box.maxY && !BoxOffLine(box, a, b, SegmentSlack(box, a, b, scale));
+                   reach.minY <= box.maxY && !BoxOffLine(box, a, b, slack);
         },
         [](const EdgeTree::Box&) { return 0.0; },
         [&](int k) {
@@ -974,6 +979,12 @@ public:
                std::isfinite(x.maxY);
     }
 
+    // Bounding box of the subtree's vertices.
+    EdgeTree::Box Box(int t) const {
+        const Node& x = (*this)[t];
+        return {x.minX, x.minY, x.maxX, x.maxY};
+    }
+
     // Largest |coordinate| of the subtree.
     double Scale(int t) const {
         const Node& x = (*this)[t];
@@ -1098,12 +1109,12 @@ Crossing NearestCrossing(PartTrees& trees, int t, bool lower, const Vector2& fro
     const double scale = trees.Scale(t);
     const double margin = 1e-3 * scale;
     const float originDist = PolygonDecomposerAPI::SquareDist(vi, Vector2(0.0f, 0.0f));
+    const double slack = AreaSlack(trees.Box(t), from, vi, scale);
     const LineSide side(from, vi, scale);
     const bool useExtents = side.Useful() && trees.ExtentsPay();
     trees.Search(
         t,
         [&](const EdgeTree::Box& box, int node, const Vector2& next) {
-            const double slack = AreaSlack(box, from, vi, scale);
             if (!MayHoldCrossing(box, from, vi, slack, margin, originDist, best)) {
                 return false;
             }
@@ -1142,6 +1153,7 @@ bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Ve
     const double margin = 1e-4 * scale + 1e-30;
     const EdgeTree::Box reach{std::min<double>(a.x, b.x) - margin, std::min<double>(a.y, b.y) - margin,
                               std::max<double>(a.x, b.x) + margin, std::max<double>(a.y, b.y) + margin};
+    const double slack = SegmentSlack(trees.Box(t), a, b, scale);
     const LineSide side(a, b, scale);
     const bool useExtents = side.Useful() && trees.ExtentsPay();
     bool blocked = false;
@@ -1149,11 +1161,7 @@ bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Ve
         t,
         [&](const EdgeTree::Box& box, int node, const Vector2& next) {
             if (!(box.minX <= reach.maxX && reach.minX <= box.maxX && box.minY <= reach.maxY &&
-                  reach.minY <= box.maxY)) {
-                return false;
-            }
-            const double slack = SegmentSlack(box, a, b, scale);
-            if (BoxOffLine(box, a, b, slack)) {
+                  reach.minY <= box.maxY && !BoxOffLine(box, a, b, slack))) {
                 return false;
             }
             return !useExtents || !trees.OffLine(node, side, next, slack);
