@@ -4,12 +4,20 @@
 # tool, zipped into one base package archive.
 # Usage: make-sample-package.sh [OUTPUT [BUNDLE_TOOL]]; the default output is
 # build/samples/base.apk, the default tool build/release/tools/bundle-tool/orbina-bundle. The
-# archive is rebuilt from scratch each time.
+# archive is made again, from scratch, when the samples, the tool or these scripts changed since
+# it was made; otherwise it is kept.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/build/samples/base.apk}"
 tool="${2:-$root/build/release/tools/bundle-tool/orbina-bundle}"
 case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
+source "$root/scripts/up-to-date.sh"
+if up_to_date "$out" "$root/samples/package" "$root/samples/modules" "$tool" \
+    "$root/scripts/make-sample-package.sh" "$root/scripts/up-to-date.sh"; then
+    echo "$out"
+    exit 0
+fi
+began="$(work_begins)"
 mkdir -p "$(dirname "$out")"
 stage="$(mktemp -d "$(dirname "$out")/stage.XXXXXX")"
 tmp="$out.tmp.$$"
@@ -24,5 +32,6 @@ for module in "Main V2dApp/Main" "Common V2dApp/Common" "Framework V2dFramework/
     cp "$src/entries.json" "$src/app.version.json" "$dest/"
 done
 (cd "$stage" && zip -q -r -X "$tmp" .)
+date_result "$tmp" "$began"
 mv -f "$tmp" "$out"
 echo "$out"
