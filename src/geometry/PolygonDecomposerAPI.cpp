@@ -637,6 +637,13 @@ void Decompose(const VerticesPtr& part, Guard guard, Trouble& trouble, std::vect
 // are copied into lists and split as above: below this size the lists are as fast.
 constexpr int kTreePartVertices = 128;
 
+// Runs of at most this many vertices are tested vertex by vertex against a search's line instead of
+// by their extents. The extents bound a thin spike lying nearly along the line only to about a
+// tenth of its length, so the spikes beside a line near a star's or a random outline's tips were
+// opened one by one; the test of each vertex's exact area is exact and costs less than opening the
+// run.
+constexpr int kExactRun = 16;
+
 // Directions spread evenly over half a turn, along which a tree-held subtree keeps the extent of its
 // vertices. A box is loose around a thin run that lies aslant (a spike at 40 degrees fills a box as
 // wide as it is long), and the searches' lines pass through the boxes of many such runs near them;
@@ -972,6 +979,33 @@ public:
         return off;
     }
 
+    // Every vertex of the subtree and `next` has an exact area against the line a-b beyond `slack` on
+    // one side.
+    bool PointsOffLine(int t, const Vector2& a, const Vector2& b, const Vector2& next, double slack) const {
+        const double e = AreaD(a, b, next.x, next.y);
+        if (!(e > slack || e < -slack)) {
+            return false;
+        }
+        const bool above = e > 0.0;
+        int stack[kExactRun + 1];
+        int top = 0;
+        stack[top++] = t;
+        while (top > 0) {
+            const Node& x = (*this)[stack[--top]];
+            const double c = AreaD(a, b, x.p.x, x.p.y);
+            if (above ? !(c > slack) : !(c < -slack)) {
+                return false;
+            }
+            if (x.left >= 0) {
+                stack[top++] = x.left;
+            }
+            if (x.right >= 0) {
+                stack[top++] = x.right;
+            }
+        }
+        return true;
+    }
+
     // The subtree's coordinates are all finite.
     bool Finite(int t) const {
         const Node& x = (*this)[t];
@@ -1118,6 +1152,9 @@ Crossing NearestCrossing(PartTrees& trees, int t, bool lower, const Vector2& fro
             if (!MayHoldCrossing(box, from, vi, slack, margin, originDist, best)) {
                 return false;
             }
+            if (trees.Size(node) <= kExactRun) {
+                return !trees.PointsOffLine(node, from, vi, next, slack);
+            }
             return !useExtents || !trees.OffLine(node, side, next, slack);
         },
         [&](const EdgeTree::Box& box) { return NearFirst(box, vi); },
@@ -1163,6 +1200,9 @@ bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Ve
             if (!(box.minX <= reach.maxX && reach.minX <= box.maxX && box.minY <= reach.maxY &&
                   reach.minY <= box.maxY && !BoxOffLine(box, a, b, slack))) {
                 return false;
+            }
+            if (trees.Size(node) <= kExactRun) {
+                return !trees.PointsOffLine(node, a, b, next, slack);
             }
             return !useExtents || !trees.OffLine(node, side, next, slack);
         },
