@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "HostBridgeTestSupport.h"
@@ -240,6 +241,27 @@ TEST_P(HostCatalogueBothTest, PersistedValuesAndManifestMetaData) {
     FailCall("getInt");
     EXPECT_EQ(ApplicationMetadata::GetInt("LEVEL", 9), 0);
     EXPECT_EQ(Harness().CountLog(Engine::LogType::Exception), 1);
+}
+
+// The bundle is kept per installed backend: one read before any host, or through a host since
+// replaced, would otherwise answer for ever from a backend that is no longer there.
+TEST_F(HostCatalogueTest, TheManifestMetaDataIsReadOncePerHostAndAgainAfterTheHostIsReplaced) {
+    Engine::Application::SetIdentifier("com.orbina.hub");
+    EXPECT_EQ(ApplicationMetadata::GetString("CHANNEL", "d"), ""); // no host yet: the read fails
+    EXPECT_TRUE(ApplicationMetadata::metaDataBundle().IsNull());
+    const char* const channels[] = {"first", "second"};
+    for (const char* channel : channels) {
+        SCOPED_TRACE(channel);
+        StartHost((std::string(R"({"metaData": {"CHANNEL": ")") + channel + "\"}}").c_str());
+        EXPECT_EQ(ApplicationMetadata::GetString("CHANNEL"), channel);
+        EXPECT_EQ(ApplicationMetadata::GetString("CHANNEL"), channel);
+        const auto calls = Calls();
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                [](const std::string& c) {
+                                    return c.find(".getApplicationInfo(") != std::string::npos;
+                                }),
+                  1);
+    }
 }
 
 TEST_P(HostCatalogueBothTest, AnAppWithoutMetaDataGivesTheFailureResults) {

@@ -40,9 +40,9 @@ T Read(const char* method, const std::string& key, Boxed defaultValue, T failure
 
 } // namespace
 
-const Java::JavaObject& ApplicationMetadata::metaDataBundle() {
-    static const Java::JavaObject bundle = ReadBundle();
-    return bundle;
+Java::JavaObject ApplicationMetadata::metaDataBundle() {
+    static const Java::BackendBound<Java::JavaObject> bundle(ReadBundle);
+    return bundle.Get();
 }
 
 bool ApplicationMetadata::GetBoolean(const std::string& key, bool defaultValue) {

@@ -1,8 +1,10 @@
 #pragma once
 // ApplicationMetadata: reads of the app's manifest meta-data bundle. The bundle is read once, on
-// first use, through the activity's package manager; a failure there goes to the engine's
-// exception log and leaves it empty. Each getter asks the bundle with (key, defaultValue); any
-// failure (an empty bundle included) goes to the exception log and gives false, 0 or "".
+// first use, through the activity's package manager, and read again at the first use after the
+// bridge's backend was replaced (the bundle of a backend no longer installed answers nothing); a
+// failure there goes to the engine's exception log and leaves it empty. Each getter asks the bundle
+// with (key, defaultValue); any failure (an empty bundle included) goes to the exception log and
+// gives false, 0 or "".
 
 #include <string>
 
@@ -15,7 +17,7 @@ public:
     ApplicationMetadata() = delete;
 
     // The bundle (a null handle when reading it failed).
-    static const Java::JavaObject& metaDataBundle();
+    static Java::JavaObject metaDataBundle();
 
     static bool GetBoolean(const std::string& key, bool defaultValue = false);
     static int GetInt(const std::string& key, int defaultValue = 0);

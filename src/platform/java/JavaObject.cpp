@@ -62,18 +62,6 @@ JavaClass::JavaClass(std::string_view className) : name_(className) {
         peer_ = backend->FindClass(className);
 }
 
-JavaClass CachedClass::Get() const {
-    std::shared_ptr<Backend> current = Bridge::Backend();
-    std::lock_guard lock(mutex_);
-    // Never bound, or bound through a backend since replaced: an expired one never equals the
-    // current one, even where the new one reuses its address.
-    if (backend_.lock() != current) {
-        bound_ = JavaClass(name_);
-        backend_ = current;
-    }
-    return bound_;
-}
-
 namespace {
 [[noreturn]] void ThrowUnbound(const std::string& name) {
     throw JavaException("java.lang.ClassNotFoundException: " + name);

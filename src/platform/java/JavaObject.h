@@ -19,6 +19,7 @@
 // type than the method's, or calling a method that returns something through the call without a
 // result, is a NoSuchMethodError.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "platform/java/Backend.h"
+#include "platform/java/Bridge.h"
 #include "platform/java/JavaTypes.h"
 #include "platform/runtime/TypeRegistry.h"
 
@@ -175,25 +177,50 @@ private:
     std::shared_ptr<ClassPeer> peer_;
 };
 
-// A class handle kept for the life of the process (a function-static one, say): bound through the
-// bridge's current backend at its first use, and bound again at the first use after the bridge's
-// backend was replaced. A handle kept from before the host's backend was installed would otherwise
-// stay unbound for ever, and one kept across a replacement would call a backend no longer installed.
-// Thread-safe.
-class CachedClass {
+// A value made through the bridge's backend and kept for the life of the process (a function-static
+// one, say): made at its first use, and made again at the first use after the bridge's backend was
+// replaced. A value kept from before the host's backend was installed would otherwise stay unbound
+// for ever, and one kept across a replacement would call a backend no longer installed. Thread-safe;
+// `make` runs under the handle's lock (so it must not use the same handle), and one that throws
+// leaves the handle to make the value again at the next use.
+template <class T>
+class BackendBound {
 public:
-    explicit CachedClass(std::string className) : name_(std::move(className)) {}
-    CachedClass(const CachedClass&) = delete;
-    CachedClass& operator=(const CachedClass&) = delete;
+    explicit BackendBound(std::function<T()> make) : make_(std::move(make)) {}
+    BackendBound(const BackendBound&) = delete;
+    BackendBound& operator=(const BackendBound&) = delete;
 
-    // The class as bound through the bridge's backend of now.
-    JavaClass Get() const;
+    // The value as made through the bridge's backend of now.
+    T Get() const {
+        std::shared_ptr<Backend> current = Bridge::Backend();
+        std::lock_guard lock(mutex_);
+        // Never made, or made through a backend since replaced: an expired one never equals the
+        // current one, even where the new one reuses its address.
+        if (backend_.lock() != current) {
+            value_ = make_();
+            backend_ = current;
+        }
+        return value_;
+    }
 
 private:
-    std::string name_;
+    std::function<T()> make_;
     mutable std::mutex mutex_;
     mutable std::weak_ptr<Backend> backend_;
-    mutable JavaClass bound_;
+    mutable T value_{};
+};
+
+// A class handle kept for the life of the process, bound again after the backend was replaced.
+class CachedClass {
+public:
+    explicit CachedClass(std::string className)
+        : bound_([name = std::move(className)] { return JavaClass(name); }) {}
+
+    // The class as bound through the bridge's backend of now.
+    JavaClass Get() const { return bound_.Get(); }
+
+private:
+    BackendBound<JavaClass> bound_;
 };
 
 } // namespace Java
