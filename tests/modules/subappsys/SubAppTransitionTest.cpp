@@ -71,6 +71,14 @@ protected:
                                             [](Engine::Scene&) { MakeSwitchObject(false); });
     }
     void TearDown() override {
+        // The bus, the loaded sub-apps and the switch's fields are the process's: a case's listener
+        // captures its locals, and the next case's switch would call it.
+        CustomEventListener::RemoveEventListener(SubAppTransition::kEnterEvent);
+        SubAppSystem::Clear();
+        SubAppInfo::NextModuleKey = saved.next;
+        SubAppInfo::CurrentModuleKey = saved.current;
+        SubAppInfo::EntryScene = saved.entryScene;
+        SubAppInfo::ScreenTexture2D = saved.capture;
         Orbina::App::BuildInModulesCtrl::buildInModules.clear();
         // The content store's handle list is the process's: a switch's loads go with the test.
         AddressablesManager::ClearUp();
@@ -88,6 +96,13 @@ protected:
         return root;
     }
 
+    // The switch's fields as the case found them.
+    struct {
+        std::optional<std::string> next = SubAppInfo::NextModuleKey;
+        std::string current = SubAppInfo::CurrentModuleKey;
+        std::string entryScene = SubAppInfo::EntryScene;
+        std::shared_ptr<Engine::Texture2D> capture = SubAppInfo::ScreenTexture2D;
+    } saved;
     std::shared_ptr<Host::DesktopHost> host;
     std::shared_ptr<Orbina::Testing::RecordingPreloader> preloader =
         std::make_shared<Orbina::Testing::RecordingPreloader>();
@@ -135,9 +150,9 @@ TEST_F(ModuleSwitchTest, ASwitchFromAToBReleasesAAndAnnouncesB) {
     ASSERT_TRUE(Harness().StepUntil([&] { return text.IsDone(); }, 50));
     ASSERT_EQ(AddressablesManager::AssetHandles().size(), 1u);
     std::vector<std::string> entered;
-    CustomEventListener::AddEventListener("ON_ENTER_SUBMODULE", [&](const std::optional<std::string>& id) {
-        entered.push_back(id.value_or(""));
-    });
+    CustomEventListener::AddEventListener(
+        SubAppTransition::kEnterEvent,
+        [&](const std::optional<std::string>& id) { entered.push_back(id.value_or("")); });
     // A stored record list that is no list: the switch is not stuck on it.
     SubAppSysUtility::SetSharedPreferences(SubAppSysUtility::kStorageKey, "{oops");
 
@@ -170,9 +185,9 @@ TEST_F(ModuleSwitchTest, TheNamedSceneOrTheEntryOpensAndOnlyDownloadedModulesAre
     Orbina::App::BuildInModulesCtrl::buildInModules = {main};
     SubAppInfo::CurrentModuleKey = "Main";
     std::vector<std::string> entered;
-    CustomEventListener::AddEventListener("ON_ENTER_SUBMODULE", [&](const std::optional<std::string>& id) {
-        entered.push_back(id.value_or(""));
-    });
+    CustomEventListener::AddEventListener(
+        SubAppTransition::kEnterEvent,
+        [&](const std::optional<std::string>& id) { entered.push_back(id.value_or("")); });
     const struct {
         std::string next, scene;
         std::string root;       // the object of the scene opened; "" for none
