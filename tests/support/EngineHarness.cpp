@@ -42,6 +42,7 @@ EngineHarness::~EngineHarness() {
     player_.reset();
     Engine::Application::LogMessageReceived().Remove(logHandler_);
     Engine::Application::SetPlatform(platform_);
+    Engine::Application::SetIsEditor(isEditor_);
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }

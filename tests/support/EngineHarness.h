@@ -1,7 +1,7 @@
 #pragma once
 // A fresh engine for one test: a Player, temporary persistent, cache and package folders (removed
 // afterwards), frame stepping with a chosen delta, and the engine log captured line by line. The
-// platform a test picks is put back afterwards.
+// platform and the editor flag a test picks are put back afterwards.
 //
 //   TEST_F(MyTest, Something) { ... StepFrames(3); EXPECT_TRUE(HasLog("boom")); }  // with EngineTest
 //   Orbina::Testing::EngineHarness engine;  engine.Step(0.02f);                    // plain RAII
@@ -65,6 +65,7 @@ public:
 private:
     std::filesystem::path root_;
     Engine::RuntimePlatform platform_ = Engine::Application::Platform();
+    bool isEditor_ = Engine::Application::IsEditor();
     mutable std::mutex logMutex_;
     std::vector<LogLine> log_;
     Runtime::Delegate<void(const std::string&, const std::string&, Engine::LogType)> logHandler_;
