@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -315,10 +316,22 @@ TEST_F(DownloadJobTest, AKilledProcessLeavesWhatANewRunResumes) {
         const std::string url = Server().Url("/slow/killed.bin");
         const std::string count = std::to_string(threads);
         const char* argv[] = {ORBINA_DOWNLOAD_CHILD, url.c_str(), dest.c_str(), count.c_str(), nullptr};
+        // The killed child never removes its own temporary folders, so they go under this case's
+        // folder, which the fixture removes.
+        const fs::path childTemp = fs::path(Dest("")).parent_path() / ("child-temp" + count);
+        fs::create_directories(childTemp);
+        const std::string tmpdir = "TMPDIR=" + childTemp.string();
+        std::vector<char*> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (std::strncmp(*e, "TMPDIR=", 7) != 0)
+                env.push_back(*e);
+        }
+        env.push_back(const_cast<char*>(tmpdir.c_str()));
+        env.push_back(nullptr);
         pid_t child = -1;
-        ASSERT_EQ(
-            ::posix_spawn(&child, ORBINA_DOWNLOAD_CHILD, nullptr, nullptr, const_cast<char**>(argv), environ),
-            0);
+        ASSERT_EQ(::posix_spawn(&child, ORBINA_DOWNLOAD_CHILD, nullptr, nullptr, const_cast<char**>(argv),
+                                env.data()),
+                  0);
         bool partial = false;
         for (int i = 0; i < 3000 && !partial; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
