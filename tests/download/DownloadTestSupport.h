@@ -80,12 +80,14 @@ class DownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         App::Util::Bootstrapper::AddBootstrapper("DL", std::make_shared<DownLoad::Bootstrapper>());
-        (void)DL::defaultRequestTimeout(); // the first touch starts the module
+        requestTimeout_ = DL::defaultRequestTimeout(); // the first touch starts the module
     }
-    // Nothing of the module may outlive the engine: every download is stopped and wound down.
+    // Nothing of the module may outlive the engine: every download is stopped and wound down. The
+    // request time-out is the process's: a case's short one would cut a later case's slow transfer.
     void TearDown() override {
         Default::DownloadTokens::CancelAll();
         EXPECT_TRUE(Settle()) << Default::DownloadActivity::Count() << " pieces of download work left";
+        DL::defaultRequestTimeout() = requestTimeout_;
     }
 
     Orbina::Testing::EngineHarness& Engine() { return engine_; }
@@ -148,6 +150,7 @@ protected:
 private:
     Orbina::Testing::EngineHarness engine_;
     std::unique_ptr<Orbina::Testing::NginxServer> server_;
+    float requestTimeout_ = 0;
 };
 
 } // namespace Orbina::DownLoad::Testing
