@@ -1,13 +1,12 @@
 #include "framework/package/ZipArchive.h"
 
-#include <unistd.h>
 #include <zip.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/LocalTimeZone.h"
 
 namespace Orbina::StreamingAssets {
 
@@ -19,21 +18,6 @@ std::string ErrorText(int code) {
     std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
     return text;
-}
-
-// The ZIP reader turns every entry's DOS date into a time_t with mktime() while it reads the
-// central directory, and with TZ unset the C library checks the zone file again on every such call
-// (one stat per entry, most of the time of opening a large archive). Naming the default zone file
-// in TZ lets it keep the zone it has read; it is the same zone, so no local time changes. Done once,
-// at the first open, which comes at start-up before other threads read the environment.
-void KeepLocalTimeZone() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        static constexpr const char* kDefaultZone = "/etc/localtime";
-        if (std::getenv("TZ") == nullptr && access(kDefaultZone, R_OK) == 0) {
-            setenv("TZ", (std::string(":") + kDefaultZone).c_str(), 0);
-        }
-    });
 }
 
 } // namespace
@@ -94,7 +78,7 @@ ZipArchive::~ZipArchive() {
 }
 
 std::shared_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
-    KeepLocalTimeZone();
+    Runtime::KeepLocalTimeZone();
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (archive == nullptr) {

@@ -19,6 +19,7 @@
 #include "platform/engine/addressables/ContentLocations.h"
 #include "platform/runtime/BoundedRead.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/LocalTimeZone.h"
 #include "platform/runtime/PathComponent.h"
 
 namespace Engine::AddressableAssets {
@@ -45,6 +46,7 @@ std::string ZipErrorText(int code) {
 }
 
 ZipPtr OpenZipFile(const std::string& path) {
+    Runtime::KeepLocalTimeZone();
     int code = 0;
     ZipPtr z(zip_open(path.c_str(), ZIP_RDONLY, &code));
     if (!z) {
@@ -240,6 +242,7 @@ void IndexZip(AssetBundle::Impl& impl);
 
 // Opens the archive held in `impl.buffer`; `what` starts the error message.
 void OpenBufferedZip(AssetBundle::Impl& impl, const std::string& what) {
+    Runtime::KeepLocalTimeZone();
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* src = zip_source_buffer_create(impl.buffer.data(), impl.buffer.size(), 0, &error);

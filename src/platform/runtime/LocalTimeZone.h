@@ -1,0 +1,16 @@
+#pragma once
+// Keeping the local time zone the C library has read.
+//
+// The ZIP reader turns every entry's DOS date into a time_t with mktime() while it reads an
+// archive's central directory, and with TZ unset the C library checks the zone file again on every
+// such call (one stat per entry: most of the time of opening an archive of many small entries).
+// KeepLocalTimeZone names the default zone file in TZ, which lets the library keep the zone it has
+// read; it is the same zone, so no local time changes (a zone change during the run is no longer
+// picked up). Done once, by the first archive open, which comes at start-up before other threads
+// read the environment; a TZ already set is left alone.
+
+namespace Runtime {
+
+void KeepLocalTimeZone();
+
+} // namespace Runtime
