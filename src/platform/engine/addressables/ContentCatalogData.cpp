@@ -500,6 +500,11 @@ std::shared_ptr<ResourceLocationMap> ContentCatalogData::CreateLocator(const std
         state[i] = 2;
         return made[i];
     };
+    std::size_t keys = 0;
+    for (const auto& e : Entries) {
+        keys += e.Keys.size();
+    }
+    map->Reserve(keys);
     for (std::size_t i = 0; i < Entries.size(); ++i) {
         auto location = make(make, static_cast<int>(i));
         for (const auto& key : Entries[i].Keys) {

@@ -30,12 +30,12 @@ std::vector<std::string> ResourceLocationMap::Keys() const {
 
 bool ResourceLocationMap::Locate(const std::string& key, std::string_view requestedType,
                                  std::vector<ResourceLocationPtr>& out) const {
-    auto it = locations_.find(key);
-    if (it == locations_.end()) {
+    auto it = index_.find(key);
+    if (it == index_.end()) {
         return false;
     }
     bool found = false;
-    for (const auto& location : it->second) {
+    for (const auto& location : *it->second) {
         if (CanLoadAs(location->ResourceType(), requestedType)) {
             out.push_back(location);
             found = true;
@@ -45,9 +45,14 @@ bool ResourceLocationMap::Locate(const std::string& key, std::string_view reques
 }
 
 void ResourceLocationMap::Add(const std::string& key, ResourceLocationPtr location) {
-    if (location) {
-        locations_[key].push_back(std::move(location));
+    if (!location) {
+        return;
     }
+    auto [it, added] = locations_.try_emplace(key);
+    if (added) {
+        index_.emplace(it->first, &it->second);
+    }
+    it->second.push_back(std::move(location));
 }
 
 } // namespace Engine::AddressableAssets

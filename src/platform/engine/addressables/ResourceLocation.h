@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Engine {
@@ -112,10 +113,15 @@ public:
                         std::vector<ResourceLocationPtr>& out) const = 0;
 };
 
-// A locator over a plain map of keys to locations (in the order they were added per key).
+// A locator over a plain map of keys to locations (in the order they were added per key). Keys are
+// found through a hash index beside the sorted map: a script catalog holds tens of thousands of
+// addresses that share long prefixes, so a search of the map compares many long keys.
 class ResourceLocationMap : public IResourceLocator {
 public:
     explicit ResourceLocationMap(std::string locatorId) : locatorId_(std::move(locatorId)) {}
+    // The index views the map's own keys.
+    ResourceLocationMap(const ResourceLocationMap&) = delete;
+    ResourceLocationMap& operator=(const ResourceLocationMap&) = delete;
 
     const std::string& LocatorId() const override { return locatorId_; }
     std::vector<std::string> Keys() const override;
@@ -123,11 +129,15 @@ public:
                 std::vector<ResourceLocationPtr>& out) const override;
 
     void Add(const std::string& key, ResourceLocationPtr location);
+    // Room for `keys` keys in the index (a catalog knows how many it adds).
+    void Reserve(std::size_t keys) { index_.reserve(keys); }
     const std::map<std::string, std::vector<ResourceLocationPtr>>& Locations() const { return locations_; }
 
 private:
     std::string locatorId_;
     std::map<std::string, std::vector<ResourceLocationPtr>> locations_;
+    // Views of the map's keys (its nodes never move) to their locations.
+    std::unordered_map<std::string_view, const std::vector<ResourceLocationPtr>*> index_;
 };
 
 } // namespace Engine::AddressableAssets
