@@ -215,13 +215,19 @@ void AysncLoaderManger::ReleaseLuas() {
         log()->Error("正在预加载Lua..不能进行销毁..");
         return;
     }
-    auto cached = std::move(luaCaching_);
-    luaCaching_ = {};
-    for (const auto& [path, textAsset] : cached) {
+    // One release of every cached script; the entries themselves (paths, and for most scripts
+    // the last reference of the text) are freed off the frame.
+    auto cached = std::make_shared<std::map<std::string, std::shared_ptr<Engine::TextAsset>>>();
+    cached->swap(luaCaching_);
+    std::vector<const Engine::Object*> assets;
+    assets.reserve(cached->size());
+    for (const auto& [path, textAsset] : *cached) {
         if (textAsset) {
-            Addressables::Release(std::static_pointer_cast<Engine::Object>(textAsset));
+            assets.push_back(textAsset.get());
         }
     }
+    Addressables::ReleaseAssets(assets);
+    Engine::AddressableAssets::ResourceManager::FreeOffFrame(std::move(cached));
 }
 
 void AysncLoaderManger::ClearCahingPre(const std::string& preName) {

@@ -319,6 +319,30 @@ TEST_F(AysncLoaderMangerTest, ReleaseLuasIsRefusedWhileABatchLoads) {
     EXPECT_EQ(OperationOf(a), nullptr);
 }
 
+TEST_F(AysncLoaderMangerTest, ReleaseLuasLeavesAScriptHeldElsewhereAndARefillRightAfterIsWhole) {
+    manager->LoadLuaAsync({kA, kB, kC});
+    ASSERT_TRUE(StepUntil([&] { return manager->luaAsyncLoaders().empty(); }));
+    auto held = Addressables::LoadAssetAsync<Engine::TextAsset>(kA);
+    held.WaitForCompletion();
+    auto b = manager->GetLuaCache(kB);
+
+    manager->ReleaseLuas();
+    EXPECT_TRUE(manager->luaCaching().empty());
+    ASSERT_TRUE(held.IsValid());
+    EXPECT_EQ(held.ReferenceCount(), 1);
+    EXPECT_FALSE(held.Result()->IsDestroyed());
+    EXPECT_EQ(held.Result()->Text(), "return 'a'");
+    EXPECT_EQ(OperationOf(b), nullptr);
+
+    manager->LoadLuaAsync({kA, kB, kC});
+    ASSERT_TRUE(StepUntil([&] { return manager->luaAsyncLoaders().empty(); }));
+    EXPECT_EQ(manager->GetLuaCache(kA), held.Result());
+    EXPECT_EQ(held.ReferenceCount(), 2);
+    ASSERT_NE(manager->GetLuaCache(kB), nullptr);
+    EXPECT_EQ(manager->GetLuaCache(kB)->Text(), "return 'b'");
+    EXPECT_EQ(manager->GetLuaCache(kC)->Text(), "return 'c'");
+}
+
 struct ClearCase {
     const char* name;
     std::vector<std::string> ignoreModules;

@@ -319,6 +319,108 @@ TEST_F(StoreTest, ReleaseByResultObjectCountsSharedLoadsAndSurvivesReloads) {
     }
 }
 
+// Releasing assets together ends in the state that releasing them one by one leaves: a load held
+// twice keeps a reference, an asset listed twice drops two, what no load yielded is logged.
+TEST_F(StoreTest, AssetsReleasedTogetherEndAsReleasedOneByOne) {
+    LoadMain();
+    const std::string boot = "Assets/Main/Lua/Boot.lua.bytes";
+    const std::string util = "Assets/Main/Lua/Util.lua.bytes";
+    const std::string logo = "Assets/Main/UI/logo.png";
+    auto stateAfter = [&](bool together) {
+        Harness().ClearLog();
+        std::vector<AsyncOperationHandle<>> handles{Load<TextAsset>(boot), Load<TextAsset>(boot),
+                                                    Load<TextAsset>(util), Load<Texture2D>(logo),
+                                                    Load<Texture2D>(logo)};
+        std::vector<std::shared_ptr<Object>> assets;
+        for (const auto& h : handles) {
+            assets.push_back(h.Result());
+        }
+        auto stranger = std::make_shared<TextAsset>("not loaded");
+        // Boot once (its second load stays), util once, the logo twice, and two never loaded.
+        const std::vector<std::shared_ptr<Object>> listed{assets[0], assets[2], assets[3],
+                                                          assets[3], stranger,  nullptr};
+        if (together) {
+            std::vector<const Object*> raw;
+            for (const auto& a : listed) {
+                raw.push_back(a.get());
+            }
+            Addressables::ReleaseAssets(raw);
+        } else {
+            for (const auto& a : listed) {
+                Addressables::Release(a);
+            }
+        }
+        std::string state;
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            state +=
+                handles[i].IsValid() ? "live " + std::to_string(handles[i].ReferenceCount()) : "released";
+            state += assets[i]->IsDestroyed() ? " destroyed; " : "; ";
+        }
+        state += std::to_string(Harness().CountLog(LogType::Error)) + " errors, " +
+                 std::to_string(ResourceManager::AssetOperationCache().size()) + " cached";
+        // What is left goes, so the next round starts from an empty store.
+        Addressables::Release(handles[0]);
+        EXPECT_TRUE(ResourceManager::AssetOperationCache().empty());
+        return state;
+    };
+    const std::string alone = stateAfter(false);
+    EXPECT_EQ(alone, "live 1; live 1; released; released; released; 2 errors, 2 cached")
+        << "the boot load and its bundle stay, and the bundle keeps its assets";
+    EXPECT_EQ(stateAfter(true), alone);
+}
+
+// A release of many scripts at once: a script held elsewhere survives it whole, a reload right
+// after gets every text back, and nothing released stays in memory once the store has freed it.
+TEST_F(StoreTest, ManyScriptsReleasedTogetherAreFreedAndLoadAgain) {
+    constexpr int kScripts = 400; // enough for the bundle's index to be freed off the frame
+    auto address = [](int i) {
+        return "Assets/Many/S" + std::to_string(i) + ".lua.bytes";
+    };
+    for (int i = 0; i < kScripts; ++i) {
+        WriteFile(Src() / "many" / address(i), "return " + std::to_string(i));
+    }
+    LoadMain();
+    auto loadAll = [&] {
+        std::vector<AsyncOperationHandle<TextAsset>> handles;
+        for (int i = 0; i < kScripts; ++i) {
+            handles.push_back(Addressables::LoadAssetAsync<TextAsset>(address(i)));
+        }
+        for (auto& h : handles) {
+            h.WaitForCompletion();
+        }
+        return handles;
+    };
+    auto first = loadAll();
+    auto held = Addressables::LoadAssetAsync<TextAsset>(address(7));
+    std::vector<std::weak_ptr<TextAsset>> gone;
+    std::vector<const Object*> assets;
+    for (const auto& h : first) {
+        ASSERT_EQ(h.Status(), AsyncOperationStatus::Succeeded);
+        assets.push_back(h.Result().get());
+        if (h.Result() != held.Result()) {
+            gone.push_back(h.Result());
+        }
+    }
+    Addressables::ReleaseAssets(assets);
+    EXPECT_TRUE(
+        std::none_of(first.begin(), first.end(), [&](const auto& h) { return h.IsValid() && h != held; }));
+    ASSERT_TRUE(held.IsValid());
+    EXPECT_EQ(held.ReferenceCount(), 1);
+    EXPECT_FALSE(held.Result()->IsDestroyed());
+    EXPECT_EQ(held.Result()->Text(), "return 7");
+
+    auto second = loadAll();
+    for (int i = 0; i < kScripts; ++i) {
+        ASSERT_EQ(second[static_cast<std::size_t>(i)].Status(), AsyncOperationStatus::Succeeded);
+        EXPECT_EQ(second[static_cast<std::size_t>(i)].Result()->Text(), "return " + std::to_string(i));
+    }
+    EXPECT_EQ(second[7].Result(), held.Result()) << "the held load is shared";
+
+    first.clear();
+    Addressables::Shutdown(); // returns once the released scripts are freed
+    EXPECT_TRUE(std::all_of(gone.begin(), gone.end(), [](const auto& w) { return w.expired(); }));
+}
+
 TEST_F(StoreTest, TypedConversionChecksTheResultType) {
     LoadMain();
     AsyncOperationHandle<> untyped = Addressables::LoadAssetAsync<Sprite>("Assets/Main/UI/logo.png");

@@ -109,12 +109,17 @@ public:
     // --- release -------------------------------------------------------------------------------
     static void Release(const AsyncOperationHandle<>& handle) { ResourceManager::Release(handle); }
     static bool Release(const std::shared_ptr<Object>& asset) { return ResourceManager::Release(asset); }
+    // Release(asset) for each, in one pass (see ResourceManager::ReleaseAssets).
+    static void ReleaseAssets(const std::vector<const Object*>& assets) {
+        ResourceManager::ReleaseAssets(assets);
+    }
 
     // Drops the loaded assets that no operation holds and nothing else references, and closes
     // bundles no load needs; ends at once (the returned operation is already done).
     static std::shared_ptr<Engine::AsyncOperation> UnloadUnusedAssets();
 
-    // Forgets every locator, provider, hook and operation (for a process that restarts the store).
+    // Forgets every locator, provider, hook and operation (for a process that restarts the store),
+    // and returns once what releases left to be freed has been freed.
     static void Shutdown();
 
 private:

@@ -15,6 +15,7 @@
 // operation does not yield that type.
 
 #include <any>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -98,6 +99,7 @@ protected:
 
 private:
     friend class ResourceManager;
+    friend struct StorePlaces;
 
     mutable std::string debugName_;
     std::type_index resultType_;
@@ -109,6 +111,13 @@ private:
     bool released_ = false;
     bool queued_ = false;
     mutable bool nameLater_ = false;
+    // The operation's places in the store's lists, kept here so that finding and removing it
+    // costs no lookup: its order in the list of live operations, in the list of running ones and
+    // in the cache of shared loads (-1 while not in the list), and its key in that cache.
+    std::int64_t liveOrder_ = -1;
+    std::int64_t pendingOrder_ = -1;
+    std::int64_t cacheOrder_ = -1;
+    std::string cacheKey_;
 };
 
 template <class T = void>

@@ -4,7 +4,9 @@
 //
 // Running operations advance once a frame in the Player's Input phase (the store hooks itself
 // into the current Player when an operation starts); with no Player they advance only through
-// WaitForCompletion. Everything runs on the main thread.
+// WaitForCompletion. Everything runs on the main thread, but for the freeing of what large
+// releases leave behind, which a thread of the store does (joined by Addressables::Shutdown and at
+// exit).
 
 #include <any>
 #include <functional>
@@ -60,6 +62,15 @@ public:
     // Drops one reference of the newest live single-asset load that yielded `asset`; false (and an
     // error logged) when no live load yielded it.
     static bool Release(const std::shared_ptr<Object>& asset);
+    // Release(asset) for each asset in turn, in one pass: the loads whose last reference goes are
+    // taken out of the store's lists together, and what they leave (texts, the bundle's index and
+    // archive, the operations no handle holds) is freed off the frame on the store's own thread.
+    // Each asset no live load yielded is logged as Release(asset) logs it. The assets must stay
+    // alive during the call (the caller holds them).
+    static void ReleaseAssets(const std::vector<const Object*>& assets);
+    // Frees plain data (texts, containers of text assets) on the store's freeing thread instead
+    // of in this frame.
+    static void FreeOffFrame(std::shared_ptr<void> data);
 
     // Advances every running operation once (the Player's per-frame call).
     static void Update();

@@ -2,17 +2,23 @@
 // the per-frame advance, loads and release.
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
-#include <list>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string_view>
+#include <thread>
+#include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/ObjectLifecycle.h"
 #include "platform/engine/Player.h"
+#include "platform/engine/TextAsset.h"
 #include "platform/engine/addressables/Addressables.h"
 #include "platform/engine/addressables/AssetBundle.h"
 #include "platform/engine/addressables/AssetLoading.h"
@@ -21,48 +27,65 @@
 
 namespace Engine::AddressableAssets {
 
+// The places an operation keeps of itself in the store's lists.
+struct StorePlaces {
+    static std::int64_t& Live(OperationBase& op) { return op.liveOrder_; }
+    static std::int64_t& Pending(OperationBase& op) { return op.pendingOrder_; }
+    static std::int64_t& Cached(OperationBase& op) { return op.cacheOrder_; }
+    static std::string& CacheKey(OperationBase& op) { return op.cacheKey_; }
+    // The end of a release, once the operation is out of the store's lists: a running one fails
+    // (whoever waits on it learns that it will not finish) and it gives back what it holds.
+    static void EndRelease(OperationBase& op);
+};
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
 // State
 
-// Operations in the order they were added, each at most once, found and removed by identity in
-// constant time (a sub-app switch releases tens of thousands of them at once). The operations sit
-// in one vector in the order of addition; a removed one leaves an empty slot until the slots are
-// compacted, so that each addition costs one index entry and no list node.
+// Operations in the order they were added, each at most once. Each operation keeps its own place
+// (its order of addition, or -1), so adding, finding and removing one costs no lookup: a sub-app
+// switch releases tens of thousands of them at once. The operations sit in one vector in the order
+// of addition; a removed one leaves an empty slot until the slots are compacted.
+template <std::int64_t& (*Place)(OperationBase&)>
 class OperationList {
 public:
     void PushBack(const std::shared_ptr<OperationBase>& op) {
-        auto [at, added] = index_.try_emplace(op.get(), next_);
-        if (!added) {
+        auto& order = Place(*op);
+        if (order >= 0) {
             return;
         }
-        slots_.push_back(Slot{op, next_++});
+        order = next_++;
+        slots_.push_back(Slot{op, order});
+        ++count_;
     }
-    void Remove(const OperationBase* op) {
-        auto it = index_.find(op);
-        if (it == index_.end()) {
+    void Remove(OperationBase* op) {
+        auto& order = Place(*op);
+        if (order < 0) {
             return;
         }
         // The slots are in ascending order of addition, empty ones included.
-        auto slot = std::lower_bound(slots_.begin(), slots_.end(), it->second,
-                                     [](const Slot& s, int64_t order) { return s.order < order; });
-        slot->op.reset();
+        auto slot = std::lower_bound(slots_.begin(), slots_.end(), order,
+                                     [](const Slot& s, std::int64_t o) { return s.order < o; });
+        order = -1;
+        --count_;
         ++empty_;
-        index_.erase(it);
+        slot->op.reset();
         if (empty_ > 32 && empty_ * 2 > slots_.size()) {
             std::erase_if(slots_, [](const Slot& s) { return !s.op; });
             empty_ = 0;
         }
     }
+    // One pass over the list.
     template <class Pred>
     void RemoveIf(Pred pred) {
-        std::erase_if(slots_, [&](const Slot& s) {
+        std::erase_if(slots_, [&](Slot& s) {
             if (!s.op) {
                 return true;
             }
             if (pred(s.op)) {
-                index_.erase(s.op.get());
+                Place(*s.op) = -1;
+                --count_;
                 return true;
             }
             return false;
@@ -70,13 +93,10 @@ public:
         empty_ = 0;
     }
     // Where the operation stands in the order of addition (higher is newer); -1 when absent.
-    int64_t Order(const OperationBase* op) const {
-        auto it = index_.find(op);
-        return it == index_.end() ? -1 : it->second;
-    }
+    static std::int64_t Order(OperationBase& op) { return Place(op); }
     std::vector<std::shared_ptr<OperationBase>> Snapshot() const {
         std::vector<std::shared_ptr<OperationBase>> ops;
-        ops.reserve(index_.size());
+        ops.reserve(count_);
         ForEach([&](const std::shared_ptr<OperationBase>& op) { ops.push_back(op); });
         return ops;
     }
@@ -89,86 +109,229 @@ public:
         }
     }
     void clear() {
+        for (const Slot& s : slots_) {
+            if (s.op) {
+                Place(*s.op) = -1;
+            }
+        }
         slots_.clear();
-        index_.clear();
+        count_ = 0;
         empty_ = 0;
     }
 
 private:
     struct Slot {
         std::shared_ptr<OperationBase> op; // empty once removed
-        int64_t order;
+        std::int64_t order;
     };
     std::vector<Slot> slots_;
-    std::unordered_map<const OperationBase*, int64_t> index_;
+    std::size_t count_ = 0;
     std::size_t empty_ = 0;
-    int64_t next_ = 0;
+    std::int64_t next_ = 0;
 };
 
+// What a release leaves to be freed, and the thread that frees it (see Reaper).
+using Grave = std::vector<std::shared_ptr<void>>;
+
 // The shared asset and bundle loads by key, in the order they were started. A key names at most
-// one unreleased load: a released load leaves the cache as it is released.
+// one unreleased load: a released load leaves the cache as it is released. The key lives in the
+// operation, and the key index views it.
 class OperationCache {
 public:
-    struct Entry {
-        std::string key;
-        std::shared_ptr<OperationBase> op;
-    };
-    using Entries = std::list<Entry>;
-
     std::shared_ptr<OperationBase> Find(const std::string& key) const {
         auto it = byKey_.find(key);
-        if (it == byKey_.end() || it->second->op->IsReleased()) {
+        if (it == byKey_.end() || it->second->IsReleased()) {
             return nullptr;
         }
-        return it->second->op;
+        return it->second->shared_from_this();
     }
     void Add(std::string key, std::shared_ptr<OperationBase> op) {
-        const OperationBase* raw = op.get();
-        entries_.push_back(Entry{std::move(key), std::move(op)});
-        auto entry = std::prev(entries_.end());
-        // Keyed by a view of the entry's own key (a list node never moves), so an older entry of
-        // the same key gives its place up whole.
-        const std::string_view view(entry->key);
-        if (auto [at, added] = byKey_.try_emplace(view, entry); !added) {
-            byKey_.erase(at);
-            byKey_.emplace(view, entry);
-        }
-        byOp_[raw] = entry;
-    }
-    void Remove(const OperationBase* op) {
-        auto it = byOp_.find(op);
-        if (it == byOp_.end()) {
+        OperationBase* raw = op.get();
+        auto& order = StorePlaces::Cached(*raw);
+        if (order >= 0) {
             return;
         }
-        auto entry = it->second;
-        auto key = byKey_.find(entry->key);
-        if (key != byKey_.end() && key->second == entry) {
+        std::string& ownKey = StorePlaces::CacheKey(*raw);
+        ownKey = std::move(key);
+        order = next_++;
+        slots_.push_back(Slot{std::move(op), order});
+        ++count_;
+        // An older entry of the same key gives its place in the index up whole (its view is of
+        // its own key).
+        const std::string_view view(ownKey);
+        if (auto [at, added] = byKey_.try_emplace(view, raw); !added) {
+            byKey_.erase(at);
+            byKey_.emplace(view, raw);
+        }
+    }
+    void Remove(OperationBase* op) {
+        auto& order = StorePlaces::Cached(*op);
+        if (order < 0) {
+            return;
+        }
+        auto key = byKey_.find(StorePlaces::CacheKey(*op));
+        if (key != byKey_.end() && key->second == op) {
             byKey_.erase(key);
         }
-        byOp_.erase(it);
-        entries_.erase(entry);
+        auto slot = std::lower_bound(slots_.begin(), slots_.end(), order,
+                                     [](const Slot& s, std::int64_t o) { return s.order < o; });
+        order = -1;
+        --count_;
+        ++empty_;
+        slot->op.reset();
+        if (empty_ > 32 && empty_ * 2 > slots_.size()) {
+            std::erase_if(slots_, [](const Slot& s) { return !s.op; });
+            empty_ = 0;
+        }
     }
-    Entries::const_iterator begin() const { return entries_.begin(); }
-    Entries::const_iterator end() const { return entries_.end(); }
+    // Takes every released operation out in one pass; `released` says how many there are. When
+    // they are most of the cache, the key index is made again from the entries that stay and the
+    // old one goes to `grave` whole, instead of being taken apart entry by entry.
+    void RemoveReleased(std::size_t released, Grave& grave) {
+        const bool rebuild = released * 2 >= count_;
+        KeyIndex kept;
+        if (rebuild) {
+            kept.reserve(count_ - std::min(released, count_));
+        }
+        std::erase_if(slots_, [&](Slot& s) {
+            if (!s.op) {
+                return true;
+            }
+            OperationBase* op = s.op.get();
+            if (!op->IsReleased()) {
+                if (rebuild) {
+                    const std::string_view view(StorePlaces::CacheKey(*op));
+                    // A key's newest entry is the one the index names.
+                    kept.insert_or_assign(view, op);
+                }
+                return false;
+            }
+            if (!rebuild) {
+                auto key = byKey_.find(StorePlaces::CacheKey(*op));
+                if (key != byKey_.end() && key->second == op) {
+                    byKey_.erase(key);
+                }
+            }
+            StorePlaces::Cached(*op) = -1;
+            --count_;
+            return true;
+        });
+        empty_ = 0;
+        if (rebuild) {
+            grave.push_back(std::make_shared<KeyIndex>(std::exchange(byKey_, std::move(kept))));
+        }
+    }
+    template <class F>
+    void ForEach(F f) const {
+        for (const Slot& s : slots_) {
+            if (s.op) {
+                f(s.op);
+            }
+        }
+    }
     void clear() {
+        for (const Slot& s : slots_) {
+            if (s.op) {
+                StorePlaces::Cached(*s.op) = -1;
+            }
+        }
+        slots_.clear();
         byKey_.clear();
-        byOp_.clear();
-        entries_.clear();
+        count_ = 0;
+        empty_ = 0;
     }
 
 private:
-    Entries entries_;
-    std::unordered_map<std::string_view, Entries::iterator> byKey_;
-    std::unordered_map<const OperationBase*, Entries::iterator> byOp_;
+    using KeyIndex = std::unordered_map<std::string_view, OperationBase*>;
+    struct Slot {
+        std::shared_ptr<OperationBase> op; // empty once removed
+        std::int64_t order;
+    };
+    std::vector<Slot> slots_;
+    KeyIndex byKey_;
+    std::size_t count_ = 0;
+    std::size_t empty_ = 0;
+    std::int64_t next_ = 0;
 };
+
+// Frees, on a thread of its own, what a large release leaves behind: a sub-app switch releases
+// tens of thousands of scripts in one frame, and giving their texts, records and index entries
+// back to the allocator would take most of that frame. Only plain data is handed over (texts,
+// archives, containers, operations no one else holds), nothing whose destruction reaches the
+// scenes or runs callbacks. The thread runs while there is something to free and ends; it is
+// joined by the next hand-over after it ended, by Join and by the store's destruction.
+class Reaper {
+public:
+    Reaper() = default;
+    Reaper(const Reaper&) = delete;
+    Reaper& operator=(const Reaper&) = delete;
+    ~Reaper() { Join(); }
+
+    void Bury(Grave grave) {
+        if (grave.empty()) {
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        queue_.push_back(std::move(grave));
+        if (running_) {
+            return;
+        }
+        if (thread_.joinable()) {
+            // It has ended (running_ is false): the join returns at once.
+            lock.unlock();
+            thread_.join();
+            lock.lock();
+        }
+        running_ = true;
+        thread_ = std::thread([this] { Run(); });
+    }
+
+    // Returns once everything handed over has been freed.
+    void Join() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return !running_; });
+        lock.unlock();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        while (!queue_.empty()) {
+            auto graves = std::move(queue_);
+            queue_.clear();
+            lock.unlock();
+            graves.clear();
+            lock.lock();
+        }
+        running_ = false;
+        idle_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::vector<Grave> queue_;
+    bool running_ = false;
+    std::thread thread_;
+};
+
+// A release that leaves fewer things than this frees them at once: handing them over costs more.
+constexpr std::size_t kBuryFrom = 256;
+
+// Objects whose destruction frees plain data only, which the reaper may take.
+bool PlainToFree(const Object& object) {
+    return typeid(object) == typeid(TextAsset) || typeid(object) == typeid(AssetBundle);
+}
 
 struct StoreState {
     std::vector<std::shared_ptr<IResourceProvider>> providers;
     std::vector<std::shared_ptr<IResourceLocator>> locators;
     InternalIdTransform transform;
-    OperationList live;    // every unreleased operation, oldest first
-    OperationList pending; // running operations, in start order
-    OperationCache cache;  // shared asset and bundle loads
+    OperationList<&StorePlaces::Live> live;       // every unreleased operation, oldest first
+    OperationList<&StorePlaces::Pending> pending; // running operations, in start order
+    OperationCache cache;                         // shared asset and bundle loads
     // The operations that yielded each engine object, for releasing a load by its asset.
     std::unordered_multimap<const Object*, OperationBase*> byResult;
     // The bundle location whose load key was made last, and that key: the loads of a batch ask
@@ -177,6 +340,11 @@ struct StoreState {
     ResourceLocationPtr keyedBundle;
     std::string keyedBundleKey;
     Player* hookedPlayer = nullptr;
+    // While a bulk release runs, what it leaves is collected here and handed over once at its end
+    // (a hand-over starts the reaper, whose frees would contend with the release's own).
+    Grave* collecting = nullptr;
+    // Last, so that it is destroyed (and joined) first.
+    Reaper reaper;
 };
 
 StoreState& State() {
@@ -291,7 +459,7 @@ public:
 
     // Objects loaded out of this bundle, by asset path and type; shared by every load of them
     // while the bundle is open.
-    std::map<std::string, std::shared_ptr<Object>> loaded;
+    std::unordered_map<std::string, std::shared_ptr<Object>> loaded;
 
     void DropUnused() {
         for (auto it = loaded.begin(); it != loaded.end();) {
@@ -321,8 +489,19 @@ protected:
     }
 
     void OnRelease() override {
+        bool plain = true;
         for (auto& [_, obj] : loaded) {
-            Object::DestroyImmediate(Ref<Object>(obj));
+            ObjectLifecycle::DestroyNow(obj);
+            plain = plain && (!obj || PlainToFree(*obj));
+        }
+        // A bundle of many scripts leaves its index of them and its archive to the reaper.
+        if (plain && loaded.size() >= kBuryFrom) {
+            Grave grave;
+            auto& state = State();
+            Grave& into = state.collecting ? *state.collecting : grave;
+            into.push_back(std::make_shared<decltype(loaded)>(std::move(loaded)));
+            into.push_back(std::move(bundle_));
+            state.reaper.Bury(std::move(grave));
         }
         loaded.clear();
         bundle_.reset();
@@ -446,7 +625,15 @@ protected:
         Succeed(cast_(asset), asset);
     }
 
-    void OnRelease() override { ReleaseAll(deps_); }
+    // Called once. The list stays (it goes with the operation, off the frame after a bulk
+    // release): only its references are given back.
+    void OnRelease() override {
+        for (const auto& dep : deps_) {
+            if (!dep->IsReleased()) {
+                ResourceManager::Release(AsyncOperationHandle<>(dep));
+            }
+        }
+    }
     float CurrentProgress() const override {
         if (deps_.empty()) {
             return 0.0f;
@@ -852,11 +1039,11 @@ std::string ResourceManager::TransformInternalId(const ResourceLocation& locatio
 
 std::vector<AsyncOperationHandle<>> ResourceManager::AssetOperationCache() {
     std::vector<AsyncOperationHandle<>> handles;
-    for (const auto& [_, op] : State().cache) {
+    State().cache.ForEach([&](const std::shared_ptr<OperationBase>& op) {
         if (!op->IsReleased()) {
             handles.emplace_back(op);
         }
-    }
+    });
     return handles;
 }
 
@@ -875,6 +1062,22 @@ std::shared_ptr<OperationBase> ResourceManager::CompletedOperation(std::any resu
     return op;
 }
 
+void StorePlaces::EndRelease(OperationBase& op) {
+    if (op.status_ == AsyncOperationStatus::None) {
+        try {
+            op.Fail(std::make_exception_ptr(Runtime::OperationCanceledException(
+                "The operation \"" + op.DebugName() + "\" was released before it completed")));
+        } catch (...) {
+            Debug::LogException(std::current_exception());
+        }
+    }
+    try {
+        op.OnRelease();
+    } catch (...) {
+        Debug::LogException(std::current_exception());
+    }
+}
+
 void ResourceManager::Release(const AsyncOperationHandle<>& handle) {
     if (!handle.IsValid()) {
         Debug::LogError(
@@ -891,20 +1094,7 @@ void ResourceManager::Release(const AsyncOperationHandle<>& handle) {
     state.pending.Remove(op.get());
     state.live.Remove(op.get());
     state.cache.Remove(op.get());
-    if (op->status_ == AsyncOperationStatus::None) {
-        // Whoever waits on it learns that it will not finish.
-        try {
-            op->Fail(std::make_exception_ptr(Runtime::OperationCanceledException(
-                "The operation \"" + op->DebugName() + "\" was released before it completed")));
-        } catch (...) {
-            Debug::LogException(std::current_exception());
-        }
-    }
-    try {
-        op->OnRelease();
-    } catch (...) {
-        Debug::LogException(std::current_exception());
-    }
+    StorePlaces::EndRelease(*op);
     op->result_.reset();
     if (op->resultObject_) {
         ForgetResult(op.get(), op->resultObject_.get());
@@ -912,28 +1102,101 @@ void ResourceManager::Release(const AsyncOperationHandle<>& handle) {
     }
 }
 
+namespace {
+
+// The newest live single-asset load that yielded the asset, as its entry of the result index; the
+// index's end when there is none.
+std::unordered_multimap<const Object*, OperationBase*>::iterator NewestLoadOf(const Object* asset) {
+    auto& byResult = State().byResult;
+    auto newest = byResult.end();
+    int64_t newestOrder = -1;
+    for (auto [it, end] = byResult.equal_range(asset); it != end; ++it) {
+        OperationBase* op = it->second;
+        // Every operation the index names is live: a release takes its entry out.
+        const int64_t order = StorePlaces::Live(*op);
+        if (order > newestOrder && !op->IsReleased() && op->ResultObject().get() == asset &&
+            typeid(*op) == typeid(AssetOperation)) {
+            newest = it;
+            newestOrder = order;
+        }
+    }
+    return newest;
+}
+
+void LogNotYielded() {
+    Debug::LogError("Addressables: Release was called on an object that no live load of the store yielded");
+}
+
+} // namespace
+
+void ResourceManager::ReleaseAssets(const std::vector<const Object*>& assets) {
+    auto& state = State();
+    // First the counts, in the order given (an asset listed twice drops two references, as two
+    // releases would); the operations whose last reference goes are released together.
+    std::vector<std::shared_ptr<OperationBase>> released;
+    released.reserve(assets.size());
+    for (const Object* asset : assets) {
+        auto entry = asset ? NewestLoadOf(asset) : state.byResult.end();
+        if (entry == state.byResult.end()) {
+            LogNotYielded();
+            continue;
+        }
+        OperationBase* op = entry->second;
+        if (--op->refCount_ > 0) {
+            continue;
+        }
+        op->released_ = true;
+        state.byResult.erase(entry);
+        released.push_back(op->shared_from_this());
+    }
+    if (released.empty()) {
+        return;
+    }
+    // One pass over each list takes them all out.
+    Grave grave;
+    struct Collecting {
+        Grave*& slot;
+        ~Collecting() { slot = nullptr; }
+    } collecting{state.collecting};
+    state.collecting = &grave;
+    state.live.RemoveIf([](const std::shared_ptr<OperationBase>& op) { return op->IsReleased(); });
+    state.cache.RemoveReleased(released.size(), grave);
+    for (const auto& op : released) {
+        state.pending.Remove(op.get());
+    }
+    for (auto& op : released) {
+        StorePlaces::EndRelease(*op);
+        // An operation no one else holds (no handle, no handler of its end) goes to the reaper
+        // with its result: nothing can read that result any more. One still held gives its result
+        // up now, as a single release does, and is left to its holders.
+        const bool alone = op.use_count() == 1 && op->Completed().Empty() &&
+                           (!op->resultObject_ || PlainToFree(*op->resultObject_));
+        if (!alone) {
+            op->result_.reset();
+            op->resultObject_.reset();
+            op.reset();
+        }
+    }
+    // The list itself goes whole: no large allocation in this frame (each makes the allocator
+    // sweep the chunks the reaper has given back).
+    grave.push_back(std::make_shared<decltype(released)>(std::move(released)));
+    state.reaper.Bury(std::move(grave));
+}
+
+void ResourceManager::FreeOffFrame(std::shared_ptr<void> data) {
+    if (data) {
+        State().reaper.Bury(Grave{std::move(data)});
+    }
+}
+
 bool ResourceManager::Release(const std::shared_ptr<Object>& asset) {
     if (asset) {
-        // The newest live asset load that yielded it.
-        auto& state = State();
-        OperationBase* newest = nullptr;
-        int64_t newestOrder = -1;
-        for (auto [it, end] = state.byResult.equal_range(asset.get()); it != end; ++it) {
-            OperationBase* op = it->second;
-            // Only a live operation is known to exist; an entry of one that ended without a
-            // release may name a newer operation at the same address.
-            const int64_t order = state.live.Order(op);
-            if (order > newestOrder && op->resultObject_ == asset && dynamic_cast<AssetOperation*>(op)) {
-                newest = op;
-                newestOrder = order;
-            }
-        }
-        if (newest) {
-            Release(AsyncOperationHandle<>(newest->shared_from_this()));
+        if (auto entry = NewestLoadOf(asset.get()); entry != State().byResult.end()) {
+            Release(AsyncOperationHandle<>(entry->second->shared_from_this()));
             return true;
         }
     }
-    Debug::LogError("Addressables: Release was called on an object that no live load of the store yielded");
+    LogNotYielded();
     return false;
 }
 
@@ -1165,11 +1428,11 @@ std::vector<std::shared_ptr<IResourceLocator>> Addressables::ResourceLocators() 
 }
 
 std::shared_ptr<Engine::AsyncOperation> Addressables::UnloadUnusedAssets() {
-    for (const auto& [_, op] : State().cache) {
+    State().cache.ForEach([](const std::shared_ptr<OperationBase>& op) {
         if (auto* bundle = dynamic_cast<BundleOperation*>(op.get()); bundle && !op->IsReleased()) {
             bundle->DropUnused();
         }
-    }
+    });
     return std::make_shared<DoneOperation>();
 }
 
@@ -1185,6 +1448,7 @@ void Addressables::Shutdown() {
     state.pending.clear();
     state.cache.clear();
     state.byResult.clear();
+    state.reaper.Join();
     state.keyedBundle.reset();
     state.keyedBundleKey.clear();
     state.locators.clear();
