@@ -92,8 +92,7 @@ public:
         });
         empty_ = 0;
     }
-    // Where the operation stands in the order of addition (higher is newer); -1 when absent.
-    static std::int64_t Order(OperationBase& op) { return Place(op); }
+    std::size_t size() const { return count_; }
     std::vector<std::shared_ptr<OperationBase>> Snapshot() const {
         std::vector<std::shared_ptr<OperationBase>> ops;
         ops.reserve(count_);
@@ -145,113 +144,74 @@ public:
         }
         return it->second->shared_from_this();
     }
-    void Add(std::string key, std::shared_ptr<OperationBase> op) {
-        OperationBase* raw = op.get();
-        auto& order = StorePlaces::Cached(*raw);
-        if (order >= 0) {
+    void Add(std::string key, const std::shared_ptr<OperationBase>& op) {
+        if (StorePlaces::Cached(*op) >= 0) {
             return;
         }
-        std::string& ownKey = StorePlaces::CacheKey(*raw);
+        std::string& ownKey = StorePlaces::CacheKey(*op);
         ownKey = std::move(key);
-        order = next_++;
-        slots_.push_back(Slot{std::move(op), order});
-        ++count_;
+        ops_.PushBack(op);
         // An older entry of the same key gives its place in the index up whole (its view is of
         // its own key).
         const std::string_view view(ownKey);
-        if (auto [at, added] = byKey_.try_emplace(view, raw); !added) {
+        if (auto [at, added] = byKey_.try_emplace(view, op.get()); !added) {
             byKey_.erase(at);
-            byKey_.emplace(view, raw);
+            byKey_.emplace(view, op.get());
         }
     }
     void Remove(OperationBase* op) {
-        auto& order = StorePlaces::Cached(*op);
-        if (order < 0) {
+        if (StorePlaces::Cached(*op) < 0) {
             return;
         }
-        auto key = byKey_.find(StorePlaces::CacheKey(*op));
-        if (key != byKey_.end() && key->second == op) {
-            byKey_.erase(key);
-        }
-        auto slot = std::lower_bound(slots_.begin(), slots_.end(), order,
-                                     [](const Slot& s, std::int64_t o) { return s.order < o; });
-        order = -1;
-        --count_;
-        ++empty_;
-        slot->op.reset();
-        if (empty_ > 32 && empty_ * 2 > slots_.size()) {
-            std::erase_if(slots_, [](const Slot& s) { return !s.op; });
-            empty_ = 0;
-        }
+        ForgetKey(op);
+        ops_.Remove(op);
     }
     // Takes every released operation out in one pass; `released` says how many there are. When
     // they are most of the cache, the key index is made again from the entries that stay and the
     // old one goes to `grave` whole, instead of being taken apart entry by entry.
     void RemoveReleased(std::size_t released, Grave& grave) {
-        const bool rebuild = released * 2 >= count_;
+        const bool rebuild = released * 2 >= ops_.size();
         KeyIndex kept;
         if (rebuild) {
-            kept.reserve(count_ - std::min(released, count_));
+            kept.reserve(ops_.size() - std::min(released, ops_.size()));
         }
-        std::erase_if(slots_, [&](Slot& s) {
-            if (!s.op) {
-                return true;
-            }
-            OperationBase* op = s.op.get();
+        ops_.RemoveIf([&](const std::shared_ptr<OperationBase>& op) {
             if (!op->IsReleased()) {
                 if (rebuild) {
-                    const std::string_view view(StorePlaces::CacheKey(*op));
                     // A key's newest entry is the one the index names.
-                    kept.insert_or_assign(view, op);
+                    kept.insert_or_assign(std::string_view(StorePlaces::CacheKey(*op)), op.get());
                 }
                 return false;
             }
             if (!rebuild) {
-                auto key = byKey_.find(StorePlaces::CacheKey(*op));
-                if (key != byKey_.end() && key->second == op) {
-                    byKey_.erase(key);
-                }
+                ForgetKey(op.get());
             }
-            StorePlaces::Cached(*op) = -1;
-            --count_;
             return true;
         });
-        empty_ = 0;
         if (rebuild) {
             grave.push_back(std::make_shared<KeyIndex>(std::exchange(byKey_, std::move(kept))));
         }
     }
     template <class F>
     void ForEach(F f) const {
-        for (const Slot& s : slots_) {
-            if (s.op) {
-                f(s.op);
-            }
-        }
+        ops_.ForEach(f);
     }
     void clear() {
-        for (const Slot& s : slots_) {
-            if (s.op) {
-                StorePlaces::Cached(*s.op) = -1;
-            }
-        }
-        slots_.clear();
+        ops_.clear();
         byKey_.clear();
-        count_ = 0;
-        empty_ = 0;
     }
 
 private:
     using KeyIndex = std::unordered_map<std::string_view, OperationBase*>;
-    struct Slot {
-        std::shared_ptr<OperationBase> op; // empty once removed
-        std::int64_t order;
-    };
-    std::vector<Slot> slots_;
+    void ForgetKey(OperationBase* op) {
+        auto key = byKey_.find(StorePlaces::CacheKey(*op));
+        if (key != byKey_.end() && key->second == op) {
+            byKey_.erase(key);
+        }
+    }
+
+    OperationList<&StorePlaces::Cached> ops_;
     KeyIndex byKey_;
-    std::size_t count_ = 0;
-    std::size_t empty_ = 0;
-    std::int64_t next_ = 0;
 };
 
 // Frees, on a thread of its own, what a large release leaves behind: a sub-app switch releases
