@@ -26,6 +26,7 @@
 #include "platform/java/Bridge.h"
 #include "platform/java/jni/JniBackend.h"
 #include "platform/runtime/AtomicFile.h"
+#include "platform/runtime/LocalTimeZone.h"
 #include "startup/HubConsole.h"
 #include "startup/HubStartup.h"
 
@@ -215,6 +216,9 @@ void WriteScreenshot(const fs::path& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread runs (the console, the player, a Java VM): this may set TZ, and the
+    // environment must not change while other threads read it.
+    Runtime::KeepLocalTimeZone();
     const Options options = ParseArgs(argc, argv);
     // Log lines go out through the console, which keeps them clear of a progress bar.
     const int lowest = Rank(options.logLevel);
