@@ -17,18 +17,18 @@ namespace Orbina::HostBridge {
 
 struct HostBridgeHooks {
     // Whether the host speaks the engine protocol (the app info's flag).
-    std::function<bool()> SupportEngineProtocol;
+    std::function<bool()> SupportEngineProtocol{};
     // Closes the launcher's splash once the host has ended its own.
-    std::function<void()> CloseSplash;
+    std::function<void()> CloseSplash{};
     // The server request replies ("SERVER_DATA_EXCHANGE_CALLBACK").
-    std::function<void(const std::string& json)> HandleServerMessage;
+    std::function<void(const std::string& json)> HandleServerMessage{};
     // The child's age for the analytics events, -1 when unknown.
-    std::function<int()> GetAge;
+    std::function<int()> GetAge{};
     // The addressable object of that address, instantiated synchronously (null when missing): the
     // on-screen analytics list and its lines.
-    std::function<Engine::Ref<Engine::GameObject>(const std::string& address)> InstantiateTip;
+    std::function<Engine::Ref<Engine::GameObject>(const std::string& address)> InstantiateTip{};
     // Writes the text of one line of that list.
-    std::function<void(const Engine::Ref<Engine::GameObject>& line, const std::string& text)> SetTipText;
+    std::function<void(const Engine::Ref<Engine::GameObject>& line, const std::string& text)> SetTipText{};
 
     // Replaces every hook; a member left empty keeps the run-without-service behaviour.
     static void Install(HostBridgeHooks hooks);

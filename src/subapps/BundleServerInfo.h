@@ -34,7 +34,7 @@ struct SubAppServerHooks {
     // the request module cannot be started.
     std::function<Runtime::Task<std::shared_ptr<ServerResponse>>(const std::string& url,
                                                                  const QueryPairs& query, float timeout)>
-        OBServerGetAsync;
+        OBServerGetAsync{};
 
     // Replaces every hook.
     static void Install(SubAppServerHooks hooks);

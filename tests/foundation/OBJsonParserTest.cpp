@@ -359,8 +359,9 @@ TEST(OBJsonParserTest, AParserReadsItsTextStepByStep) {
                 }
                 const bool wrapper = v.IsObject() && &v.Type() == &Runtime::TypeOf<OBJsonObject>();
                 EXPECT_EQ(wrapper, !noWrapper);
-                if (wrapper)
+                if (wrapper) {
                     EXPECT_EQ(static_cast<const OBJsonObject*>(v.ObjectAddress())->Options(), options);
+                }
                 EXPECT_EQ(OBJson::Serialize(v), c.results[i]);
             }
         }

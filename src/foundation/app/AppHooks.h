@@ -16,12 +16,12 @@ namespace Orbina::App {
 
 struct AppHooks {
     // The host's debug flag.
-    std::function<bool()> GetDebug;
+    std::function<bool()> GetDebug{};
     // The host's app configuration as a string-keyed map of JSON values; null when the host gave
     // none.
-    std::function<std::shared_ptr<OBJsonDictionary>()> GetAppConfig;
+    std::function<std::shared_ptr<OBJsonDictionary>()> GetAppConfig{};
     // The host's network type text ("无网络", "WIFI", "2G" .. "5G"); "" when the host fails.
-    std::function<std::string()> GetNetworkType;
+    std::function<std::string()> GetNetworkType{};
 
     // Replaces every hook; a member left empty keeps the answer of a run without a host.
     static void Install(AppHooks hooks);

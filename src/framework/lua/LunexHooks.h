@@ -22,21 +22,21 @@ struct LunexHooks {
     static constexpr int kBackKeyCode = 27;
 
     // The launcher's bundle-run flag.
-    std::function<bool()> IsBundle;
+    std::function<bool()> IsBundle{};
     // The id of the current sub-app.
-    std::function<std::string()> CurrentModuleKey;
+    std::function<std::string()> CurrentModuleKey{};
     // Makes the hot-fix folder loader (prefix, suffix, folder).
     std::function<std::shared_ptr<Loaders::PathLoaderBase>(
         const std::string& prefix, const std::string& suffix, const std::string& folder)>
-        MakeHotFixFileLoader;
+        MakeHotFixFileLoader{};
     // Makes the debug sub-app folder loader (prefix, suffix).
     std::function<std::shared_ptr<Loaders::PathLoaderBase>(const std::string& prefix,
                                                            const std::string& suffix)>
-        MakeSubAppFileLoader;
+        MakeSubAppFileLoader{};
     // Releases every object's Lua data table.
-    std::function<void()> DeleteAllLuaData;
+    std::function<void()> DeleteAllLuaData{};
     // Whether the key with that code went down in this frame.
-    std::function<bool(int keyCode)> GetKeyDown;
+    std::function<bool(int keyCode)> GetKeyDown{};
 
     // Replaces every hook; a member left empty keeps the run-without-service behaviour.
     static void Install(LunexHooks hooks);

@@ -57,8 +57,8 @@ class FlashGraphic : public Engine::Behaviour,
                      public Engine::IPointerUpHandler {
 public:
     bool IsFlashing() const { return flashing_; }
-    void OnPointerDown(Engine::PointerEventData& eventData) override { flashing_ = true; }
-    void OnPointerUp(Engine::PointerEventData& eventData) override { flashing_ = false; }
+    void OnPointerDown(Engine::PointerEventData&) override { flashing_ = true; }
+    void OnPointerUp(Engine::PointerEventData&) override { flashing_ = false; }
 
 private:
     bool flashing_ = false;

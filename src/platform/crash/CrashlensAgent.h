@@ -96,10 +96,10 @@ public:
 // messages. The start-up code installs them before the agent starts; until then reports stay on the
 // agent's own channel, the probe answers false and nothing is filtered. Any thread.
 struct CrashlensAgentHooks {
-    CrashlensAgent::PrintLogRoute PrintLog;
-    CrashlensAgent::ReportExceptionRoute ReportException;
-    CrashlensAgent::HostProbe Probe;
-    CrashlensAgent::Filter IsFiltered;
+    CrashlensAgent::PrintLogRoute PrintLog{};
+    CrashlensAgent::ReportExceptionRoute ReportException{};
+    CrashlensAgent::HostProbe Probe{};
+    CrashlensAgent::Filter IsFiltered{};
 
     // Replaces every hook; a member left empty keeps the behaviour without it.
     static void Install(CrashlensAgentHooks hooks);

@@ -272,8 +272,9 @@ TEST_F(CacheRefillTest, BytecodeNeverLoadsThroughAnyCustomLoader) {
         }
         EXPECT_FALSE(env.Global().Get<bool>("Ran")) << c.name;
         // The cache case reads what the addressable case cached.
-        if (std::string(c.name) == "addressable")
+        if (std::string(c.name) == "addressable") {
             EXPECT_TRUE(manager->GetLuaCache(kDumped));
+        }
     }
 }
 

@@ -185,8 +185,9 @@ TEST_P(RelayTest, AGetIsRelayedAndAnsweredThroughTheServerCallback) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_THAT(requests[0], testing::StartsWith("GET /srv/MosaixPackage/Get?k=a%20b&n=1 HTTP/1.1\r\n"));
     EXPECT_THAT(requests[0], HasSubstr("\r\nX-App: hub\r\n"));
-    if (host)
+    if (host) {
         EXPECT_EQ(host->Callbacks().at(0).method, "SERVER_DATA_EXCHANGE_CALLBACK");
+    }
 }
 
 TEST_P(RelayTest, HeadersThatCouldSplitTheRequestAreLeftOut) {

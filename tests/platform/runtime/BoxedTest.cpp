@@ -67,8 +67,9 @@ TEST(BoxedTest, StringsOfEveryLengthAroundTheInlineRoomKeepTheirBytes) {
             }
             EXPECT_TRUE(copy.IsNull());
             EXPECT_TRUE(assigned.IsNull());
-            if (n)
+            if (n) {
                 EXPECT_NE(a, Boxed(s.substr(0, n - 1)));
+            }
         }
     }
 }

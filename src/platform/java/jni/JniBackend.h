@@ -49,7 +49,7 @@ public:
         // The class path: folders and jars joined with ':'.
         std::string classPath;
         // Further VM options ("-Xmx64m", ...).
-        std::vector<std::string> vmOptions;
+        std::vector<std::string> vmOptions{};
     };
 
     // The backend over the process's VM, created with `options` when there is none yet. Raises
