@@ -638,120 +638,118 @@ void Decompose(const VerticesPtr& part, Guard guard, Trouble& trouble, std::vect
 constexpr int kTreePartVertices = 128;
 
 // Runs of at most this many vertices are tested vertex by vertex against a search's line instead of
-// by their extents. The extents bound a thin spike lying nearly along the line only to about a
-// tenth of its length, so the spikes beside a line near a star's or a random outline's tips were
-// opened one by one; the test of each vertex's exact area is exact and costs less than opening the
-// run.
+// by their regions (see Frame): the test of each vertex's exact area is exact, and for a short run
+// it costs less than opening the run's subtrees one by one.
 constexpr int kExactRun = 16;
 
-// Directions spread evenly over half a turn, along which a tree-held subtree keeps the extent of its
-// vertices. A box is loose around a thin run that lies aslant (a spike at 40 degrees fills a box as
-// wide as it is long), and the searches' lines pass through the boxes of many such runs near them;
-// the extents along the two directions either side of a line's normal bound the run's distance from
-// the line to within a small fraction of its length.
-constexpr int kDirections = 16;
-
-struct DirectionTable {
-    double x[kDirections];
-    double y[kDirections];
+// A convex four-sided region holding a tree-held subtree's vertices, laid along the principal axis
+// of their spread rather than the coordinate axes. A box is loose around a thin run that lies
+// aslant (a spike at 40 degrees fills a box as wide as it is long), and a search's line near a
+// star's or a random outline's tips passes within a few degrees of the fans of spikes beside it:
+// the region of a fan lies along the fan and narrows with it, so it bounds the fan's distance from
+// the line to about the fan's own width, and only the fans the line passes through, or very near,
+// are opened.
+struct Frame {
+    double x[4], y[4]; // the corners, in order around it
 };
 
-const DirectionTable kDirectionTable = [] {
-    DirectionTable t{};
-    for (int j = 0; j < kDirections; ++j) {
-        const double angle = M_PI * j / kDirections;
-        t.x[j] = std::cos(angle);
-        t.y[j] = std::sin(angle);
+// The slope of the line through the outermost point of each half of the points (s[k], t[k]) split
+// at s = mid, on the side `sign` (1: the largest t, -1: the smallest): about the slope of that side
+// of a wedge, or 0 when one half is empty. Kept within [-1, 1], beyond which a sloped side gains
+// little over a rectangle.
+double SideSlope(const double* s, const double* t, int count, double mid, double sign) {
+    int left = -1, right = -1;
+    for (int k = 0; k < count; ++k) {
+        int& best = s[k] <= mid ? left : right;
+        if (best < 0 || sign * t[k] > sign * t[best]) {
+            best = k;
+        }
     }
-    return t;
-}();
-
-// Where p lies along direction j, as computed for the stored extents.
-double Along(int j, const Vector2& p) {
-    return kDirectionTable.x[j] * p.x + kDirectionTable.y[j] * p.y;
+    if (left < 0 || right < 0 || !(s[right] > s[left])) {
+        return 0.0;
+    }
+    return std::clamp((t[right] - t[left]) / (s[right] - s[left]), -1.0, 1.0);
 }
 
-// The extents of the single point p, widened by 1e-6 of their size (and a few of the smallest
-// floats) before they are rounded to float: far beyond the rounding of the products here and in
-// Along and of the conversion, so a stored extent never falls inside the exact one.
-void PointExtents(const Vector2& p, float* lo, float* hi) {
-    const double size = std::fabs(static_cast<double>(p.x)) + std::fabs(static_cast<double>(p.y));
-    const double widen = 1e-6 * size + 1e-44;
-    for (int j = 0; j < kDirections; ++j) {
-        const double along = kDirectionTable.x[j] * p.x + kDirectionTable.y[j] * p.y;
-        lo[j] = static_cast<float>(along - widen);
-        hi[j] = static_cast<float>(along + widen);
+// A four-sided region along axis (ux, uy) around `count` (at most 16) points: between two lines
+// across the axis and two lines beside it, sloped as the sides of the points' spread. A fan of
+// spikes from a centre is a wedge, which a rectangle holds only loosely near its narrow end.
+// Whatever the slopes, each side line is put through the outermost point and widened far beyond
+// the rounding of the projections and of the corners, so that every point lies inside exactly.
+template <typename Points>
+void FitFrame(double ux, double uy, const Points& points, int count, Frame& f) {
+    double s[16], t[16];
+    double size = 0.0;
+    double loS = std::numeric_limits<double>::max(), hiS = -loS;
+    for (int k = 0; k < count; ++k) {
+        const auto [px, py] = points(k);
+        s[k] = ux * px + uy * py;
+        t[k] = ux * py - uy * px;
+        loS = std::min(loS, s[k]);
+        hiS = std::max(hiS, s[k]);
+        size = std::max(size, std::fabs(px) + std::fabs(py));
+    }
+    const double mid = 0.5 * (loS + hiS);
+    const double slopeTop = SideSlope(s, t, count, mid, 1.0);
+    const double slopeBottom = SideSlope(s, t, count, mid, -1.0);
+    double top = -std::numeric_limits<double>::max();
+    double bottom = std::numeric_limits<double>::max();
+    for (int k = 0; k < count; ++k) {
+        top = std::max(top, t[k] - slopeTop * s[k]);
+        bottom = std::min(bottom, t[k] - slopeBottom * s[k]);
+    }
+    const double widen = 1e-12 * size + 1e-300;
+    loS -= widen;
+    hiS += widen;
+    top += widen;
+    bottom -= widen;
+    // The point (s, t) in the axis' coordinates is (s u + t v) / |u|^2, with v = (-uy, ux).
+    const double norm = ux * ux + uy * uy;
+    const double cs[4] = {loS, hiS, hiS, loS};
+    const double ct[4] = {bottom + slopeBottom * loS, bottom + slopeBottom * hiS, top + slopeTop * hiS,
+                          top + slopeTop * loS};
+    for (int c = 0; c < 4; ++c) {
+        f.x[c] = (cs[c] * ux - ct[c] * uy) / norm;
+        f.y[c] = (cs[c] * uy + ct[c] * ux) / norm;
     }
 }
 
-// The exact area of (a, b, q), for the points q of a set, bounded from the set's extents: the line's
-// normal n, taken into the half turn the directions cover, is alpha d[j] + beta d[j + 1] with
-// alpha, beta >= 0, so n.q lies between alpha lo[j] + beta lo[j + 1] and the same of the highs.
+// The exact area of (a, b, q), for the points q of a set, bounded from a four-sided region
+// holding them: the area is affine in q, so the region's corners bound it.
 class LineSide {
 public:
-    LineSide(const Vector2& a, const Vector2& b, double scale) {
-        // Area(a, b, q) = n.q - n.a with n = (a.y - b.y, b.x - a.x).
-        double nx = static_cast<double>(a.y) - b.y;
-        double ny = static_cast<double>(b.x) - a.x;
-        sign_ = 1.0;
-        if (ny < 0.0 || (ny == 0.0 && nx < 0.0)) {
-            nx = -nx;
-            ny = -ny;
-            sign_ = -1.0;
-        }
-        const double step = M_PI / kDirections;
-        j_ = std::clamp(static_cast<int>(std::atan2(ny, nx) / step), 0, kDirections - 1);
-        const DirectionTable& d = kDirectionTable;
-        const double x0 = d.x[j_], y0 = d.y[j_];
-        // d[kDirections] is -d[0].
-        const double x1 = j_ + 1 < kDirections ? d.x[j_ + 1] : -d.x[0];
-        const double y1 = j_ + 1 < kDirections ? d.y[j_ + 1] : -d.y[0];
-        const double det = x0 * y1 - y0 * x1;
-        alpha_ = std::max(0.0, (nx * y1 - ny * x1) / det);
-        beta_ = std::max(0.0, (x0 * ny - y0 * nx) / det);
-        offset_ = nx * a.x + ny * a.y;
-        // Near the float limit the stored extents could round to infinity.
-        useful_ = nx != 0.0 && ny != 0.0 && scale < 1e30;
-        // The rounding of alpha, beta and the offset, far below the area's own slack.
+    LineSide(const Vector2& a, const Vector2& b, double scale) : a_(a), b_(b) {
+        // The rounding of the corners' areas, far below the area's own slack.
+        const double nx = static_cast<double>(a.y) - b.y;
+        const double ny = static_cast<double>(b.x) - a.x;
         tolerance_ = 1e-12 * (std::fabs(nx) + std::fabs(ny)) * (scale + 1e-30);
     }
 
-    // A line along an axis gains nothing over the bounding box; coordinates near the float limit
-    // are left to the box as well.
-    bool Useful() const { return useful_; }
-
-    // No point of the set (extents lo, hi) nor `extra` has an exact area within `slack` of zero or
-    // of both signs: all lie beyond it on one side.
-    bool Off(const float* lo, const float* hi, const Vector2& extra, double slack) const {
-        const int j1 = j_ + 1 < kDirections ? j_ + 1 : 0;
-        const double e0 = Along(j_, extra);
-        const double e1 = Along(j1, extra);
-        const double lo0 = std::min<double>(lo[j_], e0);
-        const double hi0 = std::max<double>(hi[j_], e0);
-        double lo1 = std::min<double>(lo[j1], e1);
-        double hi1 = std::max<double>(hi[j1], e1);
-        if (j1 == 0) {
-            const double flipped = -lo1;
-            lo1 = -hi1;
-            hi1 = flipped;
-        }
-        const double low = alpha_ * lo0 + beta_ * lo1 - offset_;
-        const double high = alpha_ * hi0 + beta_ * hi1 - offset_;
+    // No point of the region nor `extra` has an exact area within `slack` of zero or of both
+    // signs: all lie beyond it on one side.
+    bool Off(const Frame& f, const Vector2& extra, double slack) const {
         const double margin = slack + tolerance_;
-        const double areaLow = sign_ > 0.0 ? low : -high;
-        const double areaHigh = sign_ > 0.0 ? high : -low;
-        return areaLow > margin || areaHigh < -margin;
+        const double e = AreaD(a_, b_, extra.x, extra.y);
+        if (!(e > margin || e < -margin)) {
+            return false;
+        }
+        for (int c = 0; c < 4; ++c) {
+            const double area = AreaD(a_, b_, f.x[c], f.y[c]);
+            if (e > 0.0 ? !(area > margin) : !(area < -margin)) {
+                return false;
+            }
+        }
+        return true;
     }
 
 private:
-    int j_ = 0;
-    double alpha_ = 0.0, beta_ = 0.0, sign_ = 1.0, offset_ = 0.0, tolerance_ = 0.0;
-    bool useful_ = true;
+    Vector2 a_, b_;
+    double tolerance_ = 0.0;
 };
 
 // The vertex sequences of the large parts of one decomposition, as treaps (balanced by random
 // priorities, ordered by position) in one node pool. Each node holds its subtree's size, reflex
-// count, bounding box, extents along the fixed directions and first vertex. A node's neighbours
+// count, bounding box, region along its principal axis (see Frame) and first vertex. A node's neighbours
 // and reflex mark are those in its own part: cutting and joining sequences changes neighbours only
 // at the seams, which the caller links again.
 class PartTrees {
@@ -769,12 +767,13 @@ public:
         bool extentsStale; // SubtreeExtents() must recompute the subtree's extents
     };
 
-    // Extents along the fixed directions of a subtree's vertices, kept beside the nodes (only the
-    // searches of lines read them). Brought up to date only when a search reaches the node: a
-    // split pulls the same nodes several times.
+    // The region along its principal axis of a subtree's vertices, and the sums that give the
+    // axis, kept beside the nodes (only the searches of lines read them). Brought up to date only
+    // when a search reaches the node: a split pulls the same nodes several times.
     struct Extent {
-        Extent() {} // left unset: filled when first needed
-        float lo[kDirections], hi[kDirections];
+        Extent() {}                   // left unset: filled when first needed
+        double sx, sy, sxx, sxy, syy; // sums of the coordinates and their products
+        Frame frame;
     };
 
     const Node& operator[](int t) const { return nodes_[static_cast<std::size_t>(t)]; }
@@ -973,8 +972,7 @@ public:
     // The vertices of subtree t and `next` all lie beyond `slack` on one side of the line, by their
     // extents; counted for ExtentsPay.
     bool OffLine(int t, const LineSide& side, const Vector2& next, double slack) {
-        const Extent& x = SubtreeExtents(t);
-        const bool off = side.Off(x.lo, x.hi, next, slack);
+        const bool off = side.Off(SubtreeExtents(t).frame, next, slack);
         CountExtents(off);
         return off;
     }
@@ -1046,7 +1044,7 @@ private:
         }
     }
 
-    // Node t with its extents along the fixed directions brought up to date.
+    // Node t with its region brought up to date.
     const Extent& SubtreeExtents(int t) {
         if ((*this)[t].extentsStale) {
             UpdateExtents(t);
@@ -1062,18 +1060,57 @@ private:
         // A stale node's stale descendants lie on the paths of the splits and joins since its last
         // update, so this recursion is as deep as the tree at most.
         Extent& e = extents_[static_cast<std::size_t>(t)];
-        PointExtents(x.p, e.lo, e.hi);
+        const double px = x.p.x, py = x.p.y;
+        e.sx = px;
+        e.sy = py;
+        e.sxx = px * px;
+        e.sxy = px * py;
+        e.syy = py * py;
+        const Frame* held[2];
+        int children = 0;
         for (const int c : {x.left, x.right}) {
             if (c < 0) {
                 continue;
             }
             UpdateExtents(c);
             const Extent& y = extents_[static_cast<std::size_t>(c)];
-            for (int j = 0; j < kDirections; ++j) {
-                e.lo[j] = std::min(e.lo[j], y.lo[j]);
-                e.hi[j] = std::max(e.hi[j], y.hi[j]);
-            }
+            e.sx += y.sx;
+            e.sy += y.sy;
+            e.sxx += y.sxx;
+            e.sxy += y.sxy;
+            e.syy += y.syy;
+            held[children++] = &y.frame;
         }
+        // The principal axis of the vertices' spread: the eigenvector of the larger eigenvalue of
+        // their covariance. Rounding only tilts the axis; the region holds the points whatever it is.
+        const double count = x.size;
+        const double mx = e.sx / count, my = e.sy / count;
+        const double cxx = std::max(0.0, e.sxx / count - mx * mx);
+        const double cyy = std::max(0.0, e.syy / count - my * my);
+        const double cxy = e.sxy / count - mx * my;
+        const double half = 0.5 * (cxx - cyy);
+        const double larger = 0.5 * (cxx + cyy) + std::sqrt(half * half + cxy * cxy);
+        double ux = cxx >= cyy ? larger - cyy : cxy;
+        double uy = cxx >= cyy ? cxy : larger - cxx;
+        const double length = std::sqrt(ux * ux + uy * uy);
+        if (length > 0.0 && std::isfinite(length)) {
+            ux /= length;
+            uy /= length;
+        } else {
+            ux = 1.0;
+            uy = 0.0;
+        }
+        // The region of the vertex and of the children's regions' corners.
+        FitFrame(
+            ux, uy,
+            [&](int k) {
+                if (k == 0) {
+                    return std::pair{px, py};
+                }
+                const Frame& f = *held[(k - 1) / 4];
+                return std::pair{f.x[(k - 1) % 4], f.y[(k - 1) % 4]};
+            },
+            1 + 4 * children, e.frame);
         x.extentsStale = false;
     }
 
@@ -1123,7 +1160,11 @@ private:
         } else {
             SetNeighbours(node(t).right, k - leftSize - 1, prev, next);
         }
-        Pull(t);
+        // Only the reflex counts can change: the subtrees keep their vertices, and so their boxes
+        // and regions.
+        Node& x = node(t);
+        x.reflexCount = (x.reflex ? 1 : 0) + (x.left >= 0 ? node(x.left).reflexCount : 0) +
+                        (x.right >= 0 ? node(x.right).reflexCount : 0);
     }
 
     std::vector<Node> nodes_;
@@ -1145,7 +1186,7 @@ Crossing NearestCrossing(PartTrees& trees, int t, bool lower, const Vector2& fro
     const float originDist = PolygonDecomposerAPI::SquareDist(vi, Vector2(0.0f, 0.0f));
     const double slack = AreaSlack(trees.Box(t), from, vi, scale);
     const LineSide side(from, vi, scale);
-    const bool useExtents = side.Useful() && trees.ExtentsPay();
+    const bool useExtents = trees.ExtentsPay();
     trees.Search(
         t,
         [&](const EdgeTree::Box& box, int node, const Vector2& next) {
@@ -1192,7 +1233,7 @@ bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Ve
                               std::max<double>(a.x, b.x) + margin, std::max<double>(a.y, b.y) + margin};
     const double slack = SegmentSlack(trees.Box(t), a, b, scale);
     const LineSide side(a, b, scale);
-    const bool useExtents = side.Useful() && trees.ExtentsPay();
+    const bool useExtents = trees.ExtentsPay();
     bool blocked = false;
     trees.Search(
         t,

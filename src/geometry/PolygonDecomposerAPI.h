@@ -3,10 +3,10 @@
 // polygon shape's limit), after Bayazit: recursive splits at reflex vertices, towards the best
 // visible vertex or, where none can be reached, through an added vertex; convex polygons above the
 // limit are halved. A large part is a balanced tree over its vertex order, cut and joined rather
-// than copied; its searches for crossings go through the tree's bounding boxes and its runs' extents
-// along a few fixed directions (short runs vertex by vertex), and its best visible vertex is searched best
-// score bound first instead of scoring every candidate. Also carries the small predicates and line
-// intersections the splitting uses.
+// than copied; its searches for crossings go through the tree's bounding boxes and a four-sided
+// region along each run's own principal axis (short runs vertex by vertex), and its best visible
+// vertex is searched best score bound first instead of scoring every candidate. Also carries the small
+// predicates and line intersections the splitting uses.
 
 #include <memory>
 #include <vector>
