@@ -1004,6 +1004,9 @@ public:
         return true;
     }
 
+    // The region of subtree t (see Frame).
+    const Frame& Region(int t) { return SubtreeExtents(t).frame; }
+
     // The subtree's coordinates are all finite.
     bool Finite(int t) const {
         const Node& x = (*this)[t];
@@ -1258,12 +1261,13 @@ bool Blocked(PartTrees& trees, int t, int im, int jm, const Vector2& a, const Ve
     return blocked;
 }
 
-// Every point q of the box lies in the shadow of the edge from-to seen from vi: the float test
+// Every point q of the convex quadrilateral with corners (xs[c], ys[c]), a box or a subtree's region,
+// lies in the shadow of the edge from-to seen from vi: the float test
 // PolygonDecomposerAPI::LineIntersect(vi, q, from, to) finds them crossing. The quantities that test
 // divides and compares (its denominator and the two numerators against 0 and the denominator) are
-// affine in q, so the box's corners bound them; each must clear a margin some fifty times the
+// affine in q, so the corners bound them; each must clear a margin some fifty times the
 // rounding of the float test (about 2e-6 scale^2) and above the parallel tolerance.
-bool InShadow(const EdgeTree::Box& box, const Vector2& vi, const Blocker& edge, double scale) {
+bool InShadow(const double* xs, const double* ys, const Vector2& vi, const Blocker& edge, double scale) {
     const double margin = 1e-4 * scale * scale;
     if (!(margin > 2.0 * PolygonDecomposerAPI::Epsilon) || !(scale < 1e18)) {
         return false; // tiny or huge coordinates: the float test's rounding is not bounded this way
@@ -1274,22 +1278,34 @@ bool InShadow(const EdgeTree::Box& box, const Vector2& vi, const Blocker& edge, 
     const double f = static_cast<double>(vi.x) - edge.from.x;
     const double along = c * e - a * f; // the numerator of the parameter along vi-q
     double sign = 0.0;
-    for (const double x : {box.minX, box.maxX}) {
-        for (const double y : {box.minY, box.maxY}) {
-            const double b = x - vi.x;
-            const double d = y - vi.y;
-            const double denom = a * b - c * d;
-            const double across = b * e - d * f; // the numerator of the parameter along the edge
-            if (sign == 0.0) {
-                sign = denom > 0.0 ? 1.0 : -1.0;
-            }
-            if (!(sign * denom >= margin && sign * along >= margin && sign * (denom - along) >= margin &&
-                  sign * across >= margin && sign * (denom - across) >= margin)) {
-                return false;
-            }
+    for (int corner = 0; corner < 4; ++corner) {
+        const double b = xs[corner] - vi.x;
+        const double d = ys[corner] - vi.y;
+        const double denom = a * b - c * d;
+        const double across = b * e - d * f; // the numerator of the parameter along the edge
+        if (sign == 0.0) {
+            sign = denom > 0.0 ? 1.0 : -1.0;
+        }
+        if (!(sign * denom >= margin && sign * along >= margin && sign * (denom - along) >= margin &&
+              sign * across >= margin && sign * (denom - across) >= margin)) {
+            return false;
         }
     }
     return true;
+}
+
+// Subtree t lies in the shadow, by its box or, where the box reaches out of it, by its region: a fan
+// of spikes hidden behind an edge has box corners beside the shadow, while its region follows the
+// fan.
+bool InShadow(PartTrees& trees, int t, const Vector2& vi, const Blocker& edge, double scale) {
+    const PartTrees::Node& x = trees[t];
+    const double xs[4] = {x.minX, x.maxX, x.maxX, x.minX};
+    const double ys[4] = {x.minY, x.minY, x.maxY, x.maxY};
+    if (InShadow(xs, ys, vi, edge, scale)) {
+        return true;
+    }
+    const Frame& region = trees.Region(t);
+    return InShadow(region.x, region.y, vi, edge, scale);
 }
 
 // No score of a candidate in the subtree that passes its own cone test can be above this: 3 with a
@@ -1348,8 +1364,7 @@ int BestCandidate(PartTrees& trees, int t, int i, const Vector2& vPrev, const Ve
             auto holds = [&](int at) {
                 return at >= e.base && at < e.base + x.size;
             };
-            if (!holds(blocker.k) && !holds(k1) &&
-                InShadow({x.minX, x.minY, x.maxX, x.maxY}, vi, blocker, scale)) {
+            if (!holds(blocker.k) && !holds(k1) && InShadow(trees, e.t, vi, blocker, scale)) {
                 continue;
             }
         }
