@@ -764,7 +764,7 @@ public:
         int reflexCount;
         std::uint32_t priority;
         bool reflex;
-        bool extentsStale; // SubtreeExtents() must recompute the subtree's extents
+        bool extentsStale; // SubtreeExtents() must recompute the subtree's region
     };
 
     // The region along its principal axis of a subtree's vertices, and the sums that give the
@@ -925,7 +925,7 @@ public:
 
     // As EdgeTree::Search over the edges of part t (edge k runs from vertex k to the next):
     // `keep(box, node, next)` gets the subtree's node and the vertex its last edge ends at (OffLine
-    // tests the subtree's extents); `visit(k, from, to)`.
+    // tests the subtree's region); `visit(k, from, to)`.
     template <typename Keep, typename Rank, typename Visit>
     void Search(int t, const Keep& keep, const Rank& rank, const Visit& visit) {
         if (t < 0) {
@@ -964,13 +964,17 @@ public:
         }
     }
 
-    // Whether the next search is to test the extents. They are brought up to date only while they
+    // Whether the next search is to test the regions. They are brought up to date only while they
     // rule out at least one in 32 of the runs the boxes let through (along a comb's axis-parallel
-    // runs they rule out almost none); every 32nd search tests them anyway, to see if they pay again.
-    bool ExtentsPay() { return ++searches_ % 32 == 0 || 32 * extentsOff_ >= extentsTests_; }
+    // runs they rule out almost none); every 31st search tests them anyway, to see if they pay again.
+    // The searches come in cycles (two crossings, then the blocking edges of the diagonals they
+    // name, at every reflex vertex), and a period of 32 tried the same kind of search each time: on
+    // a star those were blocking-edge searches, which their reach already confines, so the regions
+    // stayed off for the crossings they pay for.
+    bool ExtentsPay() { return ++searches_ % 31 == 0 || 32 * extentsOff_ >= extentsTests_; }
 
     // The vertices of subtree t and `next` all lie beyond `slack` on one side of the line, by their
-    // extents; counted for ExtentsPay.
+    // region; counted for ExtentsPay.
     bool OffLine(int t, const LineSide& side, const Vector2& next, double slack) {
         const bool off = side.Off(SubtreeExtents(t).frame, next, slack);
         CountExtents(off);
@@ -1037,7 +1041,7 @@ private:
 
     Node& node(int t) { return nodes_[static_cast<std::size_t>(t)]; }
 
-    // One test of the extents, and whether it ruled the run out.
+    // One test of a region, and whether it ruled the run out.
     void CountExtents(bool off) {
         ++extentsTests_;
         extentsOff_ += off ? 1 : 0;
