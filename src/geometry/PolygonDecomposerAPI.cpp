@@ -653,45 +653,55 @@ struct Frame {
     double x[4], y[4]; // the corners, in order around it
 };
 
-// The slope of the line through the outermost point of each half of the points (s[k], t[k]) split
-// at s = mid, on the side `sign` (1: the largest t, -1: the smallest): about the slope of that side
-// of a wedge, or 0 when one half is empty. Kept within [-1, 1], beyond which a sloped side gains
-// little over a rectangle.
-double SideSlope(const double* s, const double* t, int count, double mid, double sign) {
-    int left = -1, right = -1;
-    for (int k = 0; k < count; ++k) {
-        int& best = s[k] <= mid ? left : right;
-        if (best < 0 || sign * t[k] > sign * t[best]) {
-            best = k;
-        }
-    }
-    if (left < 0 || right < 0 || !(s[right] > s[left])) {
+// The most points a region is fitted around: a vertex and the corners of its two children's.
+constexpr int kFramePoints = 9;
+
+// Subtrees of at most this many vertices keep no region of their own: their parent's is fitted
+// around their vertices, and their own box serves where a region would (it is hardly looser).
+constexpr int kPlainSubtree = 3;
+static_assert(1 + 2 * std::max(kPlainSubtree, 4) <= kFramePoints);
+
+// The slope of the line through points k and j of (s, t), 0 when there is no such pair. Kept within
+// [-1, 1], beyond which a sloped side gains little over a rectangle.
+double SideSlope(const double* s, const double* t, int k, int j) {
+    if (k < 0 || j < 0 || !(s[j] > s[k])) {
         return 0.0;
     }
-    return std::clamp((t[right] - t[left]) / (s[right] - s[left]), -1.0, 1.0);
+    return std::clamp((t[j] - t[k]) / (s[j] - s[k]), -1.0, 1.0);
 }
 
-// A four-sided region along axis (ux, uy) around `count` (at most 16) points: between two lines
-// across the axis and two lines beside it, sloped as the sides of the points' spread. A fan of
-// spikes from a centre is a wedge, which a rectangle holds only loosely near its narrow end.
-// Whatever the slopes, each side line is put through the outermost point and widened far beyond
-// the rounding of the projections and of the corners, so that every point lies inside exactly.
-template <typename Points>
-void FitFrame(double ux, double uy, const Points& points, int count, Frame& f) {
-    double s[16], t[16];
+// A four-sided region along axis (ux, uy) around `count` (at most kFramePoints) points: between two
+// lines across the axis and two lines beside it, each beside line as sloped as the line through the
+// outermost point on its side in each half of the points' reach along the axis. A fan of spikes
+// from a centre is a wedge, which a rectangle holds only loosely near its narrow end. Whatever the
+// slopes, each side line is put through the outermost point and widened far beyond the rounding of
+// the projections and of the corners, so that every point lies inside exactly.
+void FitFrame(double ux, double uy, const double* px, const double* py, int count, Frame& f) {
+    double s[kFramePoints], t[kFramePoints];
     double size = 0.0;
     double loS = std::numeric_limits<double>::max(), hiS = -loS;
     for (int k = 0; k < count; ++k) {
-        const auto [px, py] = points(k);
-        s[k] = ux * px + uy * py;
-        t[k] = ux * py - uy * px;
+        s[k] = ux * px[k] + uy * py[k];
+        t[k] = ux * py[k] - uy * px[k];
         loS = std::min(loS, s[k]);
         hiS = std::max(hiS, s[k]);
-        size = std::max(size, std::fabs(px) + std::fabs(py));
+        size = std::max(size, std::fabs(px[k]) + std::fabs(py[k]));
     }
     const double mid = 0.5 * (loS + hiS);
-    const double slopeTop = SideSlope(s, t, count, mid, 1.0);
-    const double slopeBottom = SideSlope(s, t, count, mid, -1.0);
+    // The highest and lowest point of each half.
+    int highLeft = -1, lowLeft = -1, highRight = -1, lowRight = -1;
+    for (int k = 0; k < count; ++k) {
+        int& high = s[k] <= mid ? highLeft : highRight;
+        int& low = s[k] <= mid ? lowLeft : lowRight;
+        if (high < 0 || t[k] > t[high]) {
+            high = k;
+        }
+        if (low < 0 || t[k] < t[low]) {
+            low = k;
+        }
+    }
+    const double slopeTop = SideSlope(s, t, highLeft, highRight);
+    const double slopeBottom = SideSlope(s, t, lowLeft, lowRight);
     double top = -std::numeric_limits<double>::max();
     double bottom = std::numeric_limits<double>::max();
     for (int k = 0; k < count; ++k) {
@@ -1067,34 +1077,62 @@ private:
         // A stale node's stale descendants lie on the paths of the splits and joins since its last
         // update, so this recursion is as deep as the tree at most.
         Extent& e = extents_[static_cast<std::size_t>(t)];
-        const double px = x.p.x, py = x.p.y;
-        e.sx = px;
-        e.sy = py;
-        e.sxx = px * px;
-        e.sxy = px * py;
-        e.syy = py * py;
-        const Frame* held[2];
-        int children = 0;
+        // The points the region is fitted around: the vertex, the vertices of a child of at most
+        // kPlainSubtree of them, the corners of a larger child's region.
+        double px[kFramePoints], py[kFramePoints];
+        int count = 0;
+        auto addPoint = [&](const Vector2& p) {
+            px[count] = p.x;
+            py[count] = p.y;
+            e.sx += px[count];
+            e.sy += py[count];
+            e.sxx += px[count] * px[count];
+            e.sxy += px[count] * py[count];
+            e.syy += py[count] * py[count];
+            ++count;
+        };
+        e.sx = e.sy = e.sxx = e.sxy = e.syy = 0.0;
+        addPoint(x.p);
         for (const int c : {x.left, x.right}) {
             if (c < 0) {
                 continue;
             }
+            const Node& y = node(c);
+            if (y.size <= kPlainSubtree) {
+                int stack[kPlainSubtree];
+                int top = 0;
+                stack[top++] = c;
+                while (top > 0) {
+                    const Node& z = node(stack[--top]);
+                    addPoint(z.p);
+                    for (const int g : {z.left, z.right}) {
+                        if (g >= 0) {
+                            stack[top++] = g;
+                        }
+                    }
+                }
+                continue;
+            }
             UpdateExtents(c);
-            const Extent& y = extents_[static_cast<std::size_t>(c)];
-            e.sx += y.sx;
-            e.sy += y.sy;
-            e.sxx += y.sxx;
-            e.sxy += y.sxy;
-            e.syy += y.syy;
-            held[children++] = &y.frame;
+            const Extent& z = extents_[static_cast<std::size_t>(c)];
+            e.sx += z.sx;
+            e.sy += z.sy;
+            e.sxx += z.sxx;
+            e.sxy += z.sxy;
+            e.syy += z.syy;
+            for (int corner = 0; corner < 4; ++corner) {
+                px[count] = z.frame.x[corner];
+                py[count] = z.frame.y[corner];
+                ++count;
+            }
         }
         // The principal axis of the vertices' spread: the eigenvector of the larger eigenvalue of
         // their covariance. Rounding only tilts the axis; the region holds the points whatever it is.
-        const double count = x.size;
-        const double mx = e.sx / count, my = e.sy / count;
-        const double cxx = std::max(0.0, e.sxx / count - mx * mx);
-        const double cyy = std::max(0.0, e.syy / count - my * my);
-        const double cxy = e.sxy / count - mx * my;
+        const double size = x.size;
+        const double mx = e.sx / size, my = e.sy / size;
+        const double cxx = std::max(0.0, e.sxx / size - mx * mx);
+        const double cyy = std::max(0.0, e.syy / size - my * my);
+        const double cxy = e.sxy / size - mx * my;
         const double half = 0.5 * (cxx - cyy);
         const double larger = 0.5 * (cxx + cyy) + std::sqrt(half * half + cxy * cxy);
         double ux = cxx >= cyy ? larger - cyy : cxy;
@@ -1107,17 +1145,7 @@ private:
             ux = 1.0;
             uy = 0.0;
         }
-        // The region of the vertex and of the children's regions' corners.
-        FitFrame(
-            ux, uy,
-            [&](int k) {
-                if (k == 0) {
-                    return std::pair{px, py};
-                }
-                const Frame& f = *held[(k - 1) / 4];
-                return std::pair{f.x[(k - 1) % 4], f.y[(k - 1) % 4]};
-            },
-            1 + 4 * children, e.frame);
+        FitFrame(ux, uy, px, py, count, e.frame);
         x.extentsStale = false;
     }
 
@@ -1307,6 +1335,9 @@ bool InShadow(PartTrees& trees, int t, const Vector2& vi, const Blocker& edge, d
     const double ys[4] = {x.minY, x.minY, x.maxY, x.maxY};
     if (InShadow(xs, ys, vi, edge, scale)) {
         return true;
+    }
+    if (x.size <= kPlainSubtree) {
+        return false;
     }
     const Frame& region = trees.Region(t);
     return InShadow(region.x, region.y, vi, edge, scale);
