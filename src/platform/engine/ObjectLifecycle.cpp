@@ -180,6 +180,10 @@ void ObjectLifecycle::DestroyNow(const std::shared_ptr<Object>& obj) {
     }
 }
 
+void ObjectLifecycle::DestroyAsset(Object& obj) {
+    obj.destroyed_ = true;
+}
+
 void ObjectLifecycle::DestroyComponent(const std::shared_ptr<Object>& obj) {
     auto component = std::dynamic_pointer_cast<Component>(obj);
     if (!component) {

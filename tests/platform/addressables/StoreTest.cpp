@@ -320,13 +320,15 @@ TEST_F(StoreTest, ReleaseByResultObjectCountsSharedLoadsAndSurvivesReloads) {
 }
 
 // Releasing assets together ends in the state that releasing them one by one leaves: a load held
-// twice keeps a reference, an asset listed twice drops two, what no load yielded is logged.
+// twice keeps a reference, an asset listed twice drops two, what no load yielded is logged. So does
+// releasing them with the loads the caller kept, one of them not the asset's.
 TEST_F(StoreTest, AssetsReleasedTogetherEndAsReleasedOneByOne) {
     LoadMain();
     const std::string boot = "Assets/Main/Lua/Boot.lua.bytes";
     const std::string util = "Assets/Main/Lua/Util.lua.bytes";
     const std::string logo = "Assets/Main/UI/logo.png";
-    auto stateAfter = [&](bool together) {
+    enum class Way { OneByOne, Together, ByKeptLoads };
+    auto stateAfter = [&](Way way) {
         Harness().ClearLog();
         std::vector<AsyncOperationHandle<>> handles{Load<TextAsset>(boot), Load<TextAsset>(boot),
                                                     Load<TextAsset>(util), Load<Texture2D>(logo),
@@ -339,12 +341,21 @@ TEST_F(StoreTest, AssetsReleasedTogetherEndAsReleasedOneByOne) {
         // Boot once (its second load stays), util once, the logo twice, and two never loaded.
         const std::vector<std::shared_ptr<Object>> listed{assets[0], assets[2], assets[3],
                                                           assets[3], stranger,  nullptr};
-        if (together) {
+        // The loads kept with them: boot's through its second handle, the stranger's is util's.
+        const std::vector<AsyncOperationHandle<>> kept{handles[1], handles[2], handles[3],
+                                                       handles[4], handles[2], handles[0]};
+        if (way == Way::Together) {
             std::vector<const Object*> raw;
             for (const auto& a : listed) {
                 raw.push_back(a.get());
             }
             Addressables::ReleaseAssets(raw);
+        } else if (way == Way::ByKeptLoads) {
+            std::vector<LoadedAsset> loads;
+            for (std::size_t i = 0; i < listed.size(); ++i) {
+                loads.push_back({listed[i].get(), kept[i].Internal()});
+            }
+            Addressables::ReleaseAssets(std::move(loads));
         } else {
             for (const auto& a : listed) {
                 Addressables::Release(a);
@@ -363,10 +374,83 @@ TEST_F(StoreTest, AssetsReleasedTogetherEndAsReleasedOneByOne) {
         EXPECT_TRUE(ResourceManager::AssetOperationCache().empty());
         return state;
     };
-    const std::string alone = stateAfter(false);
+    const std::string alone = stateAfter(Way::OneByOne);
     EXPECT_EQ(alone, "live 1; live 1; released; released; released; 2 errors, 2 cached")
         << "the boot load and its bundle stay, and the bundle keeps its assets";
-    EXPECT_EQ(stateAfter(true), alone);
+    EXPECT_EQ(stateAfter(Way::Together), alone);
+    EXPECT_EQ(stateAfter(Way::ByKeptLoads), alone);
+}
+
+// Two loads yield the same script (a single load and a label load's): releasing it with the older
+// load kept drops the newer one's reference, as releasing it by the asset does.
+TEST_F(StoreTest, AKeptLoadThatIsNotTheNewestOfItsAssetIsNotTheOneReleased) {
+    LoadMain();
+    for (const bool byKeptLoad : {false, true}) {
+        SCOPED_TRACE(byKeptLoad ? "by the kept load" : "by the asset");
+        auto single = Load<TextAsset>("Assets/Main/Lua/Boot.lua.bytes");
+        auto group = Addressables::LoadAssetsAsync<TextAsset>("boot");
+        Harness().StepUntil([&] { return group.IsDone(); }, 10);
+        ASSERT_EQ(group.Status(), AsyncOperationStatus::Succeeded);
+        const std::shared_ptr<Object> asset = single.Result();
+        ASSERT_EQ(group.Result().at(0), asset) << "one object, two loads";
+        if (byKeptLoad) {
+            Addressables::ReleaseAssets(std::vector<LoadedAsset>{{asset.get(), single.Internal()}});
+        } else {
+            Addressables::Release(asset);
+        }
+        ASSERT_TRUE(single.IsValid());
+        EXPECT_EQ(single.ReferenceCount(), 1);
+        EXPECT_FALSE(asset->IsDestroyed());
+        // The label load's own load is gone: the asset now has a single load left to release.
+        EXPECT_TRUE(Addressables::Release(asset));
+        EXPECT_FALSE(single.IsValid());
+        Addressables::Release(group);
+        EXPECT_TRUE(ResourceManager::AssetOperationCache().empty());
+    }
+}
+
+// A bundle of scripts marks every script it still holds destroyed when its last load goes, also
+// after one was destroyed and loaded again or dropped as unused.
+TEST_F(StoreTest, ABundleOfScriptsDestroysWhatItHoldsWhenItGoes) {
+    const std::vector<std::string> paths{"Assets/Texts/A.lua.bytes", "Assets/Texts/B.lua.bytes",
+                                         "Assets/Texts/C.lua.bytes"};
+    for (const auto& path : paths) {
+        WriteFile(Src() / "texts" / path, "return '" + path + "'");
+    }
+    LoadMain();
+    enum class Before { Nothing, ReloadADestroyedOne, DropAnUnusedOne };
+    for (const Before before : {Before::Nothing, Before::ReloadADestroyedOne, Before::DropAnUnusedOne}) {
+        SCOPED_TRACE(static_cast<int>(before));
+        std::vector<AsyncOperationHandle<TextAsset>> loads;
+        for (const auto& path : paths) {
+            loads.push_back(Load<TextAsset>(path));
+            ASSERT_EQ(loads.back().Status(), AsyncOperationStatus::Succeeded);
+        }
+        std::vector<std::weak_ptr<TextAsset>> texts;
+        for (const auto& load : loads) {
+            texts.push_back(load.Result());
+        }
+        if (before != Before::Nothing) {
+            Addressables::Release(loads[0]);
+            if (before == Before::ReloadADestroyedOne) {
+                Object::DestroyImmediate(Ref<Object>(texts[0].lock()));
+                loads[0] = Load<TextAsset>(paths[0]);
+                ASSERT_NE(loads[0].Result(), texts[0].lock()) << "a new copy of the destroyed script";
+                texts.push_back(loads[0].Result());
+            } else {
+                Addressables::UnloadUnusedAssets();
+                loads.erase(loads.begin());
+            }
+        }
+        for (const auto& load : loads) {
+            Addressables::Release(load);
+        }
+        EXPECT_TRUE(ResourceManager::AssetOperationCache().empty());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            auto text = texts[i].lock();
+            EXPECT_TRUE(!text || text->IsDestroyed()) << i;
+        }
+    }
 }
 
 // A release of many scripts at once: a script held elsewhere survives it whole, a reload right
@@ -415,6 +499,9 @@ TEST_F(StoreTest, ManyScriptsReleasedTogetherAreFreedAndLoadAgain) {
         EXPECT_EQ(second[static_cast<std::size_t>(i)].Result()->Text(), "return " + std::to_string(i));
     }
     EXPECT_EQ(second[7].Result(), held.Result()) << "the held load is shared";
+    // The loads left after the release are still found by their assets.
+    EXPECT_TRUE(Addressables::Release(std::static_pointer_cast<Object>(second[0].Result())));
+    EXPECT_FALSE(second[0].IsValid());
 
     first.clear();
     Addressables::Shutdown(); // returns once the released scripts are freed

@@ -113,6 +113,9 @@ public:
     static void ReleaseAssets(const std::vector<const Object*>& assets) {
         ResourceManager::ReleaseAssets(assets);
     }
+    static void ReleaseAssets(std::vector<LoadedAsset> assets) {
+        ResourceManager::ReleaseAssets(std::move(assets));
+    }
 
     // Drops the loaded assets that no operation holds and nothing else references, and closes
     // bundles no load needs; ends at once (the returned operation is already done).

@@ -111,6 +111,11 @@ private:
     bool released_ = false;
     bool queued_ = false;
     mutable bool nameLater_ = false;
+    // A single-asset load (the loads that releasing by asset looks for), and whether another live
+    // operation has yielded the same object since this one did (then a release by asset has to
+    // look for the newest of them).
+    bool assetLoad_ = false;
+    bool sharesResult_ = false;
     // The operation's places in the store's lists, kept here so that finding and removing it
     // costs no lookup: its order in the list of live operations, in the list of running ones and
     // in the cache of shared loads (-1 while not in the list), and its key in that cache.

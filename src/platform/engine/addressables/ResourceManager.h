@@ -22,6 +22,14 @@
 
 namespace Engine::AddressableAssets {
 
+// An asset to release and, when the caller kept it, the load that yielded it (its handle's
+// operation): releasing through the load needs no search of the store for it. The load is checked:
+// when it is not the newest live load of the asset, the asset is found as Release(asset) finds it.
+struct LoadedAsset {
+    const Object* asset = nullptr;
+    std::shared_ptr<OperationBase> load;
+};
+
 // Answers the real internal id of a location (a bundle's path, say, for a catalog-keyed id).
 using InternalIdTransform = Runtime::Delegate<std::string(const ResourceLocation&)>;
 
@@ -68,6 +76,8 @@ public:
     // Each asset no live load yielded is logged as Release(asset) logs it. The assets must stay
     // alive during the call (the caller holds them).
     static void ReleaseAssets(const std::vector<const Object*>& assets);
+    // The same, with the loads the caller kept (taken over: they are freed with the release).
+    static void ReleaseAssets(std::vector<LoadedAsset> assets);
     // Frees plain data (texts, containers of text assets) on the store's freeing thread instead
     // of in this frame.
     static void FreeOffFrame(std::shared_ptr<void> data);

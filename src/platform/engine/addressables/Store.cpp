@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <typeinfo>
@@ -33,6 +34,8 @@ struct StorePlaces {
     static std::int64_t& Pending(OperationBase& op) { return op.pendingOrder_; }
     static std::int64_t& Cached(OperationBase& op) { return op.cacheOrder_; }
     static std::string& CacheKey(OperationBase& op) { return op.cacheKey_; }
+    static void MarkAssetLoad(OperationBase& op) { op.assetLoad_ = true; }
+    static bool IsAssetLoad(const OperationBase& op) { return op.assetLoad_; }
     // The end of a release, once the operation is out of the store's lists: a running one fails
     // (whoever waits on it learns that it will not finish) and it gives back what it holds.
     static void EndRelease(OperationBase& op);
@@ -421,6 +424,16 @@ public:
     // while the bundle is open.
     std::unordered_map<std::string, std::shared_ptr<Object>> loaded;
 
+    // Keeps an object loaded out of the bundle under its key (replacing a destroyed one).
+    void Keep(std::string key, const std::shared_ptr<Object>& asset) {
+        const bool added = loaded.insert_or_assign(std::move(key), asset).second;
+        if (!added || !asset || !PlainToFree(*asset)) {
+            ForgetTexts();
+        } else if (onlyTexts_) {
+            texts_.push_back(asset.get());
+        }
+    }
+
     void DropUnused() {
         for (auto it = loaded.begin(); it != loaded.end();) {
             // A prefab template is also held by the holder object it is parked under.
@@ -428,6 +441,7 @@ public:
             if (it->second.use_count() <= held) {
                 Object::DestroyImmediate(Ref<Object>(it->second));
                 it = loaded.erase(it);
+                ForgetTexts();
             } else {
                 ++it;
             }
@@ -450,9 +464,16 @@ protected:
 
     void OnRelease() override {
         bool plain = true;
-        for (auto& [_, obj] : loaded) {
-            ObjectLifecycle::DestroyNow(obj);
-            plain = plain && (!obj || PlainToFree(*obj));
+        if (onlyTexts_) {
+            // Texts only, listed in one array: each is marked without a walk of the index.
+            for (Object* text : texts_) {
+                ObjectLifecycle::DestroyAsset(*text);
+            }
+        } else {
+            for (auto& [_, obj] : loaded) {
+                ObjectLifecycle::DestroyNow(obj);
+                plain = plain && (!obj || PlainToFree(*obj));
+            }
         }
         // A bundle of many scripts leaves its index of them and its archive to the reaper.
         if (plain && loaded.size() >= kBuryFrom) {
@@ -460,16 +481,28 @@ protected:
             auto& state = State();
             Grave& into = state.collecting ? *state.collecting : grave;
             into.push_back(std::make_shared<decltype(loaded)>(std::move(loaded)));
+            into.push_back(std::make_shared<decltype(texts_)>(std::move(texts_)));
             into.push_back(std::move(bundle_));
             state.reaper.Bury(std::move(grave));
         }
         loaded.clear();
+        ForgetTexts();
         bundle_.reset();
     }
 
 private:
+    // From now on the release walks the index.
+    void ForgetTexts() {
+        onlyTexts_ = false;
+        texts_ = {};
+    }
+
     ResourceLocationPtr location_;
     std::shared_ptr<AssetBundle> bundle_;
+    // While `loaded` holds only text assets, each kept once and none replaced or dropped: those
+    // texts in load order (what releasing the bundle has to mark destroyed).
+    std::vector<Object*> texts_;
+    bool onlyTexts_ = true;
 };
 
 // Starts (or shares) the loads of the bundles a location depends on.
@@ -580,7 +613,7 @@ protected:
             asset = it->second;
         } else {
             asset = Detail::LoadBundledAsset(*bundle->Bundle(), path, location_->ResourceType(), type_);
-            bundle->loaded.insert_or_assign(std::move(key), asset);
+            bundle->Keep(std::move(key), asset);
         }
         Succeed(cast_(asset), asset);
     }
@@ -622,6 +655,7 @@ std::shared_ptr<OperationBase> StartAssetLoad(const ResourceLocationPtr& locatio
         return op;
     }
     auto op = std::make_shared<AssetOperation>(location, std::string(type), resultType, cast);
+    StorePlaces::MarkAssetLoad(*op);
     State().cache.Add(std::move(key), op);
     op->Begin();
     ResourceManager::Start(op);
@@ -893,7 +927,15 @@ void OperationBase::Succeed(std::any result, std::shared_ptr<Object> resultObjec
     result_ = std::move(result);
     resultObject_ = std::move(resultObject);
     if (resultObject_) {
-        State().byResult.emplace(resultObject_.get(), this);
+        auto& byResult = State().byResult;
+        auto [same, end] = byResult.equal_range(resultObject_.get());
+        if (same != end) {
+            sharesResult_ = true;
+            for (; same != end; ++same) {
+                same->second->sharesResult_ = true;
+            }
+        }
+        byResult.emplace(resultObject_.get(), this);
     }
     status_ = AsyncOperationStatus::Succeeded;
     SetDone();
@@ -1075,7 +1117,7 @@ std::unordered_multimap<const Object*, OperationBase*>::iterator NewestLoadOf(co
         // Every operation the index names is live: a release takes its entry out.
         const int64_t order = StorePlaces::Live(*op);
         if (order > newestOrder && !op->IsReleased() && op->ResultObject().get() == asset &&
-            typeid(*op) == typeid(AssetOperation)) {
+            StorePlaces::IsAssetLoad(*op)) {
             newest = it;
             newestOrder = order;
         }
@@ -1090,41 +1132,79 @@ void LogNotYielded() {
 } // namespace
 
 void ResourceManager::ReleaseAssets(const std::vector<const Object*>& assets) {
+    std::vector<LoadedAsset> loads;
+    loads.reserve(assets.size());
+    for (const Object* asset : assets) {
+        loads.push_back(LoadedAsset{asset, nullptr});
+    }
+    ReleaseAssets(std::move(loads));
+}
+
+void ResourceManager::ReleaseAssets(std::vector<LoadedAsset> assets) {
     auto& state = State();
     // First the counts, in the order given (an asset listed twice drops two references, as two
-    // releases would); the operations whose last reference goes are released together.
-    std::vector<std::shared_ptr<OperationBase>> released;
-    released.reserve(assets.size());
-    for (const Object* asset : assets) {
-        auto entry = asset ? NewestLoadOf(asset) : state.byResult.end();
-        if (entry == state.byResult.end()) {
-            LogNotYielded();
+    // releases would). The operations whose last reference goes are released together; they are
+    // gathered at the front of `assets` (the first `released` entries hold them).
+    std::size_t released = 0;
+    for (auto& entry : assets) {
+        std::shared_ptr<OperationBase> load = std::move(entry.load);
+        // The caller's load is the one Release(asset) would find when it is live and no other
+        // operation has yielded the asset.
+        if (!load || !load->assetLoad_ || load->released_ || load->sharesResult_ ||
+            load->resultObject_.get() != entry.asset || !entry.asset) {
+            load.reset();
+            auto found = entry.asset ? NewestLoadOf(entry.asset) : state.byResult.end();
+            if (found == state.byResult.end()) {
+                LogNotYielded();
+                continue;
+            }
+            load = found->second->shared_from_this();
+        }
+        if (--load->refCount_ > 0) {
             continue;
         }
-        OperationBase* op = entry->second;
-        if (--op->refCount_ > 0) {
-            continue;
-        }
-        op->released_ = true;
-        state.byResult.erase(entry);
-        released.push_back(op->shared_from_this());
+        load->released_ = true;
+        assets[released++].load = std::move(load);
     }
-    if (released.empty()) {
+    if (released == 0) {
         return;
     }
-    // One pass over each list takes them all out.
+    auto ops = std::span(assets).first(released);
+    // One pass over each list takes them all out. When they are most of the live operations, the
+    // result index is made again from the operations that stay, and the old one is freed whole.
     Grave grave;
     struct Collecting {
         Grave*& slot;
         ~Collecting() { slot = nullptr; }
     } collecting{state.collecting};
     state.collecting = &grave;
-    state.live.RemoveIf([](const std::shared_ptr<OperationBase>& op) { return op->IsReleased(); });
-    state.cache.RemoveReleased(released.size(), grave);
-    for (const auto& op : released) {
-        state.pending.Remove(op.get());
+    const bool rebuildIndex = released * 2 >= state.live.size();
+    decltype(state.byResult) kept;
+    if (!rebuildIndex) {
+        for (const auto& entry : ops) {
+            if (entry.load->resultObject_) {
+                ForgetResult(entry.load.get(), entry.load->resultObject_.get());
+            }
+        }
     }
-    for (auto& op : released) {
+    state.live.RemoveIf([&](const std::shared_ptr<OperationBase>& op) {
+        if (op->IsReleased()) {
+            return true;
+        }
+        if (rebuildIndex && op->resultObject_) {
+            kept.emplace(op->resultObject_.get(), op.get());
+        }
+        return false;
+    });
+    if (rebuildIndex) {
+        grave.push_back(std::make_shared<decltype(kept)>(std::exchange(state.byResult, std::move(kept))));
+    }
+    state.cache.RemoveReleased(released, grave);
+    for (const auto& entry : ops) {
+        state.pending.Remove(entry.load.get());
+    }
+    for (auto& entry : ops) {
+        auto& op = entry.load;
         StorePlaces::EndRelease(*op);
         // An operation no one else holds (no handle, no handler of its end) goes to the reaper
         // with its result: nothing can read that result any more. One still held gives its result
@@ -1139,7 +1219,7 @@ void ResourceManager::ReleaseAssets(const std::vector<const Object*>& assets) {
     }
     // The list itself goes whole: no large allocation in this frame (each makes the allocator
     // sweep the chunks the reaper has given back).
-    grave.push_back(std::make_shared<decltype(released)>(std::move(released)));
+    grave.push_back(std::make_shared<decltype(assets)>(std::move(assets)));
     state.reaper.Bury(std::move(grave));
 }
 
