@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
+#include <utility>
 
 #include "foundation/logging/LogManager.h"
 #include "foundation/scheduler/Scheduler.h"
@@ -131,13 +133,36 @@ void AysncLoaderManger::UpdateLuaBatches() {
 }
 
 void AysncLoaderManger::Merge(LuaAsyncLoader& batch) {
+    // The loads of the batch's scripts: mostly in the order of its paths (the loads of one frame
+    // end in that order), so the next one is usually the one wanted.
+    auto loads = batch.TakeLoads();
+    std::size_t cursor = 0;
+    std::unordered_map<const Engine::Object*, std::size_t> byAsset; // made at the first miss
+    auto loadOf =
+        [&](const Engine::Object* asset) -> std::shared_ptr<Engine::AddressableAssets::OperationBase> {
+        if (cursor < loads.size() && loads[cursor].asset == asset && loads[cursor].load) {
+            return std::move(loads[cursor++].load);
+        }
+        if (byAsset.empty()) {
+            byAsset.reserve(loads.size());
+            for (std::size_t i = 0; i < loads.size(); ++i) {
+                byAsset.emplace(loads[i].asset, i);
+            }
+        }
+        auto found = byAsset.find(asset);
+        return found == byAsset.end() ? nullptr : std::move(loads[found->second].load);
+    };
     // The batch is in the cache's order: each path usually goes right after the one before. A new
     // path's entry moves over whole (the batch is emptied once merged).
     auto next = luaCaching_.begin();
     for (auto it = batch.luaAssets.begin(); it != batch.luaAssets.end();) {
         auto at = PlaceOf(luaCaching_, next, it->first);
         if (at == luaCaching_.end() || at->first != it->first) {
-            next = std::next(luaCaching_.insert(at, batch.luaAssets.extract(it++)));
+            at = luaCaching_.insert(at, batch.luaAssets.extract(it++));
+            if (const Engine::Object* asset = at->second.get()) {
+                luaLoads_.push_back({asset, loadOf(asset)});
+            }
+            next = std::next(at);
             continue;
         }
         next = std::next(at);
@@ -203,6 +228,9 @@ bool AysncLoaderManger::AddLuaCache(const std::string& luapath,
         return false;
     }
     luaCaching_.emplace(luapath, textAsset);
+    if (textAsset) {
+        luaLoads_.push_back({textAsset.get(), nullptr});
+    }
     return true;
 }
 
@@ -215,18 +243,11 @@ void AysncLoaderManger::ReleaseLuas() {
         log()->Error("正在预加载Lua..不能进行销毁..");
         return;
     }
-    // One release of every cached script; the entries themselves (paths, and for most scripts
-    // the last reference of the text) are freed off the frame.
+    // One release of every cached script, by the loads kept with them; the entries themselves
+    // (paths, and for most scripts the last reference of the text) are freed off the frame.
     auto cached = std::make_shared<std::map<std::string, std::shared_ptr<Engine::TextAsset>>>();
     cached->swap(luaCaching_);
-    std::vector<const Engine::Object*> assets;
-    assets.reserve(cached->size());
-    for (const auto& [path, textAsset] : *cached) {
-        if (textAsset) {
-            assets.push_back(textAsset.get());
-        }
-    }
-    Addressables::ReleaseAssets(assets);
+    Addressables::ReleaseAssets(std::exchange(luaLoads_, {}));
     Engine::AddressableAssets::ResourceManager::FreeOffFrame(std::move(cached));
 }
 
@@ -236,29 +257,56 @@ void AysncLoaderManger::ClearCahingPre(const std::string& preName) {
         return;
     }
     std::vector<std::string> keys;
+    std::vector<const Engine::Object*> assets;
     for (const auto& [path, textAsset] : luaCaching_) {
         if (path.compare(0, preName.size(), preName) == 0) {
             keys.push_back(path);
+            assets.push_back(textAsset.get());
         }
     }
     for (const auto& key : keys) {
         luaCaching_.erase(key);
     }
+    ForgetLoadsOf(assets);
 }
 
 void AysncLoaderManger::ClearAssetsCacheExcludeLua() {
     static constexpr std::string_view kLuaSuffix = ".lua.bytes";
     std::vector<std::string> keys;
+    std::vector<const Engine::Object*> assets;
     for (const auto& [path, textAsset] : luaCaching_) {
         const bool isLua = path.size() >= kLuaSuffix.size() &&
                            path.compare(path.size() - kLuaSuffix.size(), kLuaSuffix.size(), kLuaSuffix) == 0;
         if (!isLua) {
             keys.push_back(path);
+            assets.push_back(textAsset.get());
         }
     }
     for (const auto& key : keys) {
         luaCaching_.erase(key);
     }
+    ForgetLoadsOf(assets);
+}
+
+void AysncLoaderManger::ForgetLoadsOf(const std::vector<const Engine::Object*>& assets) {
+    // One record per entry taken out (a script cached under two paths has two).
+    std::unordered_map<const Engine::Object*, std::size_t> gone;
+    for (const auto* asset : assets) {
+        if (asset) {
+            ++gone[asset];
+        }
+    }
+    if (gone.empty()) {
+        return;
+    }
+    std::erase_if(luaLoads_, [&](const Engine::AddressableAssets::LoadedAsset& record) {
+        auto it = gone.find(record.asset);
+        if (it == gone.end() || it->second == 0) {
+            return false;
+        }
+        --it->second;
+        return true;
+    });
 }
 
 void AysncLoaderManger::AddIgnoreModules(const std::string& igonoreModules) {

@@ -106,12 +106,18 @@ private:
     void UpdateWebRequests();
     void UpdateLuaBatches();
     void Merge(LuaAsyncLoader& batch);
+    // Forgets the kept loads of entries taken out of the cache without a release.
+    void ForgetLoadsOf(const std::vector<const Engine::Object*>& assets);
 
     std::vector<std::shared_ptr<AddressablesAsyncLoader>> processingAddressablesAsyncLoader_;
     std::vector<std::shared_ptr<ResourceWebRequester>> webRequesterQueue_;
     std::vector<std::shared_ptr<ResourceWebRequester>> prosessingWebRequester_;
     std::vector<std::shared_ptr<Engine::Object>> assetsCaching_;
     std::map<std::string, std::shared_ptr<Engine::TextAsset>> luaCaching_;
+    // One record per script in the cache (entries without a script have none), with the store
+    // load that yielded it when the cache knows it: ReleaseLuas releases by these, in one array,
+    // instead of walking the cache and looking each script's load up.
+    std::vector<Engine::AddressableAssets::LoadedAsset> luaLoads_;
     std::vector<std::shared_ptr<LuaAsyncLoader>> luaAsyncLoaders_;
 };
 

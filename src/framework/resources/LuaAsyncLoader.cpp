@@ -42,6 +42,7 @@ void LuaAsyncLoader::Init(const std::vector<std::string>& luaPaths) {
         handles.emplace_hint(at, std::move(path), std::move(handle));
     }
     luaAssets.clear();
+    loads_.clear();
     isOver = false;
 }
 
@@ -82,7 +83,9 @@ void LuaAsyncLoader::Update() {
             }
             put(std::move(ended.key()), nullptr);
         } else {
-            put(std::move(ended.key()), handle.Result());
+            auto asset = handle.Result();
+            loads_.push_back({asset.get(), handle.Internal()});
+            put(std::move(ended.key()), std::move(asset));
         }
     }
 }
@@ -105,6 +108,7 @@ void LuaAsyncLoader::Dispose() {
         return;
     }
     luaAssets.clear();
+    loads_.clear();
 }
 
 } // namespace Orbina::Modules::Addressable::AsyncLoader

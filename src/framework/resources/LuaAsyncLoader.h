@@ -5,11 +5,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/resources/ResourceAsyncOperation.h"
 #include "platform/engine/TextAsset.h"
 #include "platform/engine/addressables/AsyncOperationHandle.h"
+#include "platform/engine/addressables/ResourceManager.h"
 
 namespace Orbina::Modules::Addressable::AsyncLoader {
 
@@ -31,6 +33,9 @@ public:
     float Progress() const override;
     // Empties `luaAssets`; refused (and logged) while loads run.
     void Dispose() override;
+    // The store loads of the scripts in `luaAssets` (each script with its load's operation), in
+    // the order they ended; the cache keeps them to release its scripts by them. Taken once.
+    std::vector<Engine::AddressableAssets::LoadedAsset> TakeLoads() { return std::exchange(loads_, {}); }
 
     bool isOver = false;
     // Loads still running, by cleaned path.
@@ -40,6 +45,8 @@ public:
 
 private:
     LuaAsyncLoader() = default;
+
+    std::vector<Engine::AddressableAssets::LoadedAsset> loads_;
 };
 
 ORBINA_TYPE(LuaAsyncLoader, "Orbina.Modules.Addressable.AsyncLoader.LuaAsyncLoader",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "ResourcesFixture.h"
 #include "framework/resources/AysncLoaderManger.h"
@@ -341,6 +342,40 @@ TEST_F(AysncLoaderMangerTest, ReleaseLuasLeavesAScriptHeldElsewhereAndARefillRig
     ASSERT_NE(manager->GetLuaCache(kB), nullptr);
     EXPECT_EQ(manager->GetLuaCache(kB)->Text(), "return 'b'");
     EXPECT_EQ(manager->GetLuaCache(kC)->Text(), "return 'c'");
+}
+
+// ReleaseLuas releases the scripts in the cache and only those: an entry cleared away keeps its load,
+// a script added by hand is released as well.
+TEST_F(AysncLoaderMangerTest, ReleaseLuasReleasesWhatTheCacheHoldsAfterEntriesWereCleared) {
+    const std::string added = "Assets/Extra/readme.txt";
+    for (const bool byPrefix : {true, false}) {
+        SCOPED_TRACE(byPrefix ? "cleared by prefix" : "cleared by kind");
+        manager->LoadLuaAsync({kA, kB, kC});
+        ASSERT_TRUE(StepUntil([&] { return manager->luaAsyncLoaders().empty(); }));
+        auto text = Addressables::LoadAssetAsync<Engine::TextAsset>(kText);
+        ASSERT_TRUE(manager->AddLuaCache(added, text.WaitForCompletion()));
+        std::map<std::string, std::shared_ptr<Engine::AddressableAssets::OperationBase>> loads;
+        for (const auto& key : {kA, kB, kC}) {
+            loads[key] = OperationOf(manager->GetLuaCache(key));
+        }
+        loads[added] = text.Internal();
+        if (byPrefix) {
+            manager->SetIgnoreModules({"Assets/MainGame"});
+            manager->ClearCahingPre("Assets/MainGame"); // C
+            manager->SetIgnoreModules({});
+        } else {
+            manager->ClearAssetsCacheExcludeLua(); // the added text
+        }
+        const std::string cleared = byPrefix ? kC : added;
+        manager->ReleaseLuas();
+        EXPECT_TRUE(manager->luaCaching().empty());
+        for (const auto& [key, load] : loads) {
+            ASSERT_NE(load, nullptr) << key;
+            EXPECT_EQ(load->IsReleased(), key != cleared) << key;
+        }
+        // The cleared entry's load is the test's to give back.
+        Addressables::Release(Engine::AddressableAssets::AsyncOperationHandle<>(loads[cleared]));
+    }
 }
 
 struct ClearCase {
