@@ -714,13 +714,13 @@ void FitFrame(double ux, double uy, const double* px, const double* py, int coun
     top += widen;
     bottom -= widen;
     // The point (s, t) in the axis' coordinates is (s u + t v) / |u|^2, with v = (-uy, ux).
-    const double norm = ux * ux + uy * uy;
+    const double inverse = 1.0 / (ux * ux + uy * uy);
     const double cs[4] = {loS, hiS, hiS, loS};
     const double ct[4] = {bottom + slopeBottom * loS, bottom + slopeBottom * hiS, top + slopeTop * hiS,
                           top + slopeTop * loS};
     for (int c = 0; c < 4; ++c) {
-        f.x[c] = (cs[c] * ux - ct[c] * uy) / norm;
-        f.y[c] = (cs[c] * uy + ct[c] * ux) / norm;
+        f.x[c] = (cs[c] * ux - ct[c] * uy) * inverse;
+        f.y[c] = (cs[c] * uy + ct[c] * ux) * inverse;
     }
 }
 
@@ -1128,19 +1128,19 @@ private:
         }
         // The principal axis of the vertices' spread: the eigenvector of the larger eigenvalue of
         // their covariance. Rounding only tilts the axis; the region holds the points whatever it is.
-        const double size = x.size;
-        const double mx = e.sx / size, my = e.sy / size;
-        const double cxx = std::max(0.0, e.sxx / size - mx * mx);
-        const double cyy = std::max(0.0, e.syy / size - my * my);
-        const double cxy = e.sxy / size - mx * my;
+        const double share = 1.0 / x.size;
+        const double mx = e.sx * share, my = e.sy * share;
+        const double cxx = std::max(0.0, e.sxx * share - mx * mx);
+        const double cyy = std::max(0.0, e.syy * share - my * my);
+        const double cxy = e.sxy * share - mx * my;
         const double half = 0.5 * (cxx - cyy);
         const double larger = 0.5 * (cxx + cyy) + std::sqrt(half * half + cxy * cxy);
         double ux = cxx >= cyy ? larger - cyy : cxy;
         double uy = cxx >= cyy ? cxy : larger - cxx;
         const double length = std::sqrt(ux * ux + uy * uy);
         if (length > 0.0 && std::isfinite(length)) {
-            ux /= length;
-            uy /= length;
+            ux *= 1.0 / length;
+            uy *= 1.0 / length;
         } else {
             ux = 1.0;
             uy = 0.0;
