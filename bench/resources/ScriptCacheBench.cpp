@@ -5,7 +5,13 @@
 //
 // Then, for 1,000 to 20,000 scripts in zip bundles, the fill beside the read from disk interleaved
 // A B A B over several rounds, printing the medians, the ratio (fill time / disk time, so below 1.0
-// means the fill is faster) and the time to release the filled cache. `--no-compare` skips it.
+// means the fill is faster), the time per script of each (the fill should not grow with the count)
+// and the time to release the filled cache. `--no-compare` skips it.
+//
+// Each catalog has addresses of its own ("Assets/GameEngine/Bench<count><Z or F>/S<i>.lua.bytes"):
+// with shared addresses, the first catalog loaded would answer the first scripts of every later
+// fill (which would then open several bundles instead of one) and a folder catalog's fill would
+// read the zip bundle of the same count.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -46,6 +52,11 @@ std::string ScriptText(int i) {
     return text + "return M\n";
 }
 
+// The address of script i of the catalog `id`.
+std::string Address(const std::string& id, int i) {
+    return "Assets/GameEngine/" + id + "/S" + std::to_string(i) + ".lua.bytes";
+}
+
 struct Catalog {
     fs::path source;
     std::vector<std::string> addresses;
@@ -66,17 +77,17 @@ public:
             return it->second;
         }
         Catalog catalog;
-        catalog.source = root_ / ("source" + std::to_string(count));
+        catalog.source = root_ / ("source" + id);
         if (!fs::exists(catalog.source)) {
             for (int i = 0; i < count; ++i) {
-                const std::string address = "Assets/GameEngine/Bench/S" + std::to_string(i) + ".lua.bytes";
+                const std::string address = Address(id, i);
                 const fs::path path = catalog.source / "lua" / address;
                 fs::create_directories(path.parent_path());
                 std::ofstream(path, std::ios::binary) << ScriptText(i);
             }
         }
         for (int i = 0; i < count; ++i) {
-            catalog.addresses.push_back("Assets/GameEngine/Bench/S" + std::to_string(i) + ".lua.bytes");
+            catalog.addresses.push_back(Address(id, i));
         }
         const fs::path output = root_ / id;
         const std::string command = std::string("'") + ORBINA_BUNDLE_TOOL + "' '" + catalog.source.string() +
@@ -222,9 +233,10 @@ void CompareWithDisk(int count, int rounds) {
     }
     const double f = Orbina::Bench::Median(fill);
     const double d = Orbina::Bench::Median(disk);
-    std::printf("%6d scripts, median of %d rounds: fill %8.1f ms, disk %8.1f ms, ratio (fill / disk) %.2fx, "
-                "release %7.2f ms\n",
-                count, rounds, f, d, f / d, Orbina::Bench::Median(release));
+    const double us = 1000.0 / count;
+    std::printf("%6d scripts, median of %d rounds: fill %8.1f ms (%5.1f us each), disk %8.1f ms (%5.1f us "
+                "each), ratio (fill / disk) %.2fx, release %7.2f ms\n",
+                count, rounds, f, f * us, d, d * us, f / d, Orbina::Bench::Median(release));
 }
 
 } // namespace
