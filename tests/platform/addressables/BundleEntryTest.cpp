@@ -89,7 +89,7 @@ TEST_F(BundleEntryTest, StoredAndDeflatedEntriesOfEverySizeReadBackFromMemoryAnd
     const auto fromFile = AssetBundle::LoadFromFile(Path().string());
     const auto fromMemory = AssetBundle::LoadFromMemory(zip, "entries");
     std::vector<Entry> large = entries;
-    large.push_back({"padding.bin", Lines(2 << 20), ZIP_CM_STORE});
+    large.push_back({"padding.bin", Lines(9 << 20), ZIP_CM_STORE});
     const fs::path largePath = Harness().PersistentPath() / "large.bundle";
     Archive(largePath, large);
     const auto fromLargeFile = AssetBundle::LoadFromFile(largePath.string());

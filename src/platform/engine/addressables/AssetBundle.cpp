@@ -55,8 +55,10 @@ ZipPtr OpenZipFile(const std::string& path) {
     return z;
 }
 
-// Archives up to this size are read into memory when opened.
-constexpr std::uintmax_t kWholeReadBundleBytes = std::uintmax_t{1} << 20;
+// Archives up to this size are read into memory when opened. A larger one is read entry by entry
+// from the file, with a seek and a few reads each: a script bundle of tens of thousands of scripts
+// (about 280 bytes each, 5.6 MB for 20,000) must be below it, or its fill pays those calls per script.
+constexpr std::uintmax_t kWholeReadBundleBytes = std::uintmax_t{8} << 20;
 
 // Inflates the raw deflate streams of entries with one inflater per thread, reset between
 // entries: a script bundle holds hundreds of entries of a few bytes each, for which setting up
