@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace Engine {
 
@@ -33,9 +34,9 @@ public:
 
     // Destroys now (OnDisable, OnDestroy, then the object is gone).
     static void DestroyNow(const std::shared_ptr<Object>& obj);
-    // DestroyNow for an object that is neither a game object nor a component (an asset, whose
-    // destruction is only its mark): the caller knows its kind, so nothing is looked up.
-    static void DestroyAsset(Object& obj);
+    // DestroyNow for objects that are neither game objects nor components (assets, whose
+    // destruction is only their mark): the caller knows their kind, so nothing is looked up.
+    static void DestroyAssets(std::span<Object* const> assets);
     static void QueueDestroy(const std::shared_ptr<Object>& obj, double due);
     // Destroys what was queued with a due time at or before `now`, including what those
     // destructions queue for now.

@@ -116,6 +116,9 @@ private:
     // look for the newest of them).
     bool assetLoad_ = false;
     bool sharesResult_ = false;
+    // Whether the result object is plain data (a text asset or a bundle), which a thread of the
+    // store may free.
+    bool plainResult_ = false;
     // The operation's places in the store's lists, kept here so that finding and removing it
     // costs no lookup: its order in the list of live operations, in the list of running ones and
     // in the cache of shared loads (-1 while not in the list), and its key in that cache.

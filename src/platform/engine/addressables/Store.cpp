@@ -36,6 +36,15 @@ struct StorePlaces {
     static std::string& CacheKey(OperationBase& op) { return op.cacheKey_; }
     static void MarkAssetLoad(OperationBase& op) { op.assetLoad_ = true; }
     static bool IsAssetLoad(const OperationBase& op) { return op.assetLoad_; }
+    // Drops one reference of an operation others still hold (false, and nothing done, when it is
+    // the last: that one is a release).
+    static bool DropShared(OperationBase& op) {
+        if (op.refCount_ <= 1) {
+            return false;
+        }
+        --op.refCount_;
+        return true;
+    }
     // The end of a release, once the operation is out of the store's lists: a running one fails
     // (whoever waits on it learns that it will not finish) and it gives back what it holds.
     static void EndRelease(OperationBase& op);
@@ -79,20 +88,34 @@ public:
             empty_ = 0;
         }
     }
-    // One pass over the list.
+    // One pass over the list. `pred` reads each operation: those a few slots ahead are fetched
+    // meanwhile (a pass over tens of thousands of them is otherwise a miss at a time).
     template <class Pred>
     void RemoveIf(Pred pred) {
-        std::erase_if(slots_, [&](Slot& s) {
+        constexpr std::size_t kAhead = 8;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if (i + kAhead < slots_.size()) {
+                if (OperationBase* ahead = slots_[i + kAhead].op.get()) {
+                    __builtin_prefetch(&Place(*ahead));
+                }
+            }
+            Slot& s = slots_[i];
             if (!s.op) {
-                return true;
+                continue;
             }
             if (pred(s.op)) {
                 Place(*s.op) = -1;
                 --count_;
-                return true;
+                s.op.reset();
+                continue;
             }
-            return false;
-        });
+            if (kept != i) {
+                slots_[kept] = std::move(s);
+            }
+            ++kept;
+        }
+        slots_.resize(kept);
         empty_ = 0;
     }
     std::size_t size() const { return count_; }
@@ -465,10 +488,8 @@ protected:
     void OnRelease() override {
         bool plain = true;
         if (onlyTexts_) {
-            // Texts only, listed in one array: each is marked without a walk of the index.
-            for (Object* text : texts_) {
-                ObjectLifecycle::DestroyAsset(*text);
-            }
+            // Texts only, listed in one array: they are marked without a walk of the index.
+            ObjectLifecycle::DestroyAssets(texts_);
         } else {
             for (auto& [_, obj] : loaded) {
                 ObjectLifecycle::DestroyNow(obj);
@@ -622,7 +643,8 @@ protected:
     // release): only its references are given back.
     void OnRelease() override {
         for (const auto& dep : deps_) {
-            if (!dep->IsReleased()) {
+            // Most of them give back a reference of a bundle that other loads still hold.
+            if (!dep->IsReleased() && !StorePlaces::DropShared(*dep)) {
                 ResourceManager::Release(AsyncOperationHandle<>(dep));
             }
         }
@@ -926,6 +948,7 @@ void OperationBase::Succeed(std::any result, std::shared_ptr<Object> resultObjec
     }
     result_ = std::move(result);
     resultObject_ = std::move(resultObject);
+    plainResult_ = resultObject_ && PlainToFree(*resultObject_);
     if (resultObject_) {
         auto& byResult = State().byResult;
         auto [same, end] = byResult.equal_range(resultObject_.get());
@@ -1146,7 +1169,12 @@ void ResourceManager::ReleaseAssets(std::vector<LoadedAsset> assets) {
     // releases would). The operations whose last reference goes are released together; they are
     // gathered at the front of `assets` (the first `released` entries hold them).
     std::size_t released = 0;
-    for (auto& entry : assets) {
+    constexpr std::size_t kAhead = 8; // operations fetched ahead of the one read (each a miss)
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        if (i + kAhead < assets.size() && assets[i + kAhead].load) {
+            __builtin_prefetch(&assets[i + kAhead].load->refCount_, 1);
+        }
+        auto& entry = assets[i];
         std::shared_ptr<OperationBase> load = std::move(entry.load);
         // The caller's load is the one Release(asset) would find when it is live and no other
         // operation has yielded the asset.
@@ -1203,14 +1231,17 @@ void ResourceManager::ReleaseAssets(std::vector<LoadedAsset> assets) {
     for (const auto& entry : ops) {
         state.pending.Remove(entry.load.get());
     }
-    for (auto& entry : ops) {
-        auto& op = entry.load;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        if (i + kAhead < ops.size()) {
+            __builtin_prefetch(ops[i + kAhead].load.get());
+        }
+        auto& op = ops[i].load;
         StorePlaces::EndRelease(*op);
         // An operation no one else holds (no handle, no handler of its end) goes to the reaper
         // with its result: nothing can read that result any more. One still held gives its result
         // up now, as a single release does, and is left to its holders.
-        const bool alone = op.use_count() == 1 && op->Completed().Empty() &&
-                           (!op->resultObject_ || PlainToFree(*op->resultObject_));
+        const bool alone =
+            op.use_count() == 1 && (!op->resultObject_ || op->plainResult_) && op->Completed().Empty();
         if (!alone) {
             op->result_.reset();
             op->resultObject_.reset();
