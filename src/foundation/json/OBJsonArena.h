@@ -1,10 +1,11 @@
 #pragma once
 // The memory of the reader's containers. While a read runs on a thread, the element buffers and
-// the headers of the lists and dictionaries it builds are carved from blocks of that read; at any
-// other time (a caller growing or copying a container later, on any thread) the same allocator
-// takes ordinary heap memory. Each piece carries one word in front of it naming its block (or
-// none for heap memory), so a piece is released correctly wherever its container went; a block is
-// freed with its last piece, so a value kept after its document stays valid.
+// the headers of the lists and dictionaries it builds, and their long member names, are carved
+// from blocks of that read; at any other time (a caller growing or copying a container later, on
+// any thread) the same allocator takes ordinary heap memory. Each piece carries one word in front
+// of it naming its block (or none for heap memory), so a piece is released correctly wherever its
+// container went; a block is freed with its last piece, so a value kept after its document stays
+// valid.
 
 #include <cstddef>
 #include <cstring>

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/json/OBJsonArena.h"
+#include "foundation/json/OBJsonKey.h"
 #include "foundation/json/OBJsonOptions.h"
 #include "platform/runtime/TypeRegistry.h"
 
@@ -23,8 +24,8 @@ namespace Orbina {
 class OBJsonObject;
 // The wrapped form's containers: every element and value is a wrapper.
 using OBJsonList = std::vector<OBJsonObject, OBJsonAllocator<OBJsonObject>>;
-using OBJsonDictionary = Runtime::OrderedDictionary<std::string, OBJsonObject,
-                                                    OBJsonAllocator<std::pair<std::string, OBJsonObject>>>;
+using OBJsonDictionary =
+    Runtime::OrderedDictionary<OBJsonKey, OBJsonObject, OBJsonAllocator<std::pair<OBJsonKey, OBJsonObject>>>;
 
 namespace detail {
 // Writes a failure of To<T> and the typed copies to the engine log.

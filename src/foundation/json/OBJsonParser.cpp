@@ -347,7 +347,7 @@ private:
     }
 
     // Equal keys: the length first, then the bytes.
-    static bool SameKey(const std::string& a, std::string_view b) {
+    static bool SameKey(std::string_view a, std::string_view b) {
         return a.size() == b.size() &&
                (b.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), b.size()) == 0));
     }

@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundation/json/OBJsonCopy.h"
 #include "foundation/json/OBJsonCustomSerializers.h"
 #include "foundation/json/OBJsonExceptions.h"
 #include "platform/runtime/BoxedNumberText.h"
@@ -366,21 +367,6 @@ inline __attribute__((always_inline)) bool ShortPlain(const char* p, std::size_t
     return true;
 }
 
-// Copies n bytes, at most sixteen, in two overlapping moves of a fixed size.
-inline __attribute__((always_inline)) void CopyShort(char* d, const char* p, std::size_t n) {
-    if (n >= 8) {
-        std::memcpy(d, p, 8);
-        std::memcpy(d + n - 8, p + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(d, p, 4);
-        std::memcpy(d + n - 4, p + n - 4, 4);
-    } else if (n) {
-        d[0] = p[0];
-        d[n / 2] = p[n / 2];
-        d[n - 1] = p[n - 1];
-    }
-}
-
 // A three-byte UTF-8 sequence from E1 on starts at p (E0 and its overlong forms are left to the
 // decoder).
 inline bool ThreeByte(const char* p, const char* end) {
@@ -398,7 +384,7 @@ inline __attribute__((always_inline)) void OBJsonSerializer::WriteString(std::st
     if (n <= 16 && ShortPlain(text.data(), n)) {
         char* d = Room(n + 2);
         d[0] = '"';
-        CopyShort(d + 1, text.data(), n);
+        detail::CopyShort(d + 1, text.data(), n);
         d[n + 1] = '"';
         used_ += n + 2;
         return;
@@ -413,7 +399,7 @@ inline __attribute__((always_inline)) void OBJsonSerializer::WriteKey(std::strin
         *d = ',';
         d += comma;
         d[0] = '"';
-        CopyShort(d + 1, key.data(), n);
+        detail::CopyShort(d + 1, key.data(), n);
         d[n + 1] = '"';
         d[n + 2] = ':';
         used_ += n + 3 + comma;

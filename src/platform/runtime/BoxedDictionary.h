@@ -174,17 +174,19 @@ private:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     static constexpr std::size_t kLinearLimit = 8;
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    // Keys that read as text (strings and other string-like keys) are found by any text.
+    static constexpr bool kTextKeys = std::is_convertible_v<const K&, std::string_view>;
 
     template <class Q>
     static std::size_t HashOf(const Q& key) {
-        if constexpr (std::is_convertible_v<const Q&, std::string_view> && std::is_same_v<K, std::string>)
+        if constexpr (std::is_convertible_v<const Q&, std::string_view> && kTextKeys)
             return std::hash<std::string_view>{}(std::string_view(key));
         else
             return std::hash<K>{}(key);
     }
     template <class Q>
     static bool KeyEquals(const K& a, const Q& b) {
-        if constexpr (std::is_convertible_v<const Q&, std::string_view> && std::is_same_v<K, std::string>)
+        if constexpr (std::is_convertible_v<const Q&, std::string_view> && kTextKeys)
             return std::string_view(a) == std::string_view(b);
         else
             return a == b;
