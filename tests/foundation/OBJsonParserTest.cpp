@@ -300,8 +300,11 @@ TEST(OBJsonParserTest, EscapedKeysAndContainersOfChangingSizes) {
     }
     big += "}";
     longList += "]";
+    // Empty and single containers first at fresh depths, below and after larger ones.
+    const std::string fresh = "[[[[]],{}],{\"a\":{},\"b\":[{\"c\":[[1]]}]},[[[[2,3,4]]]],{}]";
     for (const std::string& text :
-         {"[" + big + ",{\"k\":1},{}," + big + "]", "[" + longList + ",[1],[]," + longList + ",[[]]]"}) {
+         {"[" + big + ",{\"k\":1},{}," + big + "]", "[" + longList + ",[1],[]," + longList + ",[[]]]", fresh,
+          "[" + big + "," + fresh + "]"}) {
         auto v = OBJson::Deserialize(text);
         ASSERT_TRUE(v);
         EXPECT_EQ(OBJson::Serialize(*v), text);

@@ -378,11 +378,17 @@ private:
         return n;
     }
 
-    // The expected size of a container at the current depth: the size of the last one there,
-    // up to a limit (growth takes over beyond it).
-    std::size_t Hint(std::uint32_t* hints) const { return hints[depth_]; }
-    void Remember(std::uint32_t* hints, std::size_t count) {
-        hints[depth_] = static_cast<std::uint32_t>(std::min(count, kHintLimit));
+    // The expected size of a container at the current depth: the size of the last one there, or
+    // at a depth where none has ended yet, of the last one of its kind anywhere (kFirstGuess
+    // before any), so that the first of many alike containers at each depth of a deep document
+    // does not grow one element at a time; up to a limit (growth takes over beyond it). A depth's
+    // entry holds the size plus one, zero while no container there has ended.
+    static std::size_t Hint(const std::uint32_t* hints, std::uint32_t last, int depth) {
+        return hints[depth] ? hints[depth] - 1 : last;
+    }
+    static void Remember(std::uint32_t* hints, std::uint32_t& last, int depth, std::size_t count) {
+        last = static_cast<std::uint32_t>(std::min(count, kHintLimit));
+        hints[depth] = last + 1;
     }
 
     // A colon right after a key, or after white space; false when the next token is another one.
@@ -404,7 +410,7 @@ private:
             TooDeep();
         ++p_; // the opening brace
         auto dict = NewContainer<Dictionary>();
-        if (std::size_t hint = Hint(objectHints_))
+        if (std::size_t hint = Hint(objectHints_, lastObject_, depth_))
             dict->Reserve(hint);
         std::uint64_t seen = 0;
         std::string escapedKey;
@@ -444,7 +450,7 @@ private:
                     dict->EntryAt(at).second = Value();
             }
         }
-        Remember(objectHints_, dict->Count());
+        Remember(objectHints_, lastObject_, depth_, dict->Count());
         if (dict->Capacity() > 2 * dict->Count() + 4)
             dict->ShrinkToFit(); // the hint was far off: keep no unused room
         --depth_;
@@ -459,7 +465,7 @@ private:
             TooDeep();
         ++p_; // the opening bracket
         auto list = NewContainer<List>();
-        if (std::size_t hint = Hint(arrayHints_))
+        if (std::size_t hint = Hint(arrayHints_, lastArray_, depth_))
             list->reserve(hint);
         auto append = [&](auto&&... raw) {
             EmplaceInto(*list, std::forward<decltype(raw)>(raw)...);
@@ -479,7 +485,7 @@ private:
             if (!ReadValue(token, append))
                 list->emplace_back();
         }
-        Remember(arrayHints_, list->size());
+        Remember(arrayHints_, lastArray_, depth_, list->size());
         if (list->capacity() > 2 * list->size() + 4)
             list->shrink_to_fit();
         --depth_;
@@ -680,6 +686,8 @@ private:
     static constexpr std::size_t kScanLimit = 32;
     // Containers reserve at most this many places from the size of the last one at their depth.
     static constexpr std::size_t kHintLimit = 16;
+    // The size guessed for containers before any has ended: a key and value, a pair of elements.
+    static constexpr std::uint32_t kFirstGuess = 2;
 
     const char* p_;
     const char* end_;
@@ -691,6 +699,8 @@ private:
     int depth_ = 0;
     std::uint32_t objectHints_[OBJsonMaxDepth + 1] = {};
     std::uint32_t arrayHints_[OBJsonMaxDepth + 1] = {};
+    std::uint32_t lastObject_ = kFirstGuess;
+    std::uint32_t lastArray_ = kFirstGuess;
 };
 
 template <bool Wrap>
