@@ -381,25 +381,17 @@ int NamespaceIndex(lua_State* L) {
             }
             lua_pop(L, 1);
             full += lua_tostring(L, 2);
-            if (const TypeInfo* t = Runtime::TypeRegistry::FindByFullName(full)) {
+            bool isNamespace = false;
+            if (const TypeInfo* t = Runtime::TypeRegistry::FindTypeOrNamespace(full, isNamespace)) {
                 Core::Of(L).binding->PushClass(L, *t);
+            } else if (isNamespace) {
+                lua_newtable(L);
+                lua_pushlstring(L, full.data(), full.size());
+                lua_rawsetp(L, -2, &kPathKey);
+                lua_rawgetp(L, LUA_REGISTRYINDEX, &kNamespaceMeta);
+                lua_setmetatable(L, -2);
             } else {
-                std::string prefix = full + ".";
-                bool isNamespace = false;
-                for (const TypeInfo* t2 : Runtime::TypeRegistry::All())
-                    if (t2->FullName().compare(0, prefix.size(), prefix) == 0) {
-                        isNamespace = true;
-                        break;
-                    }
-                if (isNamespace) {
-                    lua_newtable(L);
-                    lua_pushlstring(L, full.data(), full.size());
-                    lua_rawsetp(L, -2, &kPathKey);
-                    lua_rawgetp(L, LUA_REGISTRYINDEX, &kNamespaceMeta);
-                    lua_setmetatable(L, -2);
-                } else {
-                    lua_pushnil(L);
-                }
+                lua_pushnil(L);
             }
             if (!lua_isnil(L, -1)) {
                 lua_pushvalue(L, 2);

@@ -5,10 +5,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <type_traits>
 
 namespace Runtime {
 
 namespace {
+
+// A declared type filed before main and not necessarily described yet.
+struct Deferred {
+    std::type_index cpp;
+    std::string_view fullName;
+    void (*describe)();
+};
 
 struct Registry {
     std::recursive_mutex lock;
@@ -20,6 +28,15 @@ struct Registry {
     std::unordered_map<std::string, const TypeInfo*> byFullName;
     std::unordered_map<std::type_index, const TypeInfo*> byCpp;
     std::vector<std::string> modules;
+    // Declared types in the order they were filed, and their indexes (built at the first lookup
+    // after a filing). Never locked while a type is described: a description may look types up.
+    std::mutex deferLock;
+    std::vector<Deferred> deferred;
+    std::size_t indexed = 0; // the first entries of `deferred`, in the two indexes
+    std::unordered_map<std::string_view, void (*)()> deferredByName;
+    std::unordered_map<std::type_index, void (*)()> deferredByCpp;
+    std::size_t described = 0;            // the first entries of `deferred`, all described
+    std::atomic<bool> undescribed{false}; // some filed type may not be described yet
 };
 
 Registry& R() {
@@ -30,7 +47,85 @@ Registry& R() {
 thread_local int depth = 0;
 thread_local std::vector<TypeInfo*>* batch = nullptr;
 
+const TypeInfo* Published(std::string_view fullName) {
+    Registry& r = R();
+    std::lock_guard g(r.readLock);
+    auto it = r.byFullName.find(std::string(fullName));
+    return it == r.byFullName.end() ? nullptr : it->second;
+}
+
+const TypeInfo* Published(std::type_index cppType) {
+    Registry& r = R();
+    std::lock_guard g(r.readLock);
+    auto it = r.byCpp.find(cppType);
+    return it == r.byCpp.end() ? nullptr : it->second;
+}
+
+// Describes the filed type with this key, if there is one; whether there was.
+template <class Key>
+bool DescribeDeferred(const Key& key) {
+    Registry& r = R();
+    if (!r.undescribed.load(std::memory_order_acquire))
+        return false;
+    void (*describe)() = nullptr;
+    {
+        std::lock_guard g(r.deferLock);
+        if (r.indexed < r.deferred.size()) {
+            r.deferredByName.reserve(r.deferred.size());
+            r.deferredByCpp.reserve(r.deferred.size());
+            for (; r.indexed < r.deferred.size(); ++r.indexed) {
+                const Deferred& d = r.deferred[r.indexed];
+                r.deferredByName.emplace(d.fullName, d.describe);
+                r.deferredByCpp.emplace(d.cpp, d.describe);
+            }
+        }
+        if constexpr (std::is_same_v<Key, std::type_index>) {
+            auto it = r.deferredByCpp.find(key);
+            describe = it == r.deferredByCpp.end() ? nullptr : it->second;
+        } else {
+            auto it = r.deferredByName.find(key);
+            describe = it == r.deferredByName.end() ? nullptr : it->second;
+        }
+    }
+    if (describe)
+        describe();
+    return describe != nullptr;
+}
+
+// Describes every filed type not described yet, in filing order, so that listings and the types
+// registered only as part of another (containers, delegates ...) are complete. Whether any was.
+bool DescribeAll() {
+    Registry& r = R();
+    bool any = false;
+    while (r.undescribed.load(std::memory_order_acquire)) {
+        void (*describe)() = nullptr;
+        std::size_t at = 0;
+        {
+            std::lock_guard g(r.deferLock);
+            if (r.described == r.deferred.size()) {
+                r.undescribed.store(false, std::memory_order_release);
+                break;
+            }
+            at = r.described;
+            describe = r.deferred[at].describe;
+        }
+        describe(); // a no-op for a type described already
+        any = true;
+        std::lock_guard g(r.deferLock);
+        if (r.described == at)
+            r.described = at + 1;
+    }
+    return any;
+}
+
 } // namespace
+
+void TypeRegistry::Defer(std::type_index cppType, std::string_view fullName, void (*describe)()) {
+    Registry& r = R();
+    std::lock_guard g(r.deferLock);
+    r.deferred.push_back({cppType, fullName, describe});
+    r.undescribed.store(true, std::memory_order_release);
+}
 
 TypeInfo& TypeRegistry::Slot(std::type_index cppType) {
     Registry& r = R();
@@ -75,17 +170,51 @@ void TypeRegistry::FinishBatch() {
 }
 
 const TypeInfo* TypeRegistry::FindByFullName(std::string_view fullName) {
-    Registry& r = R();
-    std::lock_guard g(r.readLock);
-    auto it = r.byFullName.find(std::string(fullName));
-    return it == r.byFullName.end() ? nullptr : it->second;
+    if (const TypeInfo* t = Published(fullName))
+        return t;
+    if (DescribeDeferred(fullName))
+        if (const TypeInfo* t = Published(fullName))
+            return t;
+    return DescribeAll() ? Published(fullName) : nullptr;
 }
 
 const TypeInfo* TypeRegistry::Find(std::type_index cppType) {
+    if (const TypeInfo* t = Published(cppType))
+        return t;
+    if (DescribeDeferred(cppType))
+        if (const TypeInfo* t = Published(cppType))
+            return t;
+    return DescribeAll() ? Published(cppType) : nullptr;
+}
+
+const TypeInfo* TypeRegistry::FindTypeOrNamespace(std::string_view name, bool& isNamespace) {
+    isNamespace = false;
+    if (const TypeInfo* t = Published(name))
+        return t;
+    if (DescribeDeferred(name))
+        if (const TypeInfo* t = Published(name))
+            return t;
+    const std::string prefix = std::string(name) + '.';
+    auto under = [&](std::string_view fullName) {
+        return fullName.compare(0, prefix.size(), prefix) == 0;
+    };
     Registry& r = R();
-    std::lock_guard g(r.readLock);
-    auto it = r.byCpp.find(cppType);
-    return it == r.byCpp.end() ? nullptr : it->second;
+    {
+        std::lock_guard g(r.deferLock);
+        isNamespace = std::any_of(r.deferred.begin(), r.deferred.end(),
+                                  [&](const Deferred& d) { return under(d.fullName); });
+    }
+    if (!isNamespace) {
+        // Not a declared type nor a namespace of one: a type registered as part of another may
+        // still be called so, or lie under it.
+        DescribeAll();
+        if (const TypeInfo* t = Published(name))
+            return t;
+        std::lock_guard g(r.readLock);
+        isNamespace = std::any_of(r.order.begin(), r.order.end(),
+                                  [&](const TypeInfo* t) { return under(t->FullName()); });
+    }
+    return nullptr;
 }
 
 std::vector<const TypeInfo*> TypeRegistry::FindByName(std::string_view name) {
@@ -97,6 +226,7 @@ std::vector<const TypeInfo*> TypeRegistry::FindByName(std::string_view name) {
 }
 
 std::vector<const TypeInfo*> TypeRegistry::All() {
+    DescribeAll();
     Registry& r = R();
     std::lock_guard g(r.readLock);
     return r.order;
@@ -111,6 +241,7 @@ std::vector<const TypeInfo*> TypeRegistry::TypesInModule(std::string_view module
 }
 
 std::vector<std::string> TypeRegistry::Modules() {
+    DescribeAll();
     Registry& r = R();
     std::lock_guard g(r.readLock);
     return r.modules;

@@ -430,6 +430,14 @@ public:
     // interfaces included; callers filter), in registration order.
     static std::vector<const TypeInfo*> SubTypesOf(const TypeInfo& base);
 
+    // The type with this full name; otherwise whether the name is a namespace, a prefix of some
+    // registered type's full name up to a dot (isNamespace is set, null returned).
+    static const TypeInfo* FindTypeOrNamespace(std::string_view name, bool& isNamespace);
+
+    // Internal: files a declared type (ORBINA_TYPE) before main; it is described the first time
+    // it is asked for, by C++ type, by full name or by a listing of the registered types, so a
+    // program pays at start for none of its descriptions and later only for those it uses.
+    static void Defer(std::type_index cppType, std::string_view fullName, void (*describe)());
     // Internal: claims the TypeInfo of a C++ type (created empty on first call).
     static TypeInfo& Slot(std::type_index cppType);
     static void BeginDescribe();
@@ -465,7 +473,9 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <class T>
 struct Registrar {
-    static inline const bool token = (static_cast<void>(TypeOf<T>()), true);
+    static void Describe() { static_cast<void>(TypeOf<T>()); }
+    static inline const bool token =
+        (TypeRegistry::Defer(typeid(T), OrbinaTypeIdentity(TypeTag<T>{}).fullName, &Describe), true);
 };
 
 [[noreturn]] void ThrowArgumentCount(const std::string& name, std::size_t expected, std::size_t given);

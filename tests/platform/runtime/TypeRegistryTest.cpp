@@ -108,7 +108,7 @@ TEST(TypeRegistryTest, LookupsByNameAndSubclassDiscovery) {
     (void)TypeOf<Circle>();
     EXPECT_EQ(TypeRegistry::FindByFullName("Orbina.Tests.Circle"), &TypeOf<Circle>());
     EXPECT_EQ(TypeRegistry::FindByFullName("Orbina.Tests.Nope"), nullptr);
-    // Registered before main by the declaration itself, without a TypeOf call in this test.
+    // Found through its declaration alone, without a TypeOf call in this test.
     EXPECT_NE(TypeRegistry::FindByFullName("Orbina.Tests.Tint"), nullptr);
     auto subs = TypeRegistry::SubTypesOf(TypeOf<IShape>());
     EXPECT_NE(std::find(subs.begin(), subs.end(), &TypeOf<Shape>()), subs.end());
