@@ -41,7 +41,8 @@ std::string StripScopes(const std::string& name) {
 } // namespace
 
 std::string ShortTypeName(const std::type_info& type) {
-    if (const auto* info = Runtime::TypeRegistry::Find(std::type_index(type))) {
+    // Asked for the classes of singletons and pools, which only a declaration registers.
+    if (const auto* info = Runtime::TypeRegistry::FindDeclared(std::type_index(type))) {
         return info->Name();
     }
     return StripScopes(Demangled(type));

@@ -187,6 +187,12 @@ const TypeInfo* TypeRegistry::Find(std::type_index cppType) {
     return DescribeAll() ? Published(cppType) : nullptr;
 }
 
+const TypeInfo* TypeRegistry::FindDeclared(std::type_index cppType) {
+    if (const TypeInfo* t = Published(cppType))
+        return t;
+    return DescribeDeferred(cppType) ? Published(cppType) : nullptr;
+}
+
 const TypeInfo* TypeRegistry::FindTypeOrNamespace(std::string_view name, bool& isNamespace) {
     isNamespace = false;
     if (const TypeInfo* t = Published(name))

@@ -419,6 +419,10 @@ public:
     // Hash lookups by full name ("Orbina.Foo.Bar") and by C++ type; null when not registered.
     static const TypeInfo* FindByFullName(std::string_view fullName);
     static const TypeInfo* Find(std::type_index cppType);
+    // Find for a class or enumeration type: its declaration is enough. Find describes every type
+    // not described yet before it answers that a type is not registered, as containers, delegates
+    // and primitives are registered only as part of the types that use them; this does not.
+    static const TypeInfo* FindDeclared(std::type_index cppType);
     // Every registered type with this short name, in registration order.
     static std::vector<const TypeInfo*> FindByName(std::string_view name);
     // Every registered type, in registration order; those of one module.

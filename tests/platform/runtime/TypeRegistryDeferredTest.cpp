@@ -75,9 +75,19 @@ TEST(TypeRegistryDeferredTest, EachLookupDescribesOnlyTheTypeItFinds) {
     EXPECT_EQ(TypeRegistry::FindTypeOrNamespace("Orbina.Tests", isNamespace), nullptr);
     EXPECT_TRUE(isNamespace);
 
+    // By declaration alone: a class nobody declared, or a list no description has used yet, is
+    // not looked for among the rest.
+    struct Undeclared {};
+    EXPECT_EQ(TypeRegistry::FindDeclared(typeid(Undeclared)), nullptr);
+    EXPECT_EQ(TypeRegistry::FindDeclared(typeid(std::vector<Leaf>)), nullptr);
+    EXPECT_EQ(TypeRegistry::FindDeclared(typeid(Seed)), seed);
+
     EXPECT_EQ(seedDescribed, 1);
     EXPECT_EQ(sproutDescribed, 1);
     EXPECT_EQ(branchDescribed, 0);
+    // Find does look among the rest.
+    EXPECT_EQ(TypeRegistry::Find(typeid(std::vector<Leaf>)), &TypeOf<std::vector<Leaf>>());
+    EXPECT_EQ(branchDescribed, 1);
 }
 
 TEST(TypeRegistryDeferredTest, ATypeRegisteredWithAnotherAndListingsFindEveryType) {
