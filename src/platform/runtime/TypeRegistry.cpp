@@ -61,12 +61,24 @@ const TypeInfo* Published(std::type_index cppType) {
     return it == r.byCpp.end() ? nullptr : it->second;
 }
 
-// Describes the filed type with this key, if there is one; whether there was.
+// Waits for the batch another thread may be describing to be published. A description that looks
+// up a type nobody declared describes every filed type within its own batch (DescribeAll, nested),
+// so the count of described types can pass declared types that batch has not published yet: a
+// lookup told that nothing is left to describe takes the registration lock once before it answers.
+void AwaitOpenBatch() {
+    std::lock_guard g(R().lock);
+}
+
+// Describes the filed type with this key, if there is one. Whether the key's type may have been
+// published since the caller looked: it was filed, or, with nothing left undescribed, the batch
+// another thread may be describing was waited for.
 template <class Key>
 bool DescribeDeferred(const Key& key) {
     Registry& r = R();
-    if (!r.undescribed.load(std::memory_order_acquire))
-        return false;
+    if (!r.undescribed.load(std::memory_order_acquire)) {
+        AwaitOpenBatch();
+        return true;
+    }
     void (*describe)() = nullptr;
     {
         std::lock_guard g(r.deferLock);
@@ -93,10 +105,10 @@ bool DescribeDeferred(const Key& key) {
 }
 
 // Describes every filed type not described yet, in filing order, so that listings and the types
-// registered only as part of another (containers, delegates ...) are complete. Whether any was.
-bool DescribeAll() {
+// registered only as part of another (containers, delegates ...) are complete; then waits for the
+// batch another thread may be describing, which may hold some of them.
+void DescribeAll() {
     Registry& r = R();
-    bool any = false;
     while (r.undescribed.load(std::memory_order_acquire)) {
         void (*describe)() = nullptr;
         std::size_t at = 0;
@@ -110,12 +122,29 @@ bool DescribeAll() {
             describe = r.deferred[at].describe;
         }
         describe(); // a no-op for a type described already
-        any = true;
         std::lock_guard g(r.deferLock);
         if (r.described == at)
             r.described = at + 1;
     }
-    return any;
+    AwaitOpenBatch();
+}
+
+// The published or declared type with this key (described if need be); null for any other.
+template <class Key>
+const TypeInfo* FindDeclaredType(const Key& key) {
+    if (const TypeInfo* t = Published(key))
+        return t;
+    return DescribeDeferred(key) ? Published(key) : nullptr;
+}
+
+// Any registered type with this key: when no declaration has it, the rest are described first, as
+// containers, delegates and primitives are registered only as part of the types that use them.
+template <class Key>
+const TypeInfo* FindAnyType(const Key& key) {
+    if (const TypeInfo* t = FindDeclaredType(key))
+        return t;
+    DescribeAll();
+    return Published(key);
 }
 
 } // namespace
@@ -170,36 +199,21 @@ void TypeRegistry::FinishBatch() {
 }
 
 const TypeInfo* TypeRegistry::FindByFullName(std::string_view fullName) {
-    if (const TypeInfo* t = Published(fullName))
-        return t;
-    if (DescribeDeferred(fullName))
-        if (const TypeInfo* t = Published(fullName))
-            return t;
-    return DescribeAll() ? Published(fullName) : nullptr;
+    return FindAnyType(fullName);
 }
 
 const TypeInfo* TypeRegistry::Find(std::type_index cppType) {
-    if (const TypeInfo* t = Published(cppType))
-        return t;
-    if (DescribeDeferred(cppType))
-        if (const TypeInfo* t = Published(cppType))
-            return t;
-    return DescribeAll() ? Published(cppType) : nullptr;
+    return FindAnyType(cppType);
 }
 
 const TypeInfo* TypeRegistry::FindDeclared(std::type_index cppType) {
-    if (const TypeInfo* t = Published(cppType))
-        return t;
-    return DescribeDeferred(cppType) ? Published(cppType) : nullptr;
+    return FindDeclaredType(cppType);
 }
 
 const TypeInfo* TypeRegistry::FindTypeOrNamespace(std::string_view name, bool& isNamespace) {
     isNamespace = false;
-    if (const TypeInfo* t = Published(name))
+    if (const TypeInfo* t = FindDeclaredType(name))
         return t;
-    if (DescribeDeferred(name))
-        if (const TypeInfo* t = Published(name))
-            return t;
     const std::string prefix = std::string(name) + '.';
     auto under = [&](std::string_view fullName) {
         return fullName.compare(0, prefix.size(), prefix) == 0;

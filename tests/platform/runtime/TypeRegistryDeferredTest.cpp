@@ -4,11 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/runtime/TypeRegistry.h"
+#include "support/FreshProcess.h"
 
 namespace DeferredTestTypes {
 
@@ -49,6 +58,22 @@ ORBINA_TYPE(Branch, "Orbina.Tests.Deferred.Inner.Branch", "runtime_tests") {
     ORBINA_FIELD(leaves);
 }
 
+struct NeverDeclared {};
+
+// Run in the middle of the asker's description, once it has looked up a type nobody declared.
+inline std::function<void()> whileAsking;
+
+struct Asker {
+    int questions = 0;
+};
+ORBINA_TYPE(Asker, "Orbina.Tests.Deferred.Asker", "runtime_tests") {
+    ORBINA_FIELD(questions);
+    // The miss describes every other filed type, inside this description's batch.
+    static_cast<void>(Runtime::TypeRegistry::Find(typeid(NeverDeclared)));
+    if (whileAsking)
+        whileAsking();
+}
+
 } // namespace DeferredTestTypes
 
 namespace {
@@ -56,7 +81,20 @@ namespace {
 using namespace Runtime;
 using namespace DeferredTestTypes;
 
-TEST(TypeRegistryDeferredTest, EachLookupDescribesOnlyTheTypeItFinds) {
+class TypeRegistryDeferredTest : public ::testing::Test {
+protected:
+    void SetUp() override { ORBINA_IN_FRESH_PROCESS(); }
+    void TearDown() override { whileAsking = nullptr; }
+};
+
+// Whether the thread waits in the kernel on a lock (a futex call).
+bool WaitsOnALock(pid_t thread) {
+    std::ifstream syscall("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    return static_cast<bool>(syscall >> number) && number == SYS_futex;
+}
+
+TEST_F(TypeRegistryDeferredTest, EachLookupDescribesOnlyTheTypeItFinds) {
     EXPECT_EQ(seedDescribed + sproutDescribed + branchDescribed, 0) << "described before it was asked for";
 
     const TypeInfo* seed = TypeRegistry::FindByFullName("Orbina.Tests.Deferred.Seed");
@@ -85,12 +123,13 @@ TEST(TypeRegistryDeferredTest, EachLookupDescribesOnlyTheTypeItFinds) {
     EXPECT_EQ(seedDescribed, 1);
     EXPECT_EQ(sproutDescribed, 1);
     EXPECT_EQ(branchDescribed, 0);
-    // Find does look among the rest.
-    EXPECT_EQ(TypeRegistry::Find(typeid(std::vector<Leaf>)), &TypeOf<std::vector<Leaf>>());
+    // Find does look among the rest (asked before TypeOf, which would register the list itself).
+    const TypeInfo* leaves = TypeRegistry::Find(typeid(std::vector<Leaf>));
     EXPECT_EQ(branchDescribed, 1);
+    EXPECT_EQ(leaves, &TypeOf<std::vector<Leaf>>());
 }
 
-TEST(TypeRegistryDeferredTest, ATypeRegisteredWithAnotherAndListingsFindEveryType) {
+TEST_F(TypeRegistryDeferredTest, ATypeRegisteredWithAnotherAndListingsFindEveryType) {
     // The list of leaves is no declaration of its own: the lookup describes the rest first.
     const TypeInfo* leaves =
         TypeRegistry::FindByFullName("System.Collections.Generic.List<Orbina.Tests.Deferred.Leaf>");
@@ -111,14 +150,14 @@ TEST(TypeRegistryDeferredTest, ATypeRegisteredWithAnotherAndListingsFindEveryTyp
     EXPECT_EQ(seedDescribed + sproutDescribed + branchDescribed, 3) << "each described once";
 }
 
-TEST(TypeRegistryDeferredTest, AListingDescribesTypesNoOneAskedFor) {
+TEST_F(TypeRegistryDeferredTest, AListingDescribesTypesNoOneAskedFor) {
     const auto types = TypeRegistry::TypesInModule("runtime_tests");
     EXPECT_NE(std::find(types.begin(), types.end(), TypeRegistry::Find(typeid(Seed))), types.end());
     EXPECT_EQ(seedDescribed, 1);
     EXPECT_EQ(branchDescribed, 1);
 }
 
-TEST(TypeRegistryDeferredTest, ThreadsAskingAtOnceGetTheOneDescription) {
+TEST_F(TypeRegistryDeferredTest, ThreadsAskingAtOnceGetTheOneDescription) {
     std::vector<const TypeInfo*> found(8, nullptr);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < found.size(); ++i)
@@ -132,6 +171,59 @@ TEST(TypeRegistryDeferredTest, ThreadsAskingAtOnceGetTheOneDescription) {
         EXPECT_EQ(t, &TypeOf<Branch>());
     EXPECT_EQ(branchDescribed, 1);
     ASSERT_NE(TypeOf<Branch>().FindField("leaves"), nullptr);
+}
+
+TEST_F(TypeRegistryDeferredTest, ALookupWhileAnotherThreadsBatchHoldsTheTypeWaitsForIt) {
+    struct Lookup {
+        const char* road;
+        std::function<const TypeInfo*()> find;
+        const TypeInfo& (*expected)();
+    };
+    const std::vector<Lookup> lookups = {
+        {"by full name", [] { return TypeRegistry::FindByFullName("Orbina.Tests.Deferred.Sprout"); },
+         &TypeOf<Sprout>},
+        {"by C++ type", [] { return TypeRegistry::Find(typeid(Seed)); }, &TypeOf<Seed>},
+        {"by declaration", [] { return TypeRegistry::FindDeclared(typeid(Leaf)); }, &TypeOf<Leaf>},
+        {"as a type or namespace",
+         [] {
+             bool isNamespace = false;
+             return TypeRegistry::FindTypeOrNamespace("Orbina.Tests.Deferred.Inner.Branch", isNamespace);
+         },
+         &TypeOf<Branch>},
+        {"in a listing",
+         [] {
+             const auto all = TypeRegistry::All();
+             auto it = std::find_if(all.begin(), all.end(), [](const TypeInfo* t) {
+                 return t->FullName() == "Orbina.Tests.Deferred.Inner.Branch";
+             });
+             return it == all.end() ? nullptr : *it;
+         },
+         &TypeOf<Branch>},
+    };
+    std::vector<const TypeInfo*> found(lookups.size(), nullptr);
+    std::vector<std::atomic<pid_t>> ids(lookups.size());
+    std::vector<std::atomic<bool>> answered(lookups.size());
+    std::vector<std::thread> threads;
+    whileAsking = [&] {
+        // Every other type is described now but not published before this description ends. Each
+        // lookup, on a thread of its own, answers or waits on a lock before the next one starts.
+        for (std::size_t i = 0; i < lookups.size(); ++i) {
+            threads.emplace_back([&, i] {
+                ids[i] = gettid();
+                found[i] = lookups[i].find();
+                answered[i] = true;
+            });
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!answered[i] && !(ids[i] != 0 && WaitsOnALock(ids[i])) &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+        }
+    };
+    TypeOf<Asker>();
+    for (auto& t : threads)
+        t.join();
+    for (std::size_t i = 0; i < lookups.size(); ++i)
+        EXPECT_EQ(found[i], &lookups[i].expected()) << lookups[i].road;
 }
 
 } // namespace
