@@ -58,6 +58,9 @@ TEST_F(DebugInfoTest, FortyFramesPerSecondShowWhiteAndFewerRed) {
         const char* colour;
         const char* interval;
     };
+    // A test process can hold under one MiB of anonymous memory, which reads as 0M: keep a few
+    // MiB resident so the allocated figure has something to show.
+    const std::vector<char> resident(8u << 20, 1);
     // Five frames counted over 0.125 s make exactly 40 per second; 1/128 s more makes fewer.
     for (const Case& c : {Case{13.0f / 128.0f, " FPS:40.00\n", "<color='#FFFFFF'>", " 间隔:0.025"},
                           Case{14.0f / 128.0f, " FPS:37.65\n", "<color='#FF0000'>", " 间隔:0.027"}}) {
@@ -79,6 +82,7 @@ TEST_F(DebugInfoTest, FortyFramesPerSecondShowWhiteAndFewerRed) {
         EXPECT_NE(shown.find(c.colour), std::string::npos) << shown;
         EXPECT_NE(shown.find(c.interval), std::string::npos) << shown;
         EXPECT_GT(info->_maxAllocatedMemory, 0);
+        EXPECT_EQ(resident.back(), 1);
         EXPECT_EQ(
             info->GameObject().Lock()->Transform().Lock()->Root().Lock()->GameObject().Lock()->Scene().Name(),
             "DontDestroyOnLoad");
