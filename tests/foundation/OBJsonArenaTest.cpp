@@ -212,6 +212,29 @@ TEST(OBJsonArenaTest, ValuesKeptFromLargeDocumentsOutliveTheReuseOfTheirMemory) 
     }
 }
 
+TEST(OBJsonArenaTest, DocumentsOfManyLargePagesReadTheSameFromTheirKeptPages) {
+    // A document of some twenty large-page blocks, more than a thread keeps as they are: its next
+    // reads carve the blocks the system may have taken back in the meantime, on this thread and
+    // on one that ends between its reads, and an element kept from the first read is unchanged.
+    const std::string text = Nested(3, 100000);
+    auto first = OBJson::Deserialize(text);
+    ASSERT_TRUE(first);
+    const std::string whole = OBJson::Serialize(*first);
+    OBJsonObject kept = (*Inner(*first, 3).AsList())[77777];
+    const std::string keptText = OBJson::Serialize(kept);
+    first.reset();
+    auto rereads = [&] {
+        for (int i = 0; i < 3; ++i) {
+            auto again = OBJson::Deserialize(text);
+            ASSERT_TRUE(again);
+            EXPECT_EQ(OBJson::Serialize(*again), whole);
+        }
+    };
+    rereads();
+    std::thread(rereads).join();
+    EXPECT_EQ(OBJson::Serialize(kept), keptText);
+}
+
 TEST(OBJsonArenaTest, AReadInsideAnotherLeavesTheOuterCarvingIntact) {
     // The outer read's containers keep growing from its own blocks after an inner read on the
     // same thread ended, and both read back whole after both are gone.

@@ -42,7 +42,12 @@ thread_local OBJsonReadScope* current = nullptr;
 // and reading the next one then faults in no fresh pages, makes the C library neither trim its
 // heap nor grow it again, and makes the system zero no fresh large pages.
 // - Standard blocks freed on the thread, up to kCached of them (1 MB).
-// - Large-page mappings freed on the thread, up to kCachedMaps of them (4 MB).
+// - Large-page mappings freed on the thread: the first kCachedMaps of them (4 MB) as they are, up
+//   to kSoftMaps more (128 MB) given back to the system lazily (MADV_FREE): their pages stay with
+//   the process, and a later read writes them without a fault or zeroing, only until the system
+//   needs the memory, when it takes them and a later read faults fresh pages in as without them.
+//   A large document's next read then finds all its blocks instead of zeroing a fresh large page
+//   per 2 MB, while an idle thread holds no memory the system cannot take back at once.
 // The counts of the pieces given back to the two blocks of jsonThread.pending are taken from
 // those blocks in one step when a piece of a third block comes back (for the one longer unused), a
 // read starts or ends, or the thread ends. A block may live that much longer; it is never freed
@@ -50,10 +55,11 @@ thread_local OBJsonReadScope* current = nullptr;
 // contents, so its pieces come back to two blocks in turn.)
 constexpr unsigned kCached = 16;
 constexpr unsigned kCachedMaps = 2;
+constexpr unsigned kSoftMaps = 64;
 struct Cache {
     Block* blocks[kCached];
     unsigned count;
-    Block* maps[kCachedMaps];
+    Block* maps[kCachedMaps + kSoftMaps];
     unsigned mapCount;
     bool closed;
 };
@@ -98,15 +104,28 @@ void* MapBlock() noexcept {
 
 void Unmap(Block* b) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    munmap(b, b->bytes);
+    munmap(b, kMapped);
 #else
     (void)b;
 #endif
 }
 
+// Gives the pages of a kept mapping back to the system lazily, the whole large page at once (a
+// part of it would split it); false where the system cannot. The header may read as zeros after
+// this, so a kept mapping is unmapped by its known size.
+bool GiveBackLazily(Block* b) noexcept {
+#if defined(__linux__) && defined(MADV_FREE)
+    return madvise(b, kMapped, MADV_FREE) == 0;
+#else
+    (void)b;
+    return false;
+#endif
+}
+
 void FreeBlock(Block* b) noexcept {
     if (b->mapped) {
-        if (!cache.closed && cache.mapCount < kCachedMaps) {
+        if (!cache.closed && cache.mapCount < kCachedMaps + kSoftMaps &&
+            (cache.mapCount < kCachedMaps || GiveBackLazily(b))) {
             (void)&drain; // unmaps the kept mappings when the thread ends
             cache.maps[cache.mapCount++] = b;
             return;
