@@ -213,14 +213,20 @@ TEST(OBJsonArenaTest, ValuesKeptFromLargeDocumentsOutliveTheReuseOfTheirMemory) 
 }
 
 TEST(OBJsonArenaTest, DocumentsOfManyLargePagesReadTheSameFromTheirKeptPages) {
-    // A document of some twenty large-page blocks, more than a thread keeps as they are: its next
-    // reads carve the blocks the system may have taken back in the meantime, on this thread and
-    // on one that ends between its reads, and an element kept from the first read is unchanged.
-    const std::string text = Nested(3, 100000);
+    // A document of some twenty large-page blocks, more than a thread keeps as they are, with
+    // long member names carved beside the containers: its next reads carve the blocks the system
+    // may have taken back in the meantime, on this thread and on one that ends between its reads,
+    // and a member kept from the first read (grown after it, freed on another thread) is unchanged.
+    std::string text = "[" + Nested(3, 100000);
+    for (int i = 0; i < 20000; ++i)
+        text += ",{\"a member name longer than a key holds " + std::to_string(i) + "\":[" + std::to_string(i) + "]}";
+    text += "]";
     auto first = OBJson::Deserialize(text);
     ASSERT_TRUE(first);
     const std::string whole = OBJson::Serialize(*first);
-    OBJsonObject kept = (*Inner(*first, 3).AsList())[77777];
+    OBJsonObject kept = (*Inner((*first->AsList())[0], 3).AsList())[77777];
+    auto longNamed = (*first->AsList())[18999].AsDictionary();
+    ASSERT_TRUE(longNamed);
     const std::string keptText = OBJson::Serialize(kept);
     first.reset();
     auto rereads = [&] {
@@ -233,6 +239,10 @@ TEST(OBJsonArenaTest, DocumentsOfManyLargePagesReadTheSameFromTheirKeptPages) {
     rereads();
     std::thread(rereads).join();
     EXPECT_EQ(OBJson::Serialize(kept), keptText);
+    (*longNamed)[std::string("added")] = OBJsonObject(Boxed(1));
+    EXPECT_EQ(OBJson::Serialize(Boxed::From(longNamed)),
+              "{\"a member name longer than a key holds 18998\":[18998],\"added\":1}");
+    std::thread([d = std::move(longNamed)]() mutable { d.reset(); }).join();
 }
 
 TEST(OBJsonArenaTest, AReadInsideAnotherLeavesTheOuterCarvingIntact) {

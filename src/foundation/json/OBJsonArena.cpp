@@ -20,6 +20,8 @@ struct OBJsonReadScope::Block {
 
 namespace detail {
 constinit thread_local JsonThreadState jsonThread{};
+constinit std::atomic<std::uint64_t>
+    jsonLargePages[std::size_t(1) << (kJsonAddressBits - kJsonLargePageShift - 6)]{};
 } // namespace detail
 
 namespace {
@@ -83,6 +85,19 @@ thread_local CacheDrain drain;
 constexpr std::size_t kMappedAfter = 2 * 1024 * 1024;
 constexpr std::size_t kMapped = 2 * 1024 * 1024;
 
+static_assert(kMapped == std::size_t(1) << detail::kJsonLargePageShift);
+
+// The bit of the large page at `at`, set while a block is mapped there (before its first piece
+// is carved, cleared after its last one came back), so relaxed reads see it.
+void MarkLargePage(std::uintptr_t at, bool mapped) noexcept {
+    const std::uintptr_t page = at >> detail::kJsonLargePageShift;
+    const std::uint64_t bit = std::uint64_t{1} << (page & 63);
+    if (mapped)
+        detail::jsonLargePages[page >> 6].fetch_or(bit, std::memory_order_relaxed);
+    else
+        detail::jsonLargePages[page >> 6].fetch_and(~bit, std::memory_order_relaxed);
+}
+
 void* MapBlock() noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     // Twice the size, so that a part aligned to the large page can be kept.
@@ -95,7 +110,13 @@ void* MapBlock() noexcept {
         munmap(m, aligned - base);
     if (std::uintptr_t tail = base + 2 * kMapped - (aligned + kMapped))
         munmap(reinterpret_cast<void*>(aligned + kMapped), tail);
+    if ((aligned + kMapped - 1) >> detail::kJsonAddressBits) {
+        // Beyond the addresses the bits cover (never so on today's systems).
+        munmap(reinterpret_cast<void*>(aligned), kMapped);
+        return nullptr;
+    }
     madvise(reinterpret_cast<void*>(aligned), kMapped, MADV_HUGEPAGE);
+    MarkLargePage(aligned, true);
     return reinterpret_cast<void*>(aligned);
 #else
     return nullptr;
@@ -104,6 +125,7 @@ void* MapBlock() noexcept {
 
 void Unmap(Block* b) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
+    MarkLargePage(reinterpret_cast<std::uintptr_t>(b), false);
     munmap(b, kMapped);
 #else
     (void)b;
@@ -176,7 +198,7 @@ void FreeOne(Block* b) noexcept {
 
 OBJsonReadScope::OBJsonReadScope() noexcept
     : outer_(current), outerNext_(jsonThread.next), outerEnd_(jsonThread.end), outerBlock_(jsonThread.block),
-      outerHanded_(jsonThread.handed) {
+      outerHanded_(jsonThread.handed), outerWord_(jsonThread.word) {
     FlushPending(); // the last document's blocks, for this read to reuse
     detail::JsonThreadState& t = jsonThread;
     t.next = t.end = nullptr;
@@ -193,6 +215,7 @@ OBJsonReadScope::~OBJsonReadScope() {
     t.end = outerEnd_;
     t.block = outerBlock_;
     t.handed = outerHanded_;
+    t.word = outerWord_;
     current = outer_;
 }
 
@@ -221,6 +244,8 @@ void OBJsonReadScope::NewBlock(std::size_t need) {
     t.next = base + kHead;
     t.end = base + bytes;
     t.handed = 0;
+    // A piece of a large page finds its block from its address: no word in front of it.
+    t.word = mapped ? 0 : kJsonWord;
 }
 
 void OBJsonReadScope::Retire() noexcept {

@@ -2,12 +2,16 @@
 // The memory of the reader's containers. While a read runs on a thread, the element buffers and
 // the headers of the lists and dictionaries it builds, and their long member names, are carved
 // from blocks of that read; at any other time (a caller growing or copying a container later, on
-// any thread) the same allocator takes ordinary heap memory. Each piece carries one word in front
-// of it naming its block (or none for heap memory), so a piece is released correctly wherever its
-// container went; a block is freed with its last piece, so a value kept after its document stays
-// valid.
+// any thread) the same allocator takes ordinary heap memory. A piece is released correctly
+// wherever its container went: a piece of a large-page block finds its block from its address
+// (the block starts at the large page the piece lies in, and a bit per large page tells those
+// pages from any other memory); any other piece carries one word in front of it naming its block
+// (or none for heap memory). A block is freed with its last piece, so a value kept after its
+// document stays valid.
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -25,6 +29,7 @@ struct JsonThreadState {
     char* end;          // the end of that block; next == end == null while no block is open
     void* block;        // the open block
     std::size_t handed; // the pieces carved from it
+    std::size_t word;   // the bytes in front of each piece of it: kJsonWord, or 0 in a large page
     void* pending[2];
     std::size_t pendingPieces[2];
 };
@@ -34,32 +39,53 @@ constexpr std::size_t kJsonWord = sizeof(void*);
 // Larger pieces are heap memory of their own: a block keeps no room a large buffer left behind.
 constexpr std::size_t kJsonLargestPiece = 8 * 1024;
 
+// The large-page blocks: each is one large page at an address that is a multiple of its size,
+// marked in a bit per large page of the address space while it is mapped.
+constexpr unsigned kJsonLargePageShift = 21;
+constexpr unsigned kJsonAddressBits = 47;
+extern std::atomic<std::uint64_t> jsonLargePages[std::size_t(1) << (kJsonAddressBits - kJsonLargePageShift - 6)];
+
+// The large-page block `p` lies in, or null when it lies in none.
+[[gnu::always_inline]] inline void* JsonLargePageOf(const void* p) noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t page = at >> kJsonLargePageShift;
+    if (page >> (kJsonAddressBits - kJsonLargePageShift))
+        return nullptr;
+    if (!(jsonLargePages[page >> 6].load(std::memory_order_relaxed) & (std::uint64_t{1} << (page & 63))))
+        return nullptr;
+    return reinterpret_cast<void*>(page << kJsonLargePageShift);
+}
+
 // The paths that open blocks, take heap memory or settle counts.
 void* JsonAllocateSlow(std::size_t bytes);
 void JsonDeallocateSlow(char* at, void* owner) noexcept;
 
 // `bytes` of memory at pointer alignment: carved from the read running on this thread, or from
 // the heap.
-inline void* JsonAllocate(std::size_t bytes) {
-    const std::size_t need = kJsonWord + ((bytes + kJsonWord - 1) & ~(kJsonWord - 1));
+[[gnu::always_inline]] inline void* JsonAllocate(std::size_t bytes) {
     JsonThreadState& t = jsonThread;
+    const std::size_t need = t.word + ((bytes + kJsonWord - 1) & ~(kJsonWord - 1));
     if (bytes <= kJsonLargestPiece && static_cast<std::size_t>(t.end - t.next) >= need) {
         char* at = t.next;
         t.next = at + need;
         ++t.handed;
-        std::memcpy(at, &t.block, kJsonWord);
-        return at + kJsonWord;
+        if (t.word)
+            std::memcpy(at, &t.block, kJsonWord);
+        return at + t.word;
     }
     return JsonAllocateSlow(bytes);
 }
 
 // Gives back memory from JsonAllocate.
-inline void JsonDeallocate(void* p) noexcept {
+[[gnu::always_inline]] inline void JsonDeallocate(void* p) noexcept {
     if (!p)
         return;
-    char* at = static_cast<char*>(p) - kJsonWord;
-    void* owner;
-    std::memcpy(&owner, at, kJsonWord);
+    char* at = static_cast<char*>(p);
+    void* owner = JsonLargePageOf(p);
+    if (!owner) {
+        at -= kJsonWord;
+        std::memcpy(&owner, at, kJsonWord);
+    }
     JsonThreadState& t = jsonThread;
     if (owner) {
         if (owner == t.pending[0]) {
@@ -123,6 +149,7 @@ private:
     char* outerEnd_;
     void* outerBlock_;
     std::size_t outerHanded_;
+    std::size_t outerWord_;
     std::size_t size_ = 0;
     std::size_t taken_ = 0; // bytes of all the blocks of the read
 };
