@@ -244,8 +244,9 @@ private:
 // tens of thousands of scripts in one frame, and giving their texts, records and index entries
 // back to the allocator would take most of that frame. Only plain data is handed over (texts,
 // archives, containers, operations no one else holds), nothing whose destruction reaches the
-// scenes or runs callbacks. The thread runs while there is something to free and ends; it is
-// joined by the next hand-over after it ended, by Join and by the store's destruction.
+// scenes or runs callbacks. The thread is started by the first hand-over and then waits for the
+// next one (starting a thread costs a release a fifth of a millisecond); Join and the store's
+// destruction stop and join it, and a later hand-over starts it again.
 class Reaper {
 public:
     Reaper() = default;
@@ -259,47 +260,47 @@ public:
         }
         std::unique_lock lock(mutex_);
         queue_.push_back(std::move(grave));
-        if (running_) {
+        if (thread_.joinable()) {
+            lock.unlock();
+            wake_.notify_one();
             return;
         }
-        if (thread_.joinable()) {
-            // It has ended (running_ is false): the join returns at once.
-            lock.unlock();
-            thread_.join();
-            lock.lock();
-        }
-        running_ = true;
+        stop_ = false;
         thread_ = std::thread([this] { Run(); });
     }
 
-    // Returns once everything handed over has been freed.
+    // Returns once everything handed over has been freed, with the thread ended.
     void Join() {
         std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return !running_; });
-        lock.unlock();
-        if (thread_.joinable()) {
-            thread_.join();
+        if (!thread_.joinable()) {
+            return;
         }
+        stop_ = true;
+        lock.unlock();
+        wake_.notify_one();
+        thread_.join();
     }
 
 private:
     void Run() {
         std::unique_lock lock(mutex_);
-        while (!queue_.empty()) {
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) {
+                return; // stopped, with nothing left
+            }
             auto graves = std::move(queue_);
             queue_.clear();
             lock.unlock();
             graves.clear();
             lock.lock();
         }
-        running_ = false;
-        idle_.notify_all();
     }
 
     std::mutex mutex_;
-    std::condition_variable idle_;
+    std::condition_variable wake_;
     std::vector<Grave> queue_;
-    bool running_ = false;
+    bool stop_ = false;
     std::thread thread_;
 };
 
@@ -327,7 +328,7 @@ struct StoreState {
     std::string keyedBundleKey;
     Player* hookedPlayer = nullptr;
     // While a bulk release runs, what it leaves is collected here and handed over once at its end
-    // (a hand-over starts the reaper, whose frees would contend with the release's own).
+    // (a hand-over wakes the reaper, whose frees would contend with the release's own).
     Grave* collecting = nullptr;
     // Last, so that it is destroyed (and joined) first.
     Reaper reaper;
