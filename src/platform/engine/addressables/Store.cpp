@@ -1229,14 +1229,13 @@ void ResourceManager::ReleaseAssets(std::vector<LoadedAsset> assets) {
         grave.push_back(std::make_shared<decltype(kept)>(std::exchange(state.byResult, std::move(kept))));
     }
     state.cache.RemoveReleased(released, grave);
-    for (const auto& entry : ops) {
-        state.pending.Remove(entry.load.get());
-    }
     for (std::size_t i = 0; i < ops.size(); ++i) {
         if (i + kAhead < ops.size()) {
             __builtin_prefetch(ops[i + kAhead].load.get());
         }
         auto& op = ops[i].load;
+        // Most are not running: their place there is read here, with the rest of the operation.
+        state.pending.Remove(op.get());
         StorePlaces::EndRelease(*op);
         // An operation no one else holds (no handle, no handler of its end) goes to the reaper
         // with its result: nothing can read that result any more. One still held gives its result
