@@ -488,6 +488,9 @@ TEST_F(StoreTest, ManyScriptsReleasedTogetherAreFreedAndLoadAgain) {
     Addressables::ReleaseAssets(assets);
     EXPECT_TRUE(
         std::none_of(first.begin(), first.end(), [&](const auto& h) { return h.IsValid() && h != held; }));
+    // A released load that its handle still holds is held by nothing of the store's any more.
+    EXPECT_TRUE(std::all_of(first.begin(), first.end(),
+                            [&](const auto& h) { return h == held || h.Internal().use_count() == 1; }));
     ASSERT_TRUE(held.IsValid());
     EXPECT_EQ(held.ReferenceCount(), 1);
     EXPECT_FALSE(held.Result()->IsDestroyed());

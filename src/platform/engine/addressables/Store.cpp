@@ -48,12 +48,87 @@ struct StorePlaces {
     // The end of a release, once the operation is out of the store's lists: a running one fails
     // (whoever waits on it learns that it will not finish) and it gives back what it holds.
     static void EndRelease(OperationBase& op);
+
+    // Fetches of the lines a bulk release reads and writes, a few operations ahead of the one it
+    // is at. Each line is otherwise a miss of its own, and the misses on the shared count and
+    // on the completion event's lock are not overlapped: a locked instruction waits for its line.
+    // Its count, flags and places.
+    static void FetchCounts(const OperationBase* op) {
+        __builtin_prefetch(&op->resultObject_, 1);
+        __builtin_prefetch(&op->cacheOrder_, 1);
+    }
+    // Everything the end of its release reads: the above, the shared count of an operation made
+    // by make_shared (just before it), its completion event, its status and what a derived
+    // operation keeps after the base (an asset load's dependencies).
+    static void FetchWhole(const OperationBase* op) {
+        const char* at = reinterpret_cast<const char*>(op);
+        __builtin_prefetch(at - 8, 1);
+        __builtin_prefetch(at + 64, 1);
+        __builtin_prefetch(&op->status_);
+        FetchCounts(op);
+        __builtin_prefetch(at + sizeof(OperationBase) + 48);
+    }
 };
 
 namespace {
 
 // ---------------------------------------------------------------------------------------------
 // State
+
+// A list's slot: an operation (empty once removed) and its place in the list.
+struct ListSlot {
+    std::shared_ptr<OperationBase> op;
+    std::int64_t order;
+};
+
+// A set of list places (orders of addition): those of the operations a bulk release takes out,
+// noted while it counts them, as bits from the lowest of them once sealed, so that the lists can
+// be walked without reading those operations again (each a miss). Kept by the store between
+// releases, so that a release allocates nothing for it once the first has.
+class Marks {
+public:
+    void Note(std::int64_t order) {
+        if (order < 0) {
+            return;
+        }
+        lo_ = orders_.empty() ? order : std::min(lo_, order);
+        hi_ = orders_.empty() ? order : std::max(hi_, order);
+        orders_.push_back(order);
+    }
+    std::size_t size() const { return orders_.size(); }
+    void Reserve(std::size_t n) { orders_.reserve(n); }
+    // Turns the noted places into bits; false (and nothing marked) when they are spread over
+    // far more places than there are of them.
+    bool Seal() {
+        bits_.clear();
+        if (orders_.empty() || static_cast<std::uint64_t>(hi_ - lo_) > 16 * orders_.size() + 4096) {
+            return false;
+        }
+        bits_.assign(static_cast<std::size_t>((hi_ - lo_) / 64 + 1), 0);
+        for (const std::int64_t order : orders_) {
+            const auto bit = static_cast<std::uint64_t>(order - lo_);
+            bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
+        return true;
+    }
+    bool Has(std::int64_t order) const {
+        if (bits_.empty() || order < lo_ || order > hi_) {
+            return false;
+        }
+        const auto bit = static_cast<std::uint64_t>(order - lo_);
+        return (bits_[bit / 64] >> (bit % 64)) & 1;
+    }
+    void Clear() {
+        orders_.clear();
+        bits_.clear();
+    }
+
+private:
+    std::vector<std::int64_t> orders_;
+    std::vector<std::uint64_t> bits_;
+    std::int64_t lo_ = 0;
+    std::int64_t hi_ = 0;
+};
 
 // Operations in the order they were added, each at most once. Each operation keeps its own place
 // (its order of addition, or -1), so adding, finding and removing one costs no lookup: a sub-app
@@ -98,6 +173,10 @@ public:
             if (i + kAhead < slots_.size()) {
                 if (OperationBase* ahead = slots_[i + kAhead].op.get()) {
                     __builtin_prefetch(&Place(*ahead));
+                    StorePlaces::FetchCounts(ahead);
+                    // Its shared count (just before it when made by make_shared), which the
+                    // removal lets go of.
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) - 8, 1);
                 }
             }
             Slot& s = slots_[i];
@@ -117,6 +196,37 @@ public:
         }
         slots_.resize(kept);
         empty_ = 0;
+    }
+    using Slot = ListSlot;
+    using Slots = std::vector<Slot>;
+    // Takes out every operation whose place is marked in `gone`, without reading those
+    // operations: the list goes on with the slots of the others (`keep` sees each, in order),
+    // and the taken ones stay in the slots handed back, with their references and places, for
+    // the caller to let go of (Drop) or to free whole.
+    template <class Keep>
+    Slots Take(const Marks& gone, Keep keep) {
+        Slots old = std::exchange(slots_, {});
+        slots_.reserve(count_ - std::min(count_, gone.size()));
+        for (Slot& s : old) {
+            if (!s.op || gone.Has(s.order)) {
+                continue;
+            }
+            keep(s.op);
+            slots_.push_back(std::move(s));
+        }
+        count_ = slots_.size();
+        empty_ = 0;
+        return old;
+    }
+    // Lets go of the reference that the slot of `op`, taken out by Take, still holds.
+    static void Drop(Slots& taken, OperationBase* op) {
+        auto& order = Place(*op);
+        auto slot = std::lower_bound(taken.begin(), taken.end(), order,
+                                     [](const Slot& s, std::int64_t o) { return s.order < o; });
+        order = -1;
+        if (slot != taken.end() && slot->op.get() == op) {
+            slot->op.reset();
+        }
     }
     std::size_t size() const { return count_; }
     std::vector<std::shared_ptr<OperationBase>> Snapshot() const {
@@ -145,15 +255,14 @@ public:
     }
 
 private:
-    struct Slot {
-        std::shared_ptr<OperationBase> op; // empty once removed
-        std::int64_t order;
-    };
     std::vector<Slot> slots_;
     std::size_t count_ = 0;
     std::size_t empty_ = 0;
     std::int64_t next_ = 0;
 };
+
+using LiveList = OperationList<&StorePlaces::Live>;
+using CachedList = OperationList<&StorePlaces::Cached>;
 
 // What a release leaves to be freed, and the thread that frees it (see Reaper).
 using Grave = std::vector<std::shared_ptr<void>>;
@@ -192,14 +301,25 @@ public:
         ForgetKey(op);
         ops_.Remove(op);
     }
-    // Takes every released operation out in one pass; `released` says how many there are. When
-    // they are most of the cache, the key index is made again from the entries that stay and the
-    // old one goes to `grave` whole, instead of being taken apart entry by entry.
-    void RemoveReleased(std::size_t released, Grave& grave) {
+    using Slots = std::vector<ListSlot>;
+    // Takes every released operation out in one pass; `gone` holds their places. When they are
+    // most of the cache, the key index is made again from the entries that stay and the old one
+    // goes to `grave` whole, instead of being taken apart entry by entry; and the released ones
+    // are then found by their places and left in the slots handed back (see OperationList::Take).
+    Slots RemoveReleased(Marks& gone, Grave& grave) {
+        const std::size_t released = gone.size();
         const bool rebuild = released * 2 >= ops_.size();
         KeyIndex kept;
         if (rebuild) {
             kept.reserve(ops_.size() - std::min(released, ops_.size()));
+        }
+        Slots taken;
+        if (rebuild && gone.Seal()) {
+            taken = ops_.Take(gone, [&](const std::shared_ptr<OperationBase>& op) {
+                kept.insert_or_assign(std::string_view(StorePlaces::CacheKey(*op)), op.get());
+            });
+            grave.push_back(std::make_shared<KeyIndex>(std::exchange(byKey_, std::move(kept))));
+            return taken;
         }
         ops_.RemoveIf([&](const std::shared_ptr<OperationBase>& op) {
             if (!op->IsReleased()) {
@@ -217,6 +337,7 @@ public:
         if (rebuild) {
             grave.push_back(std::make_shared<KeyIndex>(std::exchange(byKey_, std::move(kept))));
         }
+        return taken;
     }
     template <class F>
     void ForEach(F f) const {
@@ -330,6 +451,9 @@ struct StoreState {
     // While a bulk release runs, what it leaves is collected here and handed over once at its end
     // (a hand-over wakes the reaper, whose frees would contend with the release's own).
     Grave* collecting = nullptr;
+    // The places of the operations a bulk release takes out, in the live list and the cache.
+    Marks goneLive;
+    Marks goneCached;
     // Last, so that it is destroyed (and joined) first.
     Reaper reaper;
 };
@@ -1170,10 +1294,16 @@ void ResourceManager::ReleaseAssets(std::vector<LoadedAsset> assets) {
     // releases would). The operations whose last reference goes are released together; they are
     // gathered at the front of `assets` (the first `released` entries hold them).
     std::size_t released = 0;
+    auto& goneLive = state.goneLive;
+    auto& goneCached = state.goneCached;
+    goneLive.Clear();
+    goneCached.Clear();
+    goneLive.Reserve(assets.size());
+    goneCached.Reserve(assets.size());
     constexpr std::size_t kAhead = 8; // operations fetched ahead of the one read (each a miss)
     for (std::size_t i = 0; i < assets.size(); ++i) {
         if (i + kAhead < assets.size() && assets[i + kAhead].load) {
-            __builtin_prefetch(&assets[i + kAhead].load->refCount_, 1);
+            StorePlaces::FetchCounts(assets[i + kAhead].load.get());
         }
         auto& entry = assets[i];
         std::shared_ptr<OperationBase> load = std::move(entry.load);
@@ -1193,6 +1323,8 @@ void ResourceManager::ReleaseAssets(std::vector<LoadedAsset> assets) {
             continue;
         }
         load->released_ = true;
+        goneLive.Note(load->liveOrder_);
+        goneCached.Note(load->cacheOrder_);
         assets[released++].load = std::move(load);
     }
     if (released == 0) {
@@ -1216,22 +1348,32 @@ void ResourceManager::ReleaseAssets(std::vector<LoadedAsset> assets) {
             }
         }
     }
-    state.live.RemoveIf([&](const std::shared_ptr<OperationBase>& op) {
-        if (op->IsReleased()) {
-            return true;
-        }
+    const auto keepResult = [&](const std::shared_ptr<OperationBase>& op) {
         if (rebuildIndex && op->resultObject_) {
             kept.emplace(op->resultObject_.get(), op.get());
         }
-        return false;
-    });
+    };
+    // Most of the list goes: the operations that stay are found by their places, without a read
+    // of those that go (their slots, references included, go to the reaper below).
+    std::vector<ListSlot> takenLive;
+    if (rebuildIndex && goneLive.Seal()) {
+        takenLive = state.live.Take(goneLive, keepResult);
+    } else {
+        state.live.RemoveIf([&](const std::shared_ptr<OperationBase>& op) {
+            if (op->IsReleased()) {
+                return true;
+            }
+            keepResult(op);
+            return false;
+        });
+    }
     if (rebuildIndex) {
         grave.push_back(std::make_shared<decltype(kept)>(std::exchange(state.byResult, std::move(kept))));
     }
-    state.cache.RemoveReleased(released, grave);
+    auto takenCached = state.cache.RemoveReleased(goneCached, grave);
     for (std::size_t i = 0; i < ops.size(); ++i) {
         if (i + kAhead < ops.size()) {
-            __builtin_prefetch(ops[i + kAhead].load.get());
+            StorePlaces::FetchWhole(ops[i + kAhead].load.get());
         }
         auto& op = ops[i].load;
         // Most are not running: their place there is read here, with the rest of the operation.
@@ -1239,13 +1381,34 @@ void ResourceManager::ReleaseAssets(std::vector<LoadedAsset> assets) {
         StorePlaces::EndRelease(*op);
         // An operation no one else holds (no handle, no handler of its end) goes to the reaper
         // with its result: nothing can read that result any more. One still held gives its result
-        // up now, as a single release does, and is left to its holders.
-        const bool alone =
-            op.use_count() == 1 && (!op->resultObject_ || op->plainResult_) && op->Completed().Empty();
+        // up now, as a single release does, and is left to its holders. A list place it still
+        // has is that of a slot taken out whole, which holds one more reference.
+        const long listed = 1 + (op->liveOrder_ >= 0 ? 1 : 0) + (op->cacheOrder_ >= 0 ? 1 : 0);
+        const bool alone = op.use_count() == listed && (!op->resultObject_ || op->plainResult_) &&
+                           op->Completed().Empty();
+        if (op->liveOrder_ >= 0) {
+            if (alone) {
+                op->liveOrder_ = -1;
+            } else {
+                LiveList::Drop(takenLive, op.get());
+            }
+        }
+        if (op->cacheOrder_ >= 0) {
+            if (alone) {
+                op->cacheOrder_ = -1;
+            } else {
+                CachedList::Drop(takenCached, op.get());
+            }
+        }
         if (!alone) {
             op->result_.reset();
             op->resultObject_.reset();
             op.reset();
+        }
+    }
+    for (auto* taken : {&takenLive, &takenCached}) {
+        if (!taken->empty()) {
+            grave.push_back(std::make_shared<std::vector<ListSlot>>(std::move(*taken)));
         }
     }
     // The list itself goes whole: no large allocation in this frame (each makes the allocator
