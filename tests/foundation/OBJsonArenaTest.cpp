@@ -245,6 +245,29 @@ TEST(OBJsonArenaTest, DocumentsOfManyLargePagesReadTheSameFromTheirKeptPages) {
     std::thread([d = std::move(longNamed)]() mutable { d.reset(); }).join();
 }
 
+TEST(OBJsonArenaTest, PiecesOfNoBytesAreNeverNull) {
+    // Outside a read, in a read before its first block, and in a large-page block (whose pieces
+    // carry no word in front of them).
+    OBJsonAllocator<char> bytes;
+    auto none = [&] {
+        char* p = bytes.allocate(0);
+        EXPECT_NE(p, nullptr);
+        bytes.deallocate(p, 0);
+    };
+    none();
+    {
+        OBJsonReadScope scope;
+        none();
+        std::vector<char*> pieces;
+        for (int i = 0; i < 1000; ++i)
+            pieces.push_back(bytes.allocate(4000));
+        none();
+        for (char* p : pieces)
+            bytes.deallocate(p, 4000);
+    }
+    none();
+}
+
 TEST(OBJsonArenaTest, AReadInsideAnotherLeavesTheOuterCarvingIntact) {
     // The outer read's containers keep growing from its own blocks after an inner read on the
     // same thread ended, and both read back whole after both are gone.

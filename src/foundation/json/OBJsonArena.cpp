@@ -19,9 +19,12 @@ struct OBJsonReadScope::Block {
 };
 
 namespace detail {
-constinit thread_local JsonThreadState jsonThread{};
-constinit std::atomic<std::uint64_t>
-    jsonLargePages[std::size_t(1) << (kJsonAddressBits - kJsonLargePageShift - 6)]{};
+// While no block is open, a piece would take a word: every request, even of no bytes, then goes
+// the slow way.
+constinit thread_local JsonThreadState jsonThread{nullptr, nullptr, nullptr, 0, kJsonWord, {}, {}};
+// Plain words in zeroed static memory (only the pages of the bits ever set take memory), read and
+// changed as atomics.
+std::uint64_t jsonLargePages[std::size_t(1) << (kJsonAddressBits - kJsonLargePageShift - 6)] = {};
 } // namespace detail
 
 namespace {
@@ -92,10 +95,11 @@ static_assert(kMapped == std::size_t(1) << detail::kJsonLargePageShift);
 void MarkLargePage(std::uintptr_t at, bool mapped) noexcept {
     const std::uintptr_t page = at >> detail::kJsonLargePageShift;
     const std::uint64_t bit = std::uint64_t{1} << (page & 63);
+    std::atomic_ref<std::uint64_t> word(detail::jsonLargePages[page >> 6]);
     if (mapped)
-        detail::jsonLargePages[page >> 6].fetch_or(bit, std::memory_order_relaxed);
+        word.fetch_or(bit, std::memory_order_relaxed);
     else
-        detail::jsonLargePages[page >> 6].fetch_and(~bit, std::memory_order_relaxed);
+        word.fetch_and(~bit, std::memory_order_relaxed);
 }
 
 void* MapBlock() noexcept {
@@ -204,6 +208,7 @@ OBJsonReadScope::OBJsonReadScope() noexcept
     t.next = t.end = nullptr;
     t.block = nullptr;
     t.handed = 0;
+    t.word = kJsonWord;
     current = this;
 }
 
@@ -256,6 +261,7 @@ void OBJsonReadScope::Retire() noexcept {
     t.block = nullptr;
     t.next = t.end = nullptr;
     t.handed = 0;
+    t.word = kJsonWord;
 }
 
 namespace detail {

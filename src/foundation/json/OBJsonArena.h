@@ -43,7 +43,7 @@ constexpr std::size_t kJsonLargestPiece = 8 * 1024;
 // marked in a bit per large page of the address space while it is mapped.
 constexpr unsigned kJsonLargePageShift = 21;
 constexpr unsigned kJsonAddressBits = 47;
-extern std::atomic<std::uint64_t> jsonLargePages[std::size_t(1) << (kJsonAddressBits - kJsonLargePageShift - 6)];
+extern std::uint64_t jsonLargePages[std::size_t(1) << (kJsonAddressBits - kJsonLargePageShift - 6)];
 
 // The large-page block `p` lies in, or null when it lies in none.
 [[gnu::always_inline]] inline void* JsonLargePageOf(const void* p) noexcept {
@@ -51,7 +51,8 @@ extern std::atomic<std::uint64_t> jsonLargePages[std::size_t(1) << (kJsonAddress
     const std::uintptr_t page = at >> kJsonLargePageShift;
     if (page >> (kJsonAddressBits - kJsonLargePageShift))
         return nullptr;
-    if (!(jsonLargePages[page >> 6].load(std::memory_order_relaxed) & (std::uint64_t{1} << (page & 63))))
+    if (!(std::atomic_ref<std::uint64_t>(jsonLargePages[page >> 6]).load(std::memory_order_relaxed) &
+          (std::uint64_t{1} << (page & 63))))
         return nullptr;
     return reinterpret_cast<void*>(page << kJsonLargePageShift);
 }
