@@ -1371,9 +1371,10 @@ void ResourceManager::ReleaseAssets(std::vector<LoadedAsset> assets) {
         grave.push_back(std::make_shared<decltype(kept)>(std::exchange(state.byResult, std::move(kept))));
     }
     auto takenCached = state.cache.RemoveReleased(goneCached, grave);
+    // Each turn here is longer and asks for more lines: they are asked for further ahead.
     for (std::size_t i = 0; i < ops.size(); ++i) {
-        if (i + kAhead < ops.size()) {
-            StorePlaces::FetchWhole(ops[i + kAhead].load.get());
+        if (i + 2 * kAhead < ops.size()) {
+            StorePlaces::FetchWhole(ops[i + 2 * kAhead].load.get());
         }
         auto& op = ops[i].load;
         // Most are not running: their place there is read here, with the rest of the operation.
