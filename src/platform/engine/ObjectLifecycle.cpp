@@ -183,7 +183,7 @@ void ObjectLifecycle::DestroyNow(const std::shared_ptr<Object>& obj) {
 void ObjectLifecycle::DestroyAssets(std::span<Object* const> assets) {
     // A bundle of scripts marks tens of thousands at once, each mark a miss: the marks a few
     // objects ahead are fetched while this one is written.
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < assets.size(); ++i) {
         if (i + kAhead < assets.size()) {
             __builtin_prefetch(&assets[i + kAhead]->destroyed_, 1);

@@ -1300,7 +1300,9 @@ void ResourceManager::ReleaseAssets(std::vector<LoadedAsset> assets) {
     goneCached.Clear();
     goneLive.Reserve(assets.size());
     goneCached.Reserve(assets.size());
-    constexpr std::size_t kAhead = 8; // operations fetched ahead of the one read (each a miss)
+    // Operations fetched ahead of the one read (each a miss, which on a loaded machine outlasts
+    // many turns of these loops).
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < assets.size(); ++i) {
         if (i + kAhead < assets.size() && assets[i + kAhead].load) {
             StorePlaces::FetchCounts(assets[i + kAhead].load.get());
@@ -1371,10 +1373,9 @@ void ResourceManager::ReleaseAssets(std::vector<LoadedAsset> assets) {
         grave.push_back(std::make_shared<decltype(kept)>(std::exchange(state.byResult, std::move(kept))));
     }
     auto takenCached = state.cache.RemoveReleased(goneCached, grave);
-    // Each turn here is longer and asks for more lines: they are asked for further ahead.
     for (std::size_t i = 0; i < ops.size(); ++i) {
-        if (i + 2 * kAhead < ops.size()) {
-            StorePlaces::FetchWhole(ops[i + 2 * kAhead].load.get());
+        if (i + kAhead < ops.size()) {
+            StorePlaces::FetchWhole(ops[i + kAhead].load.get());
         }
         auto& op = ops[i].load;
         // Most are not running: their place there is read here, with the rest of the operation.
