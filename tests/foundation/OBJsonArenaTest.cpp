@@ -219,7 +219,8 @@ TEST(OBJsonArenaTest, DocumentsOfManyLargePagesReadTheSameFromTheirKeptPages) {
     // and a member kept from the first read (grown after it, freed on another thread) is unchanged.
     std::string text = "[" + Nested(3, 100000);
     for (int i = 0; i < 20000; ++i)
-        text += ",{\"a member name longer than a key holds " + std::to_string(i) + "\":[" + std::to_string(i) + "]}";
+        text += ",{\"a member name longer than a key holds " + std::to_string(i) + "\":[" +
+                std::to_string(i) + "]}";
     text += "]";
     auto first = OBJson::Deserialize(text);
     ASSERT_TRUE(first);

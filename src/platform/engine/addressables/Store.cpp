@@ -1386,8 +1386,8 @@ void ResourceManager::ReleaseAssets(std::vector<LoadedAsset> assets) {
         // up now, as a single release does, and is left to its holders. A list place it still
         // has is that of a slot taken out whole, which holds one more reference.
         const long listed = 1 + (op->liveOrder_ >= 0 ? 1 : 0) + (op->cacheOrder_ >= 0 ? 1 : 0);
-        const bool alone = op.use_count() == listed && (!op->resultObject_ || op->plainResult_) &&
-                           op->Completed().Empty();
+        const bool alone =
+            op.use_count() == listed && (!op->resultObject_ || op->plainResult_) && op->Completed().Empty();
         if (op->liveOrder_ >= 0) {
             if (alone) {
                 op->liveOrder_ = -1;
